@@ -1,0 +1,26 @@
+# Shared by ./run and ./test: the Debian packages the project needs and their installation.
+
+BUILD_PACKAGES=(
+    g++ cmake ninja-build pkg-config
+    nlohmann-json3-dev libicu-dev libssl-dev
+    libsecret-1-dev libpam0g-dev
+)
+TEST_PACKAGES=(
+    "${BUILD_PACKAGES[@]}"
+    libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+# Installs, in one non-interactive apt-get call, the packages that are not installed yet.
+install_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/AppState.hpp"
+#include "support/Json.hpp"
+
+#include <string>
+#include <string_view>
+
+// The one JSON form of the document and its records. Reading is all or nothing and fails with a
+// JsonDecodingError naming the member; unknown members are ignored.
+namespace quorvel::AppStateJson {
+
+nlohmann::json encode(const EnvVariable& variable);
+nlohmann::json encode(const EnvVault& vault);
+nlohmann::json encode(const SecretRecord& secret);
+nlohmann::json encode(const ProjectSecretUse& use);
+nlohmann::json encode(const AuditEvent& event);
+nlohmann::json encode(const AppState& state);
+
+EnvVariable decodeEnvVariable(const JsonReader& reader);
+EnvVault decodeEnvVault(const JsonReader& reader);
+SecretRecord decodeSecretRecord(const JsonReader& reader);
+ProjectSecretUse decodeProjectSecretUse(const JsonReader& reader);
+AuditEvent decodeAuditEvent(const JsonReader& reader);
+AppState decodeAppState(const JsonReader& reader);
+
+std::string encodeAppState(const AppState& state, JsonLayout layout);
+AppState decodeAppState(std::string_view text);
+
+} // namespace quorvel::AppStateJson

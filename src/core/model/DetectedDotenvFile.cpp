@@ -1,0 +1,33 @@
+#include "model/DetectedDotenvFile.hpp"
+
+#include "model/Equality.hpp"
+
+#include <filesystem>
+
+namespace quorvel {
+
+namespace {
+
+// The folder that contains the file: the path with its last component removed.
+std::string containingFolder(const std::string& path) {
+    std::filesystem::path p(path);
+    while (p.has_relative_path() && p.filename().empty())
+        p = p.parent_path(); // a trailing "/" names no component
+    return p.parent_path().string();
+}
+
+} // namespace
+
+DetectedDotenvFile::DetectedDotenvFile(std::string fileName_, std::string path_,
+                                       std::optional<std::string> projectPath_, std::vector<EnvVariable> variables_)
+    : fileName(std::move(fileName_)), path(std::move(path_)),
+      projectPath(projectPath_ ? std::move(*projectPath_) : containingFolder(path)),
+      variables(std::move(variables_)) {}
+
+bool operator==(const DetectedDotenvFile& a, const DetectedDotenvFile& b) {
+    using equality::same;
+    return same(a.fileName, b.fileName) && same(a.path, b.path) && same(a.projectPath, b.projectPath) &&
+           same(a.variables, b.variables);
+}
+
+} // namespace quorvel

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "model/EnvVariable.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// A dotenv file found by a folder scan; never stored.
+struct DetectedDotenvFile {
+    // Without a project path, the folder that contains `path` is taken.
+    DetectedDotenvFile(std::string fileName, std::string path, std::optional<std::string> projectPath,
+                       std::vector<EnvVariable> variables);
+
+    std::string fileName;
+    std::string path;
+    std::string projectPath;
+    std::vector<EnvVariable> variables;
+
+    const std::string& id() const { return path; }
+
+    friend bool operator==(const DetectedDotenvFile& a, const DetectedDotenvFile& b);
+};
+
+} // namespace quorvel

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace quorvel {
+
+// A file operation that failed; what() is a readable sentence naming the path.
+class FileError : public std::system_error {
+public:
+    FileError(std::error_code code, std::string sentence)
+        : std::system_error(code, sentence), sentence_(std::move(sentence)) {}
+    const char* what() const noexcept override { return sentence_.c_str(); }
+
+private:
+    std::string sentence_;
+};
+
+namespace files {
+
+// Dotenv files larger than this are not read.
+inline constexpr std::size_t maxTextFileSize = 4 * 1024 * 1024;
+
+enum class ModePolicy {
+    privateFile,  // 0600, also when replacing a file with another mode
+    keepExisting, // the replaced file's mode; 0600 for a new file
+};
+
+// Writes through a temporary file in the same folder, created with its final mode, then renamed over
+// the target. A link at the target is replaced, never followed.
+void writeAtomically(const std::filesystem::path& target, std::string_view contents,
+                     ModePolicy policy = ModePolicy::privateFile);
+
+// Creates the missing folders of `path`, each new one with mode 0700.
+void createPrivateDirectories(const std::filesystem::path& path);
+
+// Reads a regular file without following a link at its last component and without blocking;
+// anything else (a link, a FIFO, a device, a folder, a file over `maxSize`) fails with a FileError.
+// `dirFd` may be AT_FDCWD; `displayPath` names the file in messages.
+std::string readRegularFileAt(int dirFd, const char* name, const std::string& displayPath,
+                              std::size_t maxSize = maxTextFileSize);
+std::string readRegularFile(const std::filesystem::path& path, std::size_t maxSize = maxTextFileSize);
+
+// The link-aware kind of what stands at `path`, without following a link there.
+enum class EntryKind { missing, regularFile, directory, symlink, other };
+EntryKind entryKind(const std::filesystem::path& path);
+
+[[noreturn]] void throwErrno(int error, std::string_view action, const std::filesystem::path& path);
+
+} // namespace files
+} // namespace quorvel

@@ -1,0 +1,130 @@
+#include "dotenv/DotenvCodec.hpp"
+#include "model/QuorvelError.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+Pairs keyValues(std::string_view text) {
+    Pairs out;
+    for (const auto& v : DotenvCodec::parse(text, "project"))
+        out.emplace_back(v.key, v.value);
+    return out;
+}
+
+EnvVariable variable(std::string key, std::string value) {
+    return {Uuid::random(), std::move(key), std::move(value), "project", currentDate()};
+}
+
+std::string keyRuleMessage(std::string_view key) {
+    try {
+        DotenvKeyValidator::validate(key);
+        return "";
+    } catch (const QuorvelError& error) {
+        return error.what();
+    }
+}
+
+} // namespace
+
+TEST(DotenvParse, LineBreaks) {
+    for (const char* text : {"A=1\r\nB=2\r\n", "A=1\rB=2", "A=1\xE2\x80\xA8" "B=2", "A=1\nB=2", "A=1\x0B\x0C\nB=2",
+                             "A=1\xC2\x85" "B=2", "\n\n\r\nA=1\n\n\nB=2\n\n"})
+        EXPECT_EQ(keyValues(text), (Pairs{{"A", "1"}, {"B", "2"}})) << text;
+}
+
+TEST(DotenvParse, LineRules) {
+    const std::vector<std::pair<std::string, Pairs>> cases = {
+        {"  export  FOO = bar  ", {{"FOO", "bar"}}},
+        {"export=1", {{"export", "1"}}},
+        {"exportFOO=1", {{"exportFOO", "1"}}},
+        {"export\tFOO=1", {{"export\tFOO", "1"}}},
+        {"=value\n   \n# A=1\nJUSTTEXT", {}},
+        {"A=", {{"A", ""}}},
+        {"A==b", {{"A", "=b"}}},
+        {"A=1 # note", {{"A", "1 # note"}}},
+        {"A=\"quoted\"", {{"A", "quoted"}}},
+        {"A='single'", {{"A", "single"}}},
+        {"A=\"mixed'", {{"A", "\"mixed'"}}},
+        {"A=\"", {{"A", "\""}}},
+        {"A=\"\"", {{"A", ""}}},
+        {"A=\"a\\\"b\"", {{"A", "a\"b"}}},   // the writer's escape reads back
+        {"A='a\\\"b'", {{"A", "a\\\"b"}}},  // single quotes keep everything
+        {"A=a\\nb", {{"A", "a\\nb"}}},      // no escapes outside quotes
+        {"A=${HOME}", {{"A", "${HOME}"}}},
+        {"\xE3\x80\x80KEY\xC2\xA0=\xC2\xA0v\t", {{"KEY", "v"}}},
+        {"\xEF\xBB\xBF" "A=1", {{"A", "1"}}}, // byte-order mark
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(keyValues(text), expected) << text;
+}
+
+TEST(DotenvParse, EveryLineGetsItsOwnIdAndTheScope) {
+    const auto variables = DotenvCodec::parse("A=1\nA=2\n", "local");
+    ASSERT_EQ(variables.size(), 2u);
+    EXPECT_NE(variables[0].id, variables[1].id);
+    EXPECT_EQ(variables[0].value, "1");
+    EXPECT_EQ(variables[1].value, "2");
+    EXPECT_EQ(variables[0].scope, "local");
+}
+
+TEST(DotenvParse, SplitThenParseIsParse) {
+    const std::string text = "A=1\r\n#c\nB = 2\n";
+    const auto lines = DotenvCodec::splitDotenvLines(text);
+    EXPECT_EQ(lines, (std::vector<std::string_view>{"A=1", "#c", "B = 2"}));
+    EXPECT_EQ(DotenvCodec::parseDotenvLines(lines, "s").size(), DotenvCodec::parse(text, "s").size());
+}
+
+TEST(DotenvRender, SortsQuotesAndEndsEveryLine) {
+    EXPECT_EQ(DotenvCodec::render({}), "");
+    EXPECT_EQ(DotenvCodec::render({variable("B", "x y"), variable("A", "z")}), "A=z\nB=\"x y\"\n");
+    EXPECT_EQ(DotenvCodec::render({variable("a", "1"), variable("_", "2"), variable("Z", "3"), variable("1", "4")}),
+              "1=4\nZ=3\n_=2\na=1\n");
+    EXPECT_EQ(DotenvCodec::render({variable("K", "first"), variable("K", "second")}), "K=first\nK=second\n");
+}
+
+TEST(DotenvRender, QuoteIfNeeded) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"plain", "plain"},
+        {"a b", "\"a b\""},
+        {"a#b", "\"a#b\""},
+        {"it's", "\"it's\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"back\\slash", "back\\slash"},
+        {"nbsp\xC2\xA0", "\"nbsp\xC2\xA0\""},
+        {"line\nbreak", "\"line\nbreak\""},
+    };
+    for (const auto& [value, written] : cases)
+        EXPECT_EQ(DotenvCodec::quoteIfNeeded(value), written) << value;
+}
+
+TEST(DotenvRoundTrip, ValuesWithoutLineBreaksComeBackUnchanged) {
+    for (const std::string_view value : {"", "plain", " padded ", "say \"hi\"", "\\\"", "a\\", "x \\", "'", "\"", "#",
+                                    "=", "\\\\\"\"", "caf\xC3\xA9 \xE5\x90\x8D"}) {
+        const auto parsed = DotenvCodec::parse(DotenvCodec::render({variable("K", std::string(value))}), "project");
+        ASSERT_EQ(parsed.size(), 1u) << value;
+        EXPECT_EQ(parsed[0].value, value);
+        // A second trip through the file changes nothing either.
+        EXPECT_EQ(DotenvCodec::render(parsed), DotenvCodec::render({variable("K", std::string(value))}));
+    }
+}
+
+TEST(DotenvKeyValidator, Table) {
+    const std::string padded(DotenvKeyValidator::emptyOrPaddedMessage);
+    const std::string characters(DotenvKeyValidator::badCharactersMessage);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", padded},           {" A", padded},          {"A ", padded},       {"A\n", padded},
+        {"\xE2\x80\xA8" "A", padded},
+        {"1A", characters},     {"A-B", characters},     {"A.B", characters},  {"A B", characters},
+        {"A\xFF", characters},
+        {"_", ""},              {"_1", ""},              {"a", ""},            {"\xC3\x89" "clair_2", ""},
+        {"\xE5\x90\x8D\xE5\x89\x8D", ""}, {"A\xD9\xA3", ""},
+    };
+    for (const auto& [key, message] : cases)
+        EXPECT_EQ(keyRuleMessage(key), message) << key;
+}

@@ -1,0 +1,56 @@
+#include "support/Paths.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+using namespace quorvel;
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnvironment() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+} // namespace
+
+TEST(Paths, ExpandsOnlyALeadingTilde) {
+    ScopedEnvironment home("HOME", "/home/dev");
+    EXPECT_EQ(paths::expandTilde("~"), "/home/dev");
+    EXPECT_EQ(paths::expandTilde("~/code/shop"), "/home/dev/code/shop");
+    EXPECT_EQ(paths::expandTilde("~other/x"), "~other/x");
+    EXPECT_EQ(paths::expandTilde("/srv/~/x"), "/srv/~/x");
+    EXPECT_EQ(paths::expandTilde(""), "");
+}
+
+TEST(Paths, RelativeHomeFallsBackToPasswd) {
+    ScopedEnvironment home("HOME", "relative/home");
+    EXPECT_TRUE(paths::homeDirectory().is_absolute());
+}
+
+TEST(Paths, DataHomeFollowsXdgWhenAbsolute) {
+    ScopedEnvironment home("HOME", "/home/dev");
+    {
+        ScopedEnvironment data("XDG_DATA_HOME", "/data");
+        EXPECT_EQ(paths::dataHome(), "/data");
+    }
+    {
+        ScopedEnvironment data("XDG_DATA_HOME", "data");
+        EXPECT_EQ(paths::dataHome(), "/home/dev/.local/share");
+    }
+    ScopedEnvironment data("XDG_DATA_HOME", nullptr);
+    EXPECT_EQ(paths::dataHome(), "/home/dev/.local/share");
+}
