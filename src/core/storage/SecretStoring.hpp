@@ -1,0 +1,22 @@
+#pragma once
+
+#include "model/AppState.hpp"
+
+namespace quorvel {
+
+// Where the vault service keeps the state: the full state, which may sit behind device-owner
+// authentication, and a redacted copy that is read without any prompt. Errors reach the caller unchanged.
+class SecretStoring {
+public:
+    virtual ~SecretStoring() = default;
+
+    // The empty state when nothing is stored yet.
+    virtual AppState loadState() = 0;
+    virtual void saveState(const AppState& state) = 0;
+
+    // Stores without a redacted copy of their own read the full state and redact it, and keep nothing.
+    virtual AppState loadMetadata() { return loadState().redactedForMetadata(); }
+    virtual void saveMetadata(const AppState&) {}
+};
+
+} // namespace quorvel
