@@ -41,6 +41,11 @@ std::vector<std::string_view> DotenvCodec::splitDotenvLines(std::string_view sou
     std::size_t i = 0;
     while (i < source.size()) {
         const std::size_t at = i;
+        const auto byte = static_cast<unsigned char>(source[i]);
+        if (byte < 0x80 && (byte < 0x0A || byte > 0x0D)) {
+            ++i;
+            continue;
+        }
         const char32_t c = text::decodeScalar(source, i);
         if (!text::isLineBreak(c))
             continue;
