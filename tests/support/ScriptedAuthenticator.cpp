@@ -7,7 +7,8 @@ void ScriptedAuthenticator::unlock(const std::string& reason, const ApprovalSubj
     prompts_.push_back({reason, subject});
     ++waiting_;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return !holding_; });
+    const bool held = heldReason_.empty() || heldReason_ == reason;
+    changed_.wait(lock, [&] { return !holding_ || !held; });
     --waiting_;
     if (refusal_)
         std::rethrow_exception(refusal_);
@@ -23,9 +24,10 @@ void ScriptedAuthenticator::approve() {
     refusal_ = nullptr;
 }
 
-void ScriptedAuthenticator::holdPrompts() {
+void ScriptedAuthenticator::holdPrompts(std::string reason) {
     std::lock_guard lock(mutex_);
     holding_ = true;
+    heldReason_ = std::move(reason);
 }
 
 void ScriptedAuthenticator::waitForPrompts(int count) {

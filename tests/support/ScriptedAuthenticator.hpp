@@ -21,8 +21,9 @@ public:
     void refuseWith(std::exception_ptr error);
     void approve();
 
-    // Prompts block until release(); waitForPrompts(n) returns once n prompts are waiting.
-    void holdPrompts();
+    // Prompts (all of them, or those with this reason) block until release(); waitForPrompts(n)
+    // returns once n prompts are waiting.
+    void holdPrompts(std::string reason = {});
     void waitForPrompts(int count);
     void release();
 
@@ -37,6 +38,7 @@ private:
     std::condition_variable changed_;
     std::exception_ptr refusal_;
     bool holding_ = false;
+    std::string heldReason_;
     int waiting_ = 0;
     std::vector<Prompt> prompts_;
 };

@@ -84,9 +84,9 @@ void validateExportableSecretValues(const std::vector<EnvVariable>& variables) {
 }
 
 std::string destinationLabel(const ApprovalDestination& destination) {
-    switch (destination.kind()) {
+    switch (destination.kind) {
     case ApprovalDestination::Kind::file:
-        return destination.path();
+        return destination.path;
     case ApprovalDestination::Kind::standardOutput:
         return "stdout";
     case ApprovalDestination::Kind::clipboard:
@@ -116,15 +116,10 @@ std::string rootNameForFile(const DetectedDotenvFile& file, const std::optional<
     return "Imported Project";
 }
 
-// A dotenv line cannot hold a line break: writing one would split the value into a second line.
+// Rendered text cannot keep a line break inside a value.
 void requireSingleLineValues(const std::vector<EnvVariable>& variables) {
-    for (const auto& variable : variables) {
-        for (std::size_t i = 0; i < variable.value.size();) {
-            if (text::isLineBreak(text::decodeScalar(variable.value, i)))
-                throw QuorvelError::invalidRequest("The value of " + variable.key +
-                                                   " contains a line break, which a .env file cannot hold.");
-        }
-    }
+    for (const auto& variable : variables)
+        DotenvCodec::requireSingleLineValue(variable.key, variable.value);
 }
 
 // The tracked file is named by the vault, never a path: it must stay inside the project folder.
@@ -149,13 +144,12 @@ struct DotenvFilePatch {
 
 std::optional<DotenvFilePatch> makeDotenvFilePatch(FileAccess& files, const EnvVault& vault,
                                                    const std::vector<EnvVariable>& upserting,
-                                                   const std::vector<std::string>& removingKeys) {
+                                                   const std::set<std::string>& removingKeys) {
     if (!vault.dotenvFileName)
         return std::nullopt;
     requirePlainFileName(*vault.dotenvFileName);
     const fs::path folder = paths::expandTilde(vault.projectPath);
     files.createDirectories(folder);
-    requireSingleLineValues(upserting);
     DotenvFilePatch patch{folder / *vault.dotenvFileName, std::nullopt, {}};
     patch.originalText = files.readTextIfExists(patch.url);
     patch.patchedText = DotenvCodec::patch(patch.originalText.value_or(""), upserting, removingKeys);
@@ -592,7 +586,7 @@ void VaultService::updateVariable(const Uuid& vaultID, const Uuid& variableID, c
     vault.updatedAt = now_();
     AuditEvent event = makeEvent(AuditEvent::EventType::secretUpdated, "Updated " + key + " in " + vault.name,
                                  secretAuditDetails(vault, {key}, "manual"));
-    commitStateWithDotenvPatch(index, {updated}, renamed ? std::vector<std::string>{oldKey} : std::vector<std::string>{},
+    commitStateWithDotenvPatch(index, {updated}, renamed ? std::set<std::string>{oldKey} : std::set<std::string>{},
                                std::move(previous), event);
 }
 
@@ -620,7 +614,7 @@ void VaultService::deleteVariable(const Uuid& vaultID, const Uuid& variableID) {
 }
 
 void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vector<EnvVariable>& upserting,
-                                              const std::vector<std::string>& removingKeys, AppState previousState,
+                                              const std::set<std::string>& removingKeys, AppState previousState,
                                               const std::optional<AuditEvent>& auditEvent) {
     std::optional<DotenvFilePatch> patch;
     bool applied = false;
@@ -735,7 +729,6 @@ DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const st
     const auto kind = files::entryKind(path);
     if (kind != files::EntryKind::missing && kind != files::EntryKind::regularFile)
         throw QuorvelError::invalidRequest("The export target must be a regular file.");
-    requireSingleLineValues(selection);
     const std::string existing = files_->readTextIfExists(path).value_or("");
     // Created 0600 from the start: the values are never readable by others on the way.
     files_->writeAtomically(path, DotenvCodec::patch(existing, selection, {}), files::ModePolicy::privateFile);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,7 @@ private:
                                                  const std::optional<std::string>& source);
     void removeTrackedUses(std::size_t vaultIndex, const std::vector<std::string>& keys);
     void commitStateWithDotenvPatch(std::size_t vaultIndex, const std::vector<EnvVariable>& upserting,
-                                    const std::vector<std::string>& removingKeys, AppState previousState,
+                                    const std::set<std::string>& removingKeys, AppState previousState,
                                     const std::optional<AuditEvent>& auditEvent);
     std::vector<std::string> requestedKeySet(const Uuid& vaultID,
                                              const std::optional<std::vector<std::string>>& keys) const;
