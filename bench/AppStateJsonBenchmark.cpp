@@ -13,12 +13,17 @@ AppState makeState() {
     AppState state;
     const Date now = currentDate();
     for (int v = 0; v < 100; ++v) {
-        EnvVault vault{Uuid::random(), "project " + std::to_string(v), "/home/dev/p" + std::to_string(v), ".env", {}, now};
+        EnvVault vault{Uuid::random(),
+                       "project " + std::to_string(v),
+                       "/home/dev/p" + std::to_string(v),
+                       ".env",
+                       {},
+                       now};
         for (int i = 0; i < variableCount / 100; ++i) {
             const std::string value = "secret-value-" + std::to_string(v * 1000 + i);
             EnvVariable variable{Uuid::random(), "KEY_" + std::to_string(i), value, "project", now};
-            state.secrets.push_back(
-                {variable.id, variable.key, value, "project", sha256Hex(value), vault.projectPath + "/.env", now});
+            state.secrets.push_back({variable.id, variable.key, value, "project", sha256Hex(value),
+                                     vault.projectPath + "/.env", now});
             state.projectSecretUses.push_back(
                 {Uuid::random(), vault.projectPath, ".env", variable.key, variable.id, now, now});
             vault.variables.push_back(std::move(variable));

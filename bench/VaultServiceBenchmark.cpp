@@ -3,7 +3,6 @@
 #include "storage/FileStateStore.hpp"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -26,8 +25,8 @@ void setVariableOnAStateOf(benchmark::State& state) {
     service.unlock("bench", ApprovalCapability::writeSecrets);
     const EnvVault vault = service.upsertVault("bench", (folder / "project").string(), std::nullopt);
     for (int i = 0; i < state.range(0); ++i)
-        service.importVariables({{Uuid::random(), "KEY_" + std::to_string(i), "value " + std::to_string(i), "project",
-                                  currentDate()}},
+        service.importVariables({{Uuid::random(), "KEY_" + std::to_string(i), "value " + std::to_string(i),
+                                  "project", currentDate()}},
                                 vault.id);
     int n = 0;
     for (auto _ : state)
@@ -42,12 +41,15 @@ void duplicateHintsOverAThousandVaults(benchmark::State& state) {
     AppState seeded;
     const Date now = currentDate();
     for (int v = 0; v < 1000; ++v) {
-        EnvVault vault{Uuid::random(), "p" + std::to_string(v), "/p/" + std::to_string(v), std::nullopt, {}, now};
+        EnvVault vault{
+            Uuid::random(), "p" + std::to_string(v), "/p/" + std::to_string(v), std::nullopt, {}, now};
         for (int k = 0; k < 10; ++k) {
             const std::string value = (k % 2 == 0) ? "shared" : "value " + std::to_string(v);
             EnvVariable variable{Uuid::random(), "KEY_" + std::to_string(k), value, "project", now};
-            seeded.secrets.push_back({variable.id, variable.key, value, "project", "fp" + value, std::nullopt, now});
-            seeded.projectSecretUses.push_back({Uuid::random(), vault.projectPath, ".env", variable.key, variable.id, now, now});
+            seeded.secrets.push_back(
+                {variable.id, variable.key, value, "project", "fp" + value, std::nullopt, now});
+            seeded.projectSecretUses.push_back(
+                {Uuid::random(), vault.projectPath, ".env", variable.key, variable.id, now, now});
             vault.variables.push_back(std::move(variable));
         }
         seeded.vaults.push_back(std::move(vault));

@@ -3,9 +3,8 @@
 #include "model/QuorvelError.hpp"
 #include "support/Text.hpp"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
+#include <unicode/uchar.h>
 
 namespace quorvel {
 
@@ -116,8 +115,9 @@ std::string DotenvCodec::render(const std::vector<EnvVariable>& variables) {
     sorted.reserve(variables.size());
     for (const auto& variable : variables)
         sorted.push_back(&variable);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const EnvVariable* a, const EnvVariable* b) { return text::canonicalLess(a->key, b->key); });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const EnvVariable* a, const EnvVariable* b) {
+        return text::canonicalLess(a->key, b->key);
+    });
     std::string out;
     for (const EnvVariable* variable : sorted) {
         out += variable->key;

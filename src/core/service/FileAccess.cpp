@@ -3,9 +3,8 @@
 #include "model/QuorvelError.hpp"
 #include "support/Text.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
+#include <unistd.h>
 
 namespace quorvel {
 
@@ -27,7 +26,8 @@ void FileAccess::createDirectories(const std::filesystem::path& path) {
     std::error_code error;
     std::filesystem::create_directories(path, error);
     if (error)
-        throw FileError(error, "Could not create the folder " + path.string() + " (" + error.message() + ").");
+        throw FileError(error,
+                        "Could not create the folder " + path.string() + " (" + error.message() + ").");
 }
 
 void FileAccess::removeFile(const std::filesystem::path& path) {
@@ -35,6 +35,8 @@ void FileAccess::removeFile(const std::filesystem::path& path) {
         files::throwErrno(errno, "Could not remove", path);
 }
 
-std::shared_ptr<FileAccess> FileAccess::local() { return std::make_shared<FileAccess>(); }
+std::shared_ptr<FileAccess> FileAccess::local() {
+    return std::make_shared<FileAccess>();
+}
 
 } // namespace quorvel

@@ -49,13 +49,12 @@ std::string joined(const std::vector<std::string>& texts) {
     return out;
 }
 
-std::map<std::string, std::string> secretAuditDetails(const EnvVault& vault, const std::vector<std::string>& keys,
+std::map<std::string, std::string> secretAuditDetails(const EnvVault& vault,
+                                                      const std::vector<std::string>& keys,
                                                       const std::optional<std::string>& source) {
     std::map<std::string, std::string> details{
-        {"vaultID", vault.id.toString()},
-        {"vaultName", vault.name},
-        {"projectPath", vault.projectPath},
-        {"keys", joined(sortedDistinct(keys))},
+        {"vaultID", vault.id.toString()},          {"vaultName", vault.name},
+        {"projectPath", vault.projectPath},        {"keys", joined(sortedDistinct(keys))},
         {"keyCount", std::to_string(keys.size())},
     };
     if (source && !source->empty())
@@ -83,18 +82,10 @@ void validateExportableSecretValues(const std::vector<EnvVariable>& variables) {
         SecretValueValidator::validate(variable);
 }
 
+// How audit details name a destination: a file by its path, the others by their stored text.
 std::string destinationLabel(const ApprovalDestination& destination) {
-    switch (destination.kind) {
-    case ApprovalDestination::Kind::file:
-        return destination.path;
-    case ApprovalDestination::Kind::standardOutput:
-        return "stdout";
-    case ApprovalDestination::Kind::clipboard:
-        return "clipboard";
-    case ApprovalDestination::Kind::app:
-        return "app";
-    }
-    return {};
+    return destination.kind == ApprovalDestination::Kind::file ? destination.path
+                                                               : std::string(storedText(destination.kind));
 }
 
 // The last path component of a project folder, ignoring trailing slashes.
@@ -161,7 +152,20 @@ std::optional<DotenvFilePatch> makeDotenvFilePatch(FileAccess& files, const EnvV
 // Holds the service's lock for one operation and publishes the state when it ends.
 class VaultService::Hold {
 public:
-    explicit Hold(VaultService& service) : service_(service), lock_(service.mutex_) {}
+    enum class Secrets { asTheyAre, loaded };
+
+    // With `loaded`, reads the protected state first if this service has not read it yet.
+    explicit Hold(VaultService& service, Secrets secrets = Secrets::asTheyAre)
+        : service_(service), lock_(service.mutex_) {
+        if (secrets == Secrets::loaded && !service.hasLoadedSecretState_) {
+            try {
+                service.reloadSecretState();
+            } catch (...) {
+                service.publish();
+                throw;
+            }
+        }
+    }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
     ~Hold() { service_.publish(); }
@@ -189,7 +193,8 @@ void hydrateLegacyInventoryIfNeeded(AppState& state, Date now) {
 }
 
 // Keyed by id, the later copy wins (the loaded list comes second); then oldest first.
-std::vector<AuditEvent> mergedAuditEvents(const std::vector<AuditEvent>& first, const std::vector<AuditEvent>& second) {
+std::vector<AuditEvent> mergedAuditEvents(const std::vector<AuditEvent>& first,
+                                          const std::vector<AuditEvent>& second) {
     std::vector<AuditEvent> merged;
     std::unordered_map<Uuid, std::size_t> positions;
     for (const auto* list : {&first, &second}) {
@@ -219,8 +224,9 @@ std::unordered_set<Uuid> retainedSecretIDs(const AppState& state) {
 
 } // namespace
 
-VaultService::VaultService(std::shared_ptr<SecretStoring> store, std::shared_ptr<Authenticating> authenticator,
-                           std::shared_ptr<FileAccess> files, Clock now)
+VaultService::VaultService(std::shared_ptr<SecretStoring> store,
+                           std::shared_ptr<Authenticating> authenticator, std::shared_ptr<FileAccess> files,
+                           Clock now)
     : store_(std::move(store)), authenticator_(std::move(authenticator)), files_(std::move(files)),
       now_(std::move(now)) {
     state_ = store_->loadMetadata();
@@ -233,7 +239,9 @@ std::shared_ptr<const AppState> VaultService::snapshot() const {
     return published_;
 }
 
-bool VaultService::hasLoadedSecretState() const { return hasLoadedSecretState_; }
+bool VaultService::hasLoadedSecretState() const {
+    return hasLoadedSecretState_;
+}
 
 void VaultService::publish() {
     auto copy = std::make_shared<const AppState>(state_);
@@ -252,13 +260,9 @@ void VaultService::authenticate(const std::string& reason, const ApprovalSubject
     }
 }
 
-void VaultService::authenticateForWrite(const std::string& reason) {
+VaultService::Hold VaultService::writeAccess(const std::string& reason) {
     authenticate(reason, ApprovalSubject(ApprovalCapability::writeSecrets));
-}
-
-void VaultService::ensureSecretStateLoaded() {
-    if (!hasLoadedSecretState_)
-        reloadSecretState();
+    return Hold(*this, Hold::Secrets::loaded);
 }
 
 void VaultService::unlock(const std::string& reason, ApprovalCapability capability) {
@@ -267,8 +271,7 @@ void VaultService::unlock(const std::string& reason, ApprovalCapability capabili
 
 void VaultService::unlock(const std::string& reason, const ApprovalSubject& subject) {
     authenticate(reason, subject);
-    Hold hold(*this);
-    ensureSecretStateLoaded();
+    const Hold hold(*this, Hold::Secrets::loaded);
 }
 
 void VaultService::reload(const std::string& reason) {
@@ -357,16 +360,12 @@ EnvVault VaultService::upsertVaultWithoutUnlock(const std::string& name, const s
 
 EnvVault VaultService::upsertVault(const std::string& name, const std::string& projectPath,
                                    const std::optional<std::string>& dotenvFileName) {
-    authenticateForWrite("Create or update a Quorvel vault.");
-    Hold hold(*this);
-    ensureSecretStateLoaded();
+    const Hold hold = writeAccess("Create or update a Quorvel vault.");
     return upsertVaultWithoutUnlock(name, projectPath, dotenvFileName);
 }
 
 EnvVault VaultService::createProjectVault(const std::string& name, const std::string& parentDirectory) {
-    authenticateForWrite("Create a project and Quorvel vault.");
-    Hold hold(*this);
-    ensureSecretStateLoaded();
+    const Hold hold = writeAccess("Create a project and Quorvel vault.");
 
     const std::string projectName(text::trimWhitespaceAndNewlines(name));
     if (projectName.empty())
@@ -382,13 +381,12 @@ EnvVault VaultService::createProjectVault(const std::string& name, const std::st
     files_->createDirectories(projectFolder);
     files_->writeAtomically(projectFolder / DotenvCodec::projectFileName, DotenvCodec::render({}),
                             files::ModePolicy::privateFile);
-    return upsertVaultWithoutUnlock(projectName, projectFolder.string(), std::string(DotenvCodec::projectFileName));
+    return upsertVaultWithoutUnlock(projectName, projectFolder.string(),
+                                    std::string(DotenvCodec::projectFileName));
 }
 
 EnvVault VaultService::renameVault(const Uuid& vaultID, const std::string& name) {
-    authenticateForWrite("Rename a Quorvel vault.");
-    Hold hold(*this);
-    ensureSecretStateLoaded();
+    const Hold hold = writeAccess("Rename a Quorvel vault.");
 
     const std::string newName(text::trimWhitespaceAndNewlines(name));
     if (newName.empty())
@@ -402,9 +400,7 @@ EnvVault VaultService::renameVault(const Uuid& vaultID, const std::string& name)
 }
 
 void VaultService::deleteVault(const Uuid& vaultID) {
-    authenticateForWrite("Delete a Quorvel vault and its stored variables.");
-    Hold hold(*this);
-    ensureSecretStateLoaded();
+    const Hold hold = writeAccess("Delete a Quorvel vault and its stored variables.");
 
     const std::size_t index = vaultIndex(vaultID);
     const EnvVault removed = state_.vaults[index];
@@ -432,8 +428,9 @@ const EnvVariable& VaultService::variableWithTrackedSecret(const EnvVariable& va
                                                            const std::optional<std::string>& dotenvFileName,
                                                            const std::optional<std::string>& source) {
     const EnvVault& vault = state_.vaults[index];
-    SecretRecord record{variable.id,        variable.key, variable.value, variable.scope,
-                        sha256Hex(variable.value), source,  variable.updatedAt};
+    SecretRecord record{
+        variable.id, variable.key,      variable.value, variable.scope, sha256Hex(variable.value),
+        source,      variable.updatedAt};
     auto secret = std::find_if(state_.secrets.begin(), state_.secrets.end(),
                                [&](const SecretRecord& r) { return r.id == variable.id; });
     if (secret != state_.secrets.end())
@@ -483,7 +480,8 @@ void replaceOrAppendByKey(std::vector<EnvVariable>& variables, const EnvVariable
 
 } // namespace
 
-void VaultService::importVariablesWithoutUnlock(const std::vector<EnvVariable>& variables, const Uuid& vaultID,
+void VaultService::importVariablesWithoutUnlock(const std::vector<EnvVariable>& variables,
+                                                const Uuid& vaultID,
                                                 const std::optional<std::string>& dotenvFileName,
                                                 const std::optional<std::string>& source) {
     const std::size_t index = vaultIndex(vaultID);
@@ -493,16 +491,16 @@ void VaultService::importVariablesWithoutUnlock(const std::vector<EnvVariable>& 
                              variableWithTrackedSecret(variable, index, dotenvFileName, source));
     EnvVault& vault = state_.vaults[index];
     vault.updatedAt = now_();
-    AuditEvent event = makeEvent(AuditEvent::EventType::importSecrets,
-                                 "Imported " + std::to_string(variables.size()) + " variables into " + vault.name,
-                                 secretAuditDetails(vault, keysOf(variables), source));
+    AuditEvent event =
+        makeEvent(AuditEvent::EventType::importSecrets,
+                  "Imported " + std::to_string(variables.size()) + " variables into " + vault.name,
+                  secretAuditDetails(vault, keysOf(variables), source));
     commitStateWithDotenvPatch(index, variables, {}, std::move(previous), event);
 }
 
-void VaultService::importDotenv(const std::string& dotenvText, const Uuid& vaultID, const std::string& scope) {
-    authenticateForWrite(std::string(importReason));
-    Hold hold(*this);
-    ensureSecretStateLoaded();
+void VaultService::importDotenv(const std::string& dotenvText, const Uuid& vaultID,
+                                const std::string& scope) {
+    const Hold hold = writeAccess(std::string(importReason));
     text::requireValidUtf8(dotenvText, "The imported text");
     const auto variables = DotenvCodec::parse(dotenvText, scope);
     validateDotenvVariables(variables);
@@ -510,43 +508,40 @@ void VaultService::importDotenv(const std::string& dotenvText, const Uuid& vault
 }
 
 void VaultService::importVariables(const std::vector<EnvVariable>& variables, const Uuid& vaultID) {
-    authenticateForWrite(std::string(importReason));
-    Hold hold(*this);
-    ensureSecretStateLoaded();
+    const Hold hold = writeAccess(std::string(importReason));
     validateDotenvVariables(variables);
     importVariablesWithoutUnlock(variables, vaultID, std::nullopt, std::nullopt);
 }
 
 void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFile>& detected,
                                              const std::optional<std::string>& rootName) {
-    authenticateForWrite(std::string(importReason));
-    Hold hold(*this);
-    ensureSecretStateLoaded();
+    const Hold hold = writeAccess(std::string(importReason));
     std::size_t keyCount = 0;
     for (const auto& file : detected) {
         validateDotenvVariables(file.variables);
-        const EnvVault vault = upsertVaultWithoutUnlock(rootNameForFile(file, rootName), file.projectPath, file.fileName);
+        const EnvVault vault =
+            upsertVaultWithoutUnlock(rootNameForFile(file, rootName), file.projectPath, file.fileName);
         importVariablesWithoutUnlock(file.variables, vault.id, file.fileName, file.path);
         keyCount += file.variables.size();
     }
-    persistAuditEvent(makeEvent(AuditEvent::EventType::scan,
-                                "Imported scan results from " + std::to_string(detected.size()) + " dotenv files",
-                                {{"fileCount", std::to_string(detected.size())}, {"keyCount", std::to_string(keyCount)}}));
+    persistAuditEvent(
+        makeEvent(AuditEvent::EventType::scan,
+                  "Imported scan results from " + std::to_string(detected.size()) + " dotenv files",
+                  {{"fileCount", std::to_string(detected.size())}, {"keyCount", std::to_string(keyCount)}}));
 }
 
 void VaultService::setVariable(const Uuid& vaultID, const std::string& key, const std::string& value,
                                const std::string& scope) {
-    authenticateForWrite("Store " + key + " in the system keyring.");
-    Hold hold(*this);
-    ensureSecretStateLoaded();
+    const Hold hold = writeAccess("Store " + key + " in the system keyring.");
 
     DotenvKeyValidator::validate(key);
     SecretValueValidator::validate(value, key);
     const std::size_t index = vaultIndex(vaultID);
     AppState previous = state_;
     const EnvVariable variable{Uuid::random(), key, value, scope, now_()};
-    replaceOrAppendByKey(state_.vaults[index].variables,
-                         variableWithTrackedSecret(variable, index, state_.vaults[index].dotenvFileName, "manual"));
+    replaceOrAppendByKey(
+        state_.vaults[index].variables,
+        variableWithTrackedSecret(variable, index, state_.vaults[index].dotenvFileName, "manual"));
     EnvVault& vault = state_.vaults[index];
     vault.updatedAt = now_();
     AuditEvent event = makeEvent(AuditEvent::EventType::secretUpdated, "Stored " + key + " in " + vault.name,
@@ -556,9 +551,7 @@ void VaultService::setVariable(const Uuid& vaultID, const std::string& key, cons
 
 void VaultService::updateVariable(const Uuid& vaultID, const Uuid& variableID, const std::string& key,
                                   const std::string& value, const std::string& scope) {
-    authenticateForWrite("Update " + key + " in the system keyring.");
-    Hold hold(*this);
-    ensureSecretStateLoaded();
+    const Hold hold = writeAccess("Update " + key + " in the system keyring.");
 
     DotenvKeyValidator::validate(key);
     SecretValueValidator::validate(value, key);
@@ -586,14 +579,14 @@ void VaultService::updateVariable(const Uuid& vaultID, const Uuid& variableID, c
     vault.updatedAt = now_();
     AuditEvent event = makeEvent(AuditEvent::EventType::secretUpdated, "Updated " + key + " in " + vault.name,
                                  secretAuditDetails(vault, {key}, "manual"));
-    commitStateWithDotenvPatch(index, {updated}, renamed ? std::set<std::string>{oldKey} : std::set<std::string>{},
+    commitStateWithDotenvPatch(index, {updated},
+                               renamed ? std::set<std::string>{oldKey} : std::set<std::string>{},
                                std::move(previous), event);
 }
 
 void VaultService::deleteVariable(const Uuid& vaultID, const Uuid& variableID) {
-    authenticateForWrite("Remove an environment variable from the system keyring and its tracked .env file.");
-    Hold hold(*this);
-    ensureSecretStateLoaded();
+    const Hold hold =
+        writeAccess("Remove an environment variable from the system keyring and its tracked .env file.");
 
     const std::size_t index = vaultIndex(vaultID);
     auto& variables = state_.vaults[index].variables;
@@ -608,13 +601,15 @@ void VaultService::deleteVariable(const Uuid& vaultID, const Uuid& variableID) {
     removeTrackedUses(index, {removedKey});
     EnvVault& vault = state_.vaults[index];
     vault.updatedAt = now_();
-    AuditEvent event = makeEvent(AuditEvent::EventType::secretDeleted, "Removed " + removedKey + " from " + vault.name,
-                                 secretAuditDetails(vault, {removedKey}, std::nullopt));
+    AuditEvent event =
+        makeEvent(AuditEvent::EventType::secretDeleted, "Removed " + removedKey + " from " + vault.name,
+                  secretAuditDetails(vault, {removedKey}, std::nullopt));
     commitStateWithDotenvPatch(index, {}, {removedKey}, std::move(previous), event);
 }
 
 void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vector<EnvVariable>& upserting,
-                                              const std::set<std::string>& removingKeys, AppState previousState,
+                                              const std::set<std::string>& removingKeys,
+                                              AppState previousState,
                                               const std::optional<AuditEvent>& auditEvent) {
     std::optional<DotenvFilePatch> patch;
     bool applied = false;
@@ -651,8 +646,9 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
 
 // MARK: exports
 
-std::vector<std::string> VaultService::requestedKeySet(const Uuid& vaultID,
-                                                       const std::optional<std::vector<std::string>>& keys) const {
+std::vector<std::string>
+VaultService::requestedKeySet(const Uuid& vaultID,
+                              const std::optional<std::vector<std::string>>& keys) const {
     if (keys && !keys->empty())
         return sortedDistinct(*keys);
     return sortedDistinct(keysOf(state_.vaults[vaultIndex(vaultID)].variables));
@@ -667,8 +663,9 @@ std::vector<EnvVariable> filter(const std::vector<EnvVariable>& variables,
     std::vector<EnvVariable> selection;
     selection.reserve(keys->size());
     for (const auto& key : *keys) {
-        const auto it = std::find_if(variables.begin(), variables.end(),
-                                     [&](const EnvVariable& v) { return text::canonicallyEqual(v.key, key); });
+        const auto it = std::find_if(variables.begin(), variables.end(), [&](const EnvVariable& v) {
+            return text::canonicallyEqual(v.key, key);
+        });
         if (it == variables.end())
             throw QuorvelError::variableNotFound(key);
         selection.push_back(*it);
@@ -678,7 +675,8 @@ std::vector<EnvVariable> filter(const std::vector<EnvVariable>& variables,
 
 } // namespace
 
-std::string VaultService::exportDotenv(const Uuid& vaultID, const std::optional<std::vector<std::string>>& keys,
+std::string VaultService::exportDotenv(const Uuid& vaultID,
+                                       const std::optional<std::vector<std::string>>& keys,
                                        const ApprovalDestination& destination,
                                        const std::optional<std::string>& requester) {
     std::vector<std::string> keySet;
@@ -687,18 +685,18 @@ std::string VaultService::exportDotenv(const Uuid& vaultID, const std::optional<
         keySet = requestedKeySet(vaultID, keys);
     }
     const std::string reason(exportReason);
-    authenticate(reason, ApprovalSubject(ApprovalCapability::readSecrets, vaultID, keySet, destination, requester,
-                                         std::string("export")));
-    Hold hold(*this);
-    ensureSecretStateLoaded();
+    authenticate(reason, ApprovalSubject(ApprovalCapability::readSecrets, vaultID, keySet, destination,
+                                         requester, std::string("export")));
+    const Hold hold(*this, Hold::Secrets::loaded);
     const EnvVault& vault = state_.vaults[vaultIndex(vaultID)];
     auto selection = filter(vault.variables, keys);
     validateExportableSecretValues(selection);
     requireSingleLineValues(selection);
     std::string rendered = DotenvCodec::render(selection);
-    persistAuditEvent(makeEvent(AuditEvent::EventType::exportSecrets,
-                                "Exported " + std::to_string(selection.size()) + " variables from " + vault.name,
-                                secretAuditDetails(vault, keysOf(selection), destinationLabel(destination))));
+    persistAuditEvent(
+        makeEvent(AuditEvent::EventType::exportSecrets,
+                  "Exported " + std::to_string(selection.size()) + " variables from " + vault.name,
+                  secretAuditDetails(vault, keysOf(selection), destinationLabel(destination))));
     return rendered;
 }
 
@@ -711,11 +709,12 @@ DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const st
         std::lock_guard lock(mutex_);
         keySet = requestedKeySet(vaultID, keys);
     }
-    const std::string reason = std::string(exportReason.substr(0, exportReason.size() - 1)) + " to " + target + ".";
-    authenticate(reason, ApprovalSubject(ApprovalCapability::readSecrets, vaultID, keySet,
-                                         ApprovalDestination::file(target), requester, std::string("export")));
-    Hold hold(*this);
-    ensureSecretStateLoaded();
+    const std::string reason =
+        std::string(exportReason.substr(0, exportReason.size() - 1)) + " to " + target + ".";
+    authenticate(reason,
+                 ApprovalSubject(ApprovalCapability::readSecrets, vaultID, keySet,
+                                 ApprovalDestination::file(target), requester, std::string("export")));
+    const Hold hold(*this, Hold::Secrets::loaded);
     const EnvVault vault = state_.vaults[vaultIndex(vaultID)];
     const auto selection = filter(vault.variables, keys);
     validateExportableSecretValues(selection);
@@ -731,11 +730,12 @@ DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const st
         throw QuorvelError::invalidRequest("The export target must be a regular file.");
     const std::string existing = files_->readTextIfExists(path).value_or("");
     // Created 0600 from the start: the values are never readable by others on the way.
-    files_->writeAtomically(path, DotenvCodec::patch(existing, selection, {}), files::ModePolicy::privateFile);
+    files_->writeAtomically(path, DotenvCodec::patch(existing, selection, {}),
+                            files::ModePolicy::privateFile);
 
     persistAuditEvent(makeEvent(AuditEvent::EventType::exportSecrets,
-                                "Exported " + std::to_string(selection.size()) + " variables from " + vault.name +
-                                    " to file",
+                                "Exported " + std::to_string(selection.size()) + " variables from " +
+                                    vault.name + " to file",
                                 secretAuditDetails(vault, keysOf(selection), target)));
     auto sortedKeys = keysOf(selection);
     std::stable_sort(sortedKeys.begin(), sortedKeys.end(), text::canonicalLess);

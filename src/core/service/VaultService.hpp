@@ -53,14 +53,16 @@ public:
     void importVariables(const std::vector<EnvVariable>& variables, const Uuid& vaultID);
     void importDetectedDotenvFiles(const std::vector<DetectedDotenvFile>& files,
                                    const std::optional<std::string>& rootName);
-    void setVariable(const Uuid& vaultID, const std::string& key, const std::string& value, const std::string& scope);
-    void updateVariable(const Uuid& vaultID, const Uuid& variableID, const std::string& key, const std::string& value,
-                        const std::string& scope);
+    void setVariable(const Uuid& vaultID, const std::string& key, const std::string& value,
+                     const std::string& scope);
+    void updateVariable(const Uuid& vaultID, const Uuid& variableID, const std::string& key,
+                        const std::string& value, const std::string& scope);
     void deleteVariable(const Uuid& vaultID, const Uuid& variableID);
 
     // Empty or absent keys mean every variable of the vault.
     std::string exportDotenv(const Uuid& vaultID, const std::optional<std::vector<std::string>>& keys,
-                             const ApprovalDestination& destination, const std::optional<std::string>& requester);
+                             const ApprovalDestination& destination,
+                             const std::optional<std::string>& requester);
     DotenvFileExportReceipt exportDotenv(const Uuid& vaultID, const std::string& toFile,
                                          const std::optional<std::vector<std::string>>& keys,
                                          const std::optional<std::string>& requester);
@@ -70,8 +72,8 @@ private:
 
     // Asks the authenticator with the lock released; a refusal is recorded and rethrown.
     void authenticate(const std::string& reason, const ApprovalSubject& subject);
-    void authenticateForWrite(const std::string& reason);
-    void ensureSecretStateLoaded();
+    // Asks for writing, then holds the lock with the protected state loaded.
+    Hold writeAccess(const std::string& reason);
     void reloadSecretState();
     void persist();
     void persistAuditEvent(const AuditEvent& event);

@@ -1,8 +1,7 @@
 #include "support/Uuid.hpp"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
+#include <openssl/rand.h>
 #include <stdexcept>
 
 namespace quorvel {
@@ -19,7 +18,9 @@ int hexValue(char c) {
     return -1;
 }
 
-constexpr bool isDashPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
+constexpr bool isDashPosition(std::size_t i) {
+    return i == 8 || i == 13 || i == 18 || i == 23;
+}
 
 } // namespace
 

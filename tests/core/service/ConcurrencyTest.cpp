@@ -1,5 +1,4 @@
 #include "ServiceFixture.hpp"
-
 #include "dotenv/DotenvCodec.hpp"
 
 #include <future>
@@ -15,7 +14,8 @@ TEST_F(Concurrency, OtherCallsCompleteWhileOneWaitsInItsPrompt) {
     unlocked();
     const EnvVault vault = addVault("shop", false);
     prompt->holdPrompts("Store A in the system keyring.");
-    auto waiting = std::async(std::launch::async, [&] { service->setVariable(vault.id, "A", "1", "project"); });
+    auto waiting =
+        std::async(std::launch::async, [&] { service->setVariable(vault.id, "A", "1", "project"); });
     prompt->waitForPrompts(1);
 
     service->renameVault(vault.id, "renamed");
@@ -33,12 +33,15 @@ TEST_F(Concurrency, OtherCallsCompleteWhileOneWaitsInItsPrompt) {
 
 TEST_F(Concurrency, TwoWaitingUnlocksReadTheProtectedStateOnce) {
     AppState stored;
-    stored.vaults.push_back({Uuid::random(), "shop", "/shop", std::nullopt, {makeVariable("A", "1")}, currentDate()});
+    stored.vaults.push_back(
+        {Uuid::random(), "shop", "/shop", std::nullopt, {makeVariable("A", "1")}, currentDate()});
     store->seed(stored);
     start();
     prompt->holdPrompts();
-    auto first = std::async(std::launch::async, [&] { service->unlock("one", ApprovalCapability::readSecrets); });
-    auto second = std::async(std::launch::async, [&] { service->unlock("two", ApprovalCapability::readSecrets); });
+    auto first =
+        std::async(std::launch::async, [&] { service->unlock("one", ApprovalCapability::readSecrets); });
+    auto second =
+        std::async(std::launch::async, [&] { service->unlock("two", ApprovalCapability::readSecrets); });
     prompt->waitForPrompts(2);
     EXPECT_EQ(store->loadStateCount, 0);
     prompt->release();
@@ -52,7 +55,8 @@ TEST_F(Concurrency, AVaultDeletedDuringAPromptEndsTheWaitingCall) {
     unlocked();
     const EnvVault vault = addVault("shop", false);
     prompt->holdPrompts("Store A in the system keyring.");
-    auto waiting = std::async(std::launch::async, [&] { service->setVariable(vault.id, "A", "1", "project"); });
+    auto waiting =
+        std::async(std::launch::async, [&] { service->setVariable(vault.id, "A", "1", "project"); });
     prompt->waitForPrompts(1);
     service->deleteVault(vault.id);
     prompt->release();
@@ -69,7 +73,8 @@ TEST_F(Concurrency, ManyWritersNeverLoseAChange) {
     for (int w = 0; w < writers; ++w)
         threads.emplace_back([&, w] {
             for (int i = 0; i < each; ++i) {
-                service->setVariable(vault.id, "K" + std::to_string(w) + "_" + std::to_string(i), "v", "project");
+                service->setVariable(vault.id, "K" + std::to_string(w) + "_" + std::to_string(i), "v",
+                                     "project");
                 (void)service->snapshot()->vaults.size();
             }
         });

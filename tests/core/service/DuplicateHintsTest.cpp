@@ -1,5 +1,4 @@
 #include "ServiceFixture.hpp"
-
 #include "support/Sha256.hpp"
 
 using namespace quorvel;
@@ -60,7 +59,11 @@ TEST_F(DuplicateHints, TableOfInventories) {
              i.add("TOKEN", "x", {"/b"});
          },
          {}},
-        {"one record with many uses", [](Inventory& i) { i.add("ONE", "x", {"/a", "/b", "/c"}); }, {}},
+        {"one record with many uses",
+         [](Inventory& i) {
+             i.add("ONE", "x", {"/a", "/b", "/c"});
+         },
+         {}},
         {"a record without uses",
          [](Inventory& i) {
              i.add("K", "1", {"/a"});
@@ -112,14 +115,17 @@ TEST_F(DuplicateHints, TableOfInventories) {
 
 TEST_F(DuplicateHints, LockedServicesHaveNoRecordsExceptHydratedLegacyOnes) {
     AppState legacy;
-    legacy.vaults.push_back({Uuid::random(), "a", "/a", std::nullopt, {{Uuid::random(), "K", "1", "p", when}}, when});
-    legacy.vaults.push_back({Uuid::random(), "b", "/b", std::nullopt, {{Uuid::random(), "K", "2", "p", when}}, when});
+    legacy.vaults.push_back(
+        {Uuid::random(), "a", "/a", std::nullopt, {{Uuid::random(), "K", "1", "p", when}}, when});
+    legacy.vaults.push_back(
+        {Uuid::random(), "b", "/b", std::nullopt, {{Uuid::random(), "K", "2", "p", when}}, when});
     store->item = legacy;
     store->metadata = legacy.redactedForMetadata();
     start();
     // Hydrated from the redacted copy, every record carries the empty value's fingerprint.
-    EXPECT_EQ(service->duplicateHints(),
-              (std::vector<DuplicateHint>{{"K", {"/a", "/b"}, true, DuplicateHint::ConflictState::sameValue}}));
+    EXPECT_EQ(
+        service->duplicateHints(),
+        (std::vector<DuplicateHint>{{"K", {"/a", "/b"}, true, DuplicateHint::ConflictState::sameValue}}));
     service->unlock("Unlock", ApprovalCapability::readSecrets);
     EXPECT_EQ(service->duplicateHints()[0].conflictState, DuplicateHint::ConflictState::conflictingValues);
 }

@@ -28,13 +28,15 @@ public:
 
 TEST_F(Exports, TextExportOfTheWholeVault) {
     for (const auto& none : {std::optional<std::vector<std::string>>(), keys({})}) {
-        const std::string text = service->exportDotenv(vault.id, none, ApprovalDestination::clipboard(), std::nullopt);
+        const std::string text =
+            service->exportDotenv(vault.id, none, ApprovalDestination::clipboard(), std::nullopt);
         EXPECT_EQ(text, "A=1\nB=\"b value\"\n");
         const auto prompted = prompt->prompts().back();
         EXPECT_EQ(prompted.reason, "Export environment variables from the system keyring.");
-        EXPECT_EQ(prompted.subject, ApprovalSubject(ApprovalCapability::readSecrets, vault.id,
-                                                    std::vector<std::string>{"A", "B"}, ApprovalDestination::clipboard(),
-                                                    std::nullopt, std::string("export")));
+        EXPECT_EQ(prompted.subject,
+                  ApprovalSubject(ApprovalCapability::readSecrets, vault.id,
+                                  std::vector<std::string>{"A", "B"}, ApprovalDestination::clipboard(),
+                                  std::nullopt, std::string("export")));
         const AuditEvent event = state().auditEvents.back();
         EXPECT_EQ(event.type, AuditEvent::EventType::exportSecrets);
         EXPECT_EQ(event.summary, "Exported 2 variables from shop");
@@ -55,7 +57,8 @@ TEST_F(Exports, RepeatedKeysAreSelectedEachTime) {
     EXPECT_EQ(event.details.at("keyCount"), "3");
     EXPECT_EQ(event.details.at("source"), "stdout");
 
-    const auto receipt = service->exportDotenv(vault.id, (dir / "out.env").string(), keys({"B", "A", "B"}), "cli");
+    const auto receipt =
+        service->exportDotenv(vault.id, (dir / "out.env").string(), keys({"B", "A", "B"}), "cli");
     EXPECT_EQ(receipt.keys, (std::vector<std::string>{"A", "B", "B"}));
     EXPECT_EQ(readFile(dir / "out.env"), "B=\"b value\"\nA=1\n");
 }
@@ -65,20 +68,28 @@ TEST_F(Exports, RefusalsRecordNothing) {
     const std::string target = (dir / "out.env").string();
     const std::size_t eventsBefore = state().auditEvents.size();
     const std::size_t promptsBefore = prompt->prompts().size();
-    EXPECT_EQ(errorText([&] { service->exportDotenv(missing, std::nullopt, ApprovalDestination::app(), std::nullopt); }),
+    EXPECT_EQ(errorText([&] {
+                  service->exportDotenv(missing, std::nullopt, ApprovalDestination::app(), std::nullopt);
+              }),
               "Vault not found.");
     EXPECT_EQ(prompt->prompts().size(), promptsBefore); // no prompt without a vault to ask about
-    EXPECT_EQ(errorText([&] { service->exportDotenv(missing, keys({"A"}), ApprovalDestination::app(), std::nullopt); }),
+    EXPECT_EQ(errorText([&] {
+                  service->exportDotenv(missing, keys({"A"}), ApprovalDestination::app(), std::nullopt);
+              }),
               "Vault not found.");
-    EXPECT_EQ(errorText([&] { service->exportDotenv(vault.id, keys({"A", "NOPE"}), ApprovalDestination::app(), std::nullopt); }),
-              "Variable not found: NOPE.");
+    EXPECT_EQ(
+        errorText([&] {
+            service->exportDotenv(vault.id, keys({"A", "NOPE"}), ApprovalDestination::app(), std::nullopt);
+        }),
+        "Variable not found: NOPE.");
     EXPECT_EQ(errorText([&] { service->exportDotenv(vault.id, target, keys({"NOPE"}), std::nullopt); }),
               "Variable not found: NOPE.");
     EXPECT_EQ(state().auditEvents.size(), eventsBefore);
     EXPECT_FALSE(std::filesystem::exists(target));
 
     prompt->refuseWith(std::make_exception_ptr(std::runtime_error("Cancelled.")));
-    EXPECT_EQ(errorText([&] { service->exportDotenv(vault.id, target, std::nullopt, std::nullopt); }), "Cancelled.");
+    EXPECT_EQ(errorText([&] { service->exportDotenv(vault.id, target, std::nullopt, std::nullopt); }),
+              "Cancelled.");
     ASSERT_EQ(state().auditEvents.size(), eventsBefore + 1);
     EXPECT_EQ(state().auditEvents.back().type, AuditEvent::EventType::failedAuth);
     EXPECT_EQ(state().auditEvents.back().details.at("reason"),
@@ -92,11 +103,19 @@ TEST_F(Exports, PlaceholdersAndLineBreaksAreNeverExported) {
     store->seed(stored);
     service->reload("Reload");
     const std::size_t eventsBefore = state().auditEvents.size();
-    EXPECT_EQ(errorText([&] { service->exportDotenv(vault.id, keys({"B"}), ApprovalDestination::clipboard(), std::nullopt); }),
+    EXPECT_EQ(errorText([&] {
+                  service->exportDotenv(vault.id, keys({"B"}), ApprovalDestination::clipboard(),
+                                        std::nullopt);
+              }),
               "B looks like a redacted placeholder. Paste the unmasked secret value instead.");
-    EXPECT_NE(errorText([&] { service->exportDotenv(vault.id, keys({"CERT"}), ApprovalDestination::clipboard(), std::nullopt); }),
+    EXPECT_NE(errorText([&] {
+                  service->exportDotenv(vault.id, keys({"CERT"}), ApprovalDestination::clipboard(),
+                                        std::nullopt);
+              }),
               "(no error)");
-    EXPECT_NE(errorText([&] { service->exportDotenv(vault.id, (dir / "x.env").string(), keys({"CERT"}), std::nullopt); }),
+    EXPECT_NE(errorText([&] {
+                  service->exportDotenv(vault.id, (dir / "x.env").string(), keys({"CERT"}), std::nullopt);
+              }),
               "(no error)");
     EXPECT_EQ(state().auditEvents.size(), eventsBefore);
     EXPECT_FALSE(std::filesystem::exists(dir / "x.env"));
@@ -121,7 +140,8 @@ TEST_F(Exports, FileExportExpandsTheHomeFolderEverywhere) {
     const std::string expanded = (dir / "home.env").string();
     const auto receipt = service->exportDotenv(vault.id, "~/home.env", keys({"A"}), std::nullopt);
     EXPECT_EQ(receipt.targetPath, expanded);
-    EXPECT_EQ(prompt->prompts().back().reason, "Export environment variables from the system keyring to " + expanded + ".");
+    EXPECT_EQ(prompt->prompts().back().reason,
+              "Export environment variables from the system keyring to " + expanded + ".");
     EXPECT_EQ(prompt->prompts().back().subject.destination, ApprovalDestination::file(expanded));
     EXPECT_EQ(state().auditEvents.back().details.at("source"), expanded);
     EXPECT_EQ(readFile(expanded), "A=1\n");
@@ -143,7 +163,9 @@ TEST_F(Exports, FileExportRefusesTargetsThatAreNotRegularFiles) {
     };
     const std::size_t eventsBefore = state().auditEvents.size();
     for (const auto& [target, message] : cases)
-        EXPECT_EQ(errorText([&] { service->exportDotenv(vault.id, target.string(), std::nullopt, std::nullopt); }), message)
+        EXPECT_EQ(
+            errorText([&] { service->exportDotenv(vault.id, target.string(), std::nullopt, std::nullopt); }),
+            message)
             << target;
     EXPECT_EQ(readFile(real), "SECRET=untouched\n");
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.env"));
@@ -152,7 +174,8 @@ TEST_F(Exports, FileExportRefusesTargetsThatAreNotRegularFiles) {
 
 TEST_F(Exports, AnEmptyVaultExportsNothing) {
     const EnvVault empty = addVault("empty", false);
-    EXPECT_EQ(service->exportDotenv(empty.id, std::nullopt, ApprovalDestination::clipboard(), std::nullopt), "");
+    EXPECT_EQ(service->exportDotenv(empty.id, std::nullopt, ApprovalDestination::clipboard(), std::nullopt),
+              "");
     EXPECT_EQ(state().auditEvents.back().summary, "Exported 0 variables from empty");
     const auto target = dir.write("kept.env", "KEEP=1");
     const auto receipt = service->exportDotenv(empty.id, target.string(), std::nullopt, std::nullopt);
@@ -172,6 +195,7 @@ TEST_F(Exports, ATextExportToAFileDestinationWritesNoFile) {
 TEST_F(Exports, TheFirstExportLoadsTheProtectedState) {
     const AppState stored = *store->item;
     start(); // a fresh, locked service over the same store
-    EXPECT_EQ(service->exportDotenv(vault.id, keys({"A"}), ApprovalDestination::clipboard(), std::nullopt), "A=1\n");
+    EXPECT_EQ(service->exportDotenv(vault.id, keys({"A"}), ApprovalDestination::clipboard(), std::nullopt),
+              "A=1\n");
     EXPECT_TRUE(service->hasLoadedSecretState());
 }

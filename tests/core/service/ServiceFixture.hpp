@@ -7,9 +7,8 @@
 #include "support/ScriptedAuthenticator.hpp"
 #include "support/TemporaryDirectory.hpp"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 

@@ -58,7 +58,8 @@ TEST_F(TrackedFileTransaction, EveryFailureRollsBackStateAndFile) {
     const std::vector<Case> cases = {
         {"save fails", [](auto& t) { t.store->failSaveState = [] { return true; }; },
          "Keychain error: The item could not be written."},
-        {"file write fails", [](auto& t) { t.files->failWrite = [] { return true; }; }, "Injected failure at "},
+        {"file write fails", [](auto& t) { t.files->failWrite = [] { return true; }; },
+         "Injected failure at "},
         {"file read fails", [](auto& t) { t.files->failRead = [] { return true; }; }, "Injected failure at "},
         {"metadata write fails after the item", [](auto& t) { t.store->failAfterItemWrite = true; },
          "The metadata file could not be written."},
@@ -70,7 +71,8 @@ TEST_F(TrackedFileTransaction, EveryFailureRollsBackStateAndFile) {
             store = std::make_shared<MemoryStateStore>();
             files = std::make_shared<FailingFileAccess>();
             unlocked();
-            const EnvVault vault = service->upsertVault("shop", (folder / "shop").string(), std::string(".env"));
+            const EnvVault vault =
+                service->upsertVault("shop", (folder / "shop").string(), std::string(".env"));
             const auto path = folder / "shop" / ".env";
             if (fileExisted)
                 folder.write("shop/.env", "A=1\r\n# keep me\n");
@@ -78,7 +80,8 @@ TEST_F(TrackedFileTransaction, EveryFailureRollsBackStateAndFile) {
             const AppState storedBefore = *store->item;
 
             c.arm(*this);
-            const std::string message = errorText([&] { service->setVariable(vault.id, "B", "2", "project"); });
+            const std::string message =
+                errorText([&] { service->setVariable(vault.id, "B", "2", "project"); });
             EXPECT_EQ(message.rfind(c.expectedError, 0), 0u) << message;
             EXPECT_EQ(state(), before);
             if (fileExisted)
@@ -142,7 +145,8 @@ TEST_F(TrackedFileTransaction, AValueWithALineBreakIsRefusedForATrackedFile) {
 
 TEST_F(TrackedFileTransaction, ATrackedFileNameThatIsAPathIsRefused) {
     unlocked();
-    const EnvVault vault = service->upsertVault("shop", (dir / "shop").string(), std::string("../outside.env"));
+    const EnvVault vault =
+        service->upsertVault("shop", (dir / "shop").string(), std::string("../outside.env"));
     EXPECT_NE(errorText([&] { service->setVariable(vault.id, "A", "1", "project"); }), "(no error)");
     EXPECT_FALSE(std::filesystem::exists(dir / "outside.env"));
 }

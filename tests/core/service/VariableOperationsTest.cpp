@@ -1,5 +1,4 @@
 #include "ServiceFixture.hpp"
-
 #include "dotenv/DotenvCodec.hpp"
 #include "support/Sha256.hpp"
 
@@ -32,11 +31,11 @@ TEST_F(VariableOperations, SetWritesTheVariableItsRecordItsUseAndAnEvent) {
     EXPECT_EQ(event.type, AuditEvent::EventType::secretUpdated);
     EXPECT_EQ(event.summary, "Stored API_TOKEN in shop");
     EXPECT_EQ(event.details, (std::map<std::string, std::string>{{"vaultID", vault.id.toString()},
-                                                                  {"vaultName", "shop"},
-                                                                  {"projectPath", vault.projectPath},
-                                                                  {"keys", "API_TOKEN"},
-                                                                  {"keyCount", "1"},
-                                                                  {"source", "manual"}}));
+                                                                 {"vaultName", "shop"},
+                                                                 {"projectPath", vault.projectPath},
+                                                                 {"keys", "API_TOKEN"},
+                                                                 {"keyCount", "1"},
+                                                                 {"source", "manual"}}));
     EXPECT_EQ(prompt->prompts().back().reason, "Store API_TOKEN in the system keyring.");
     EXPECT_EQ(readFile(dir / "shop" / ".env"), "API_TOKEN=\"  spaced value \"\n");
 }
@@ -73,15 +72,20 @@ TEST_F(VariableOperations, RefusalsChangeNothingAndComeAfterThePrompt) {
         {[&] { service->setVariable(vault.id, "A", "x" + bullets, "project"); },
          "A looks like a redacted placeholder. Paste the unmasked secret value instead."},
         {[&] { service->setVariable(missing, "A", "1", "project"); }, "Vault not found."},
-        {[&] { service->updateVariable(vault.id, missing, "NEW", "1", "project"); }, "Variable not found: NEW."},
+        {[&] { service->updateVariable(vault.id, missing, "NEW", "1", "project"); },
+         "Variable not found: NEW."},
         {[&] { service->updateVariable(vault.id, a, "B", "1", "project"); },
          "A variable named B already exists in this vault."},
-        {[&] { service->deleteVariable(vault.id, missing); }, "Variable not found: " + missing.toString() + "."},
+        {[&] { service->deleteVariable(vault.id, missing); },
+         "Variable not found: " + missing.toString() + "."},
         {[&] { service->importDotenv("OK=1\nBAD KEY=2", vault.id, "project"); },
          std::string(DotenvKeyValidator::badCharactersMessage)},
-        {[&] { service->importVariables({makeVariable("OK", "1"), makeVariable("T", bullets)}, vault.id); },
+        {[&] {
+             service->importVariables({makeVariable("OK", "1"), makeVariable("T", bullets)}, vault.id);
+         },
          "T looks like a redacted placeholder. Paste the unmasked secret value instead."},
-        {[&] { service->importDotenv("A=\xFF", vault.id, "project"); }, "The imported text is not valid UTF-8 text."},
+        {[&] { service->importDotenv("A=\xFF", vault.id, "project"); },
+         "The imported text is not valid UTF-8 text."},
     };
     const AppState before = state();
     const AppState storedBefore = *store->item;
@@ -120,16 +124,18 @@ TEST_F(VariableOperations, RenamingAKeyMovesItsUses) {
     const EnvVault vault = addVault("shop");
     service->setVariable(vault.id, "A", "1", "project");
     // A second use of A under another file of the same project.
-    service->importDetectedDotenvFiles({DetectedDotenvFile(".env.local", (dir / "shop" / ".env.local").string(),
-                                                           vault.projectPath, {makeVariable("X", "x")})},
-                                       std::nullopt);
+    service->importDetectedDotenvFiles(
+        {DetectedDotenvFile(".env.local", (dir / "shop" / ".env.local").string(), vault.projectPath,
+                            {makeVariable("X", "x")})},
+        std::nullopt);
     service->upsertVault("shop", vault.projectPath, std::string(".env"));
     const Uuid id = variable(vault.id, "A")->id;
     service->updateVariable(vault.id, id, "B", "1", "project");
     for (const auto& use : state().projectSecretUses)
         EXPECT_NE(use.key, "A");
     const auto& uses = state().projectSecretUses;
-    EXPECT_EQ(std::count_if(uses.begin(), uses.end(), [](const ProjectSecretUse& u) { return u.key == "B"; }), 1);
+    EXPECT_EQ(std::count_if(uses.begin(), uses.end(), [](const ProjectSecretUse& u) { return u.key == "B"; }),
+              1);
 }
 
 TEST_F(VariableOperations, DeleteRemovesTheLineAndTheRecord) {
@@ -199,7 +205,8 @@ TEST_F(VariableOperations, ScanImportMakesOneVaultPerProjectFolder) {
     dir.write("shop/.env", "A=old\n");
     dir.write("shop/.env.local", "L=1\n");
     const std::vector<DetectedDotenvFile> detected = {
-        DetectedDotenvFile(".env", project + "/.env", project, {makeVariable("A", "new"), makeVariable("S", "x")}),
+        DetectedDotenvFile(".env", project + "/.env", project,
+                           {makeVariable("A", "new"), makeVariable("S", "x")}),
         DetectedDotenvFile(".env.local", project + "/.env.local", project,
                            {makeVariable("L", "2", "local"), makeVariable("S", "y", "local")}),
     };

@@ -1,5 +1,4 @@
 #include "ServiceFixture.hpp"
-
 #include "support/FileSystem.hpp"
 
 #include <sys/stat.h>
@@ -19,7 +18,8 @@ TEST_F(VaultOperations, UpsertFindsTheVaultByItsExactPath) {
     EXPECT_EQ(renamed.name, "Shop 2");
     EXPECT_EQ(renamed.dotenvFileName, ".env");
     EXPECT_EQ(renamed.variables.size(), 1u);
-    EXPECT_EQ(service->upsertVault("Shop", "/home/dev/shop", std::string(".env.local")).dotenvFileName, ".env.local");
+    EXPECT_EQ(service->upsertVault("Shop", "/home/dev/shop", std::string(".env.local")).dotenvFileName,
+              ".env.local");
 
     // No path normalisation: these are other projects.
     service->upsertVault("slash", "/home/dev/shop/", std::nullopt);
@@ -120,7 +120,8 @@ TEST_F(VaultOperations, AFailedSaveKeepsTheChangeInMemoryForTheNextSave) {
     unlocked();
     const EnvVault vault = addVault("shop", false);
     store->failSaveState = [] { return true; };
-    EXPECT_EQ(errorText([&] { service->renameVault(vault.id, "new"); }), "Keychain error: The item could not be written.");
+    EXPECT_EQ(errorText([&] { service->renameVault(vault.id, "new"); }),
+              "Keychain error: The item could not be written.");
     EXPECT_EQ(state().vaults[0].name, "new");
     store->failSaveState = [] { return false; };
     addVault("other", false);

@@ -1,5 +1,4 @@
 #include "ServiceFixture.hpp"
-
 #include "support/Sha256.hpp"
 
 using namespace quorvel;
@@ -14,7 +13,8 @@ AppState stateWithSecret(const std::string& value = "s3cr3t") {
     EnvVariable variable{Uuid::random(), "API_TOKEN", value, "project", when};
     state.vaults.push_back({Uuid::random(), "shop", "/home/dev/shop", ".env", {variable}, when});
     state.secrets.push_back({variable.id, "API_TOKEN", value, "project", sha256Hex(value), "manual", when});
-    state.projectSecretUses.push_back({Uuid::random(), "/home/dev/shop", ".env", "API_TOKEN", variable.id, when, when});
+    state.projectSecretUses.push_back(
+        {Uuid::random(), "/home/dev/shop", ".env", "API_TOKEN", variable.id, when, when});
     return state;
 }
 
@@ -46,7 +46,8 @@ TEST_F(VaultServiceCore, ConstructionFailsWithTheStoreError) {
     struct BrokenStore : MemoryStateStore {
         AppState loadMetadata() override { throw QuorvelError::keychain("broken"); }
     };
-    EXPECT_EQ(errorText([&] { VaultService(std::make_shared<BrokenStore>(), prompt); }), "Keychain error: broken");
+    EXPECT_EQ(errorText([&] { VaultService(std::make_shared<BrokenStore>(), prompt); }),
+              "Keychain error: broken");
 }
 
 TEST_F(VaultServiceCore, LegacyDocumentsAreHydratedOnStartAndAgainOnLoad) {
@@ -54,8 +55,12 @@ TEST_F(VaultServiceCore, LegacyDocumentsAreHydratedOnStartAndAgainOnLoad) {
     legacy.secrets.clear();
     legacy.projectSecretUses.clear();
     legacy.vaults[0].dotenvFileName.reset();
-    legacy.vaults.push_back({Uuid::random(), "api", "/home/dev/api", ".env.local",
-                             {{Uuid::random(), "PORT", "8080", "local", when}}, when});
+    legacy.vaults.push_back({Uuid::random(),
+                             "api",
+                             "/home/dev/api",
+                             ".env.local",
+                             {{Uuid::random(), "PORT", "8080", "local", when}},
+                             when});
     store->item = legacy;
     store->metadata = legacy.redactedForMetadata();
 
@@ -112,7 +117,7 @@ TEST_F(VaultServiceCore, ARefusedPromptIsRecordedAndPassedOnUnchanged) {
     EXPECT_EQ(failed.type, AuditEvent::EventType::failedAuth);
     EXPECT_EQ(failed.summary, "Authentication failed");
     EXPECT_EQ(failed.details, (std::map<std::string, std::string>{{"reason", "Unlock Quorvel"},
-                                                                   {"error", "Cancelled by the user."}}));
+                                                                  {"error", "Cancelled by the user."}}));
     // Locked: only the metadata copy was written, never the protected item.
     EXPECT_EQ(store->saveStateCount, 0);
     EXPECT_EQ(store->metadata->auditEvents.size(), 1u);
@@ -172,7 +177,7 @@ TEST_F(VaultServiceCore, ReloadReadsAgainWithoutPromptAndMergesTheHistory) {
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].type, AuditEvent::EventType::revoke); // oldest first
     EXPECT_EQ(events[1].summary, "loaded copy");              // the loaded copy wins
-    EXPECT_EQ(events[2], memoryOnly);                          // a memory-only event survives
+    EXPECT_EQ(events[2], memoryOnly);                         // a memory-only event survives
 }
 
 TEST_F(VaultServiceCore, ReloadWhileLockedPromptsForReading) {
@@ -196,8 +201,10 @@ TEST_F(VaultServiceCore, SavingDropsOnlyRecordsThatNothingNames) {
     AppState stored = stateWithSecret();
     const Uuid namedByUse = Uuid::random();
     stored.secrets.push_back({namedByUse, "OLD", "kept", "project", sha256Hex("kept"), std::nullopt, when});
-    stored.projectSecretUses.push_back({Uuid::random(), "/home/dev/shop", ".env.local", "OLD", namedByUse, when, when});
-    stored.secrets.push_back({Uuid::random(), "ORPHAN", "gone", "project", sha256Hex("gone"), std::nullopt, when});
+    stored.projectSecretUses.push_back(
+        {Uuid::random(), "/home/dev/shop", ".env.local", "OLD", namedByUse, when, when});
+    stored.secrets.push_back(
+        {Uuid::random(), "ORPHAN", "gone", "project", sha256Hex("gone"), std::nullopt, when});
     store->seed(stored);
     unlocked();
     service->recordAuditEvent(event(AuditEvent::EventType::approval, when));
