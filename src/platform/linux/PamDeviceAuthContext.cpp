@@ -1,4 +1,4 @@
-#include "PamDeviceAuthContext.hpp"
+#include "linux/PamDeviceAuthContext.hpp"
 
 #include "auth/DeviceAuthError.hpp"
 
@@ -195,10 +195,14 @@ void run(const std::shared_ptr<Evaluation>& evaluation) {
 } // namespace
 
 PamDeviceAuthContext::PamDeviceAuthContext(std::shared_ptr<PamConversation> conversation)
-    : conversation_(std::move(conversation)) {}
+    : conversation_(std::move(conversation)), done_(std::make_shared<std::promise<void>>()),
+      finished_(done_->get_future().share()) {}
 
 // The worker owns what it uses; it may outlive the context by the time PAM needs to unwind after a cancel.
-PamDeviceAuthContext::~PamDeviceAuthContext() = default;
+PamDeviceAuthContext::~PamDeviceAuthContext() {
+    if (!started_)
+        done_->set_value();
+}
 
 DeviceAuthContextFactory PamDeviceAuthContext::factory(std::shared_ptr<PamConversation> conversation) {
     return [conversation = std::move(conversation)]() -> std::unique_ptr<DeviceAuthContext> {
@@ -223,7 +227,7 @@ DeviceAuthContext::Availability PamDeviceAuthContext::canEvaluate() {
 }
 
 void PamDeviceAuthContext::evaluate(const std::string& reason, Reply reply) {
-    if (finished_.valid()) {
+    if (started_) {
         reply(false, std::make_exception_ptr(DeviceAuthError(
                          Code::notAvailable, "This authentication context has been used already.")));
         return;
@@ -234,8 +238,8 @@ void PamDeviceAuthContext::evaluate(const std::string& reason, Reply reply) {
     evaluation->cancelTitle = cancelTitle_;
     evaluation->reply = std::move(reply);
 
-    auto done = std::make_shared<std::promise<void>>();
-    finished_ = done->get_future().share();
+    started_ = true;
+    auto done = done_;
     try {
         std::thread([evaluation, done] {
             try {
