@@ -181,6 +181,19 @@ TEST(AuthorizationGrantStoring, RefusesATimeToLivePastTheLatestStorableDate) {
     EXPECT_EQ(store.approve(ApprovalCapability::readSecrets, room, now).expiresAt, latest);
 }
 
+TEST(AuthorizationGrantStoring, RefusesTextThatCannotBeStored) {
+    InMemoryAuthorizationGrantStore store;
+    ApprovalSubject subject(ApprovalCapability::readSecrets);
+    subject.requester = "bad \xFF byte";
+    try {
+        store.approve(ApprovalRequest{subject, 60}, now);
+        ADD_FAILURE() << "accepted";
+    } catch (const QuorvelError& error) {
+        EXPECT_STREQ(error.what(), "The requester of the approval is not valid UTF-8 text.");
+    }
+    EXPECT_EQ(store.loadCount, 0);
+}
+
 TEST(AuthorizationGrantStoring, ErrorsPassThroughAndNothingIsWrittenAfterAFailedRead) {
     InMemoryAuthorizationGrantStore store({grant(ApprovalSubject(ApprovalCapability::readSecrets), now + seconds(60))});
     store.loadError = std::make_exception_ptr(std::runtime_error("cannot read the grants"));
