@@ -39,6 +39,7 @@ std::optional<std::string> realUserName() {
     }
 }
 
+const char* const noConversationMessage = "There is no way to ask for the password.";
 const char* const noAccountMessage = "This user has no account entry to authenticate with.";
 
 std::string notStartedMessage(int status) {
@@ -81,7 +82,7 @@ int converse(int count, const pam_message** messages, pam_response** out, void* 
     *out = nullptr;
     if (count <= 0 || count > PAM_MAX_NUM_MSG)
         return PAM_CONV_ERR;
-    if (evaluation.cancelled || evaluation.conversationError)
+    if (!evaluation.conversation || evaluation.cancelled || evaluation.conversationError)
         return PAM_CONV_ERR;
     auto* responses = static_cast<pam_response*>(std::calloc(static_cast<std::size_t>(count), sizeof(pam_response)));
     if (responses == nullptr)
@@ -212,7 +213,7 @@ DeviceAuthContextFactory PamDeviceAuthContext::factory(std::shared_ptr<PamConver
 
 DeviceAuthContext::Availability PamDeviceAuthContext::canEvaluate() {
     if (!conversation_)
-        return {false, "There is no way to ask for the password."};
+        return {false, noConversationMessage};
     const auto user = realUserName();
     if (!user)
         return {false, noAccountMessage};
@@ -232,13 +233,18 @@ void PamDeviceAuthContext::evaluate(const std::string& reason, Reply reply) {
                          Code::notAvailable, "This authentication context has been used already.")));
         return;
     }
+    started_ = true;
+    if (!conversation_) {
+        done_->set_value();
+        reply(false, std::make_exception_ptr(DeviceAuthError(Code::notAvailable, noConversationMessage)));
+        return;
+    }
     auto evaluation = std::make_shared<Evaluation>();
     evaluation->conversation = conversation_;
     evaluation->reason = reason;
     evaluation->cancelTitle = cancelTitle_;
     evaluation->reply = std::move(reply);
 
-    started_ = true;
     auto done = done_;
     try {
         std::thread([evaluation, done] {

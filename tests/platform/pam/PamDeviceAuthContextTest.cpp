@@ -165,6 +165,9 @@ TEST_F(PamDeviceAuthContextTest, WithoutConversationIsNotAvailable) {
     const auto availability = context.canEvaluate();
     EXPECT_FALSE(availability.available);
     EXPECT_TRUE(availability.errorDescription);
+    const Outcome outcome = evaluate(context, "Unlock");
+    EXPECT_EQ(outcome.code(), Code::notAvailable);
+    EXPECT_EQ(outcome.replies, 1);
 }
 
 TEST_F(PamDeviceAuthContextTest, RightPasswordApprovesWithOneReply) {
