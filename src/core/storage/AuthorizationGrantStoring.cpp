@@ -15,8 +15,9 @@ const Date latestStorableDate = makeUtcDate(9999, 12, 31, 23, 59, 59);
 
 Date expiryOf(double ttl, Date at) {
     if (!std::isfinite(ttl) || ttl <= 0)
-        throw QuorvelError::invalidRequest("The time to live of an approval must be a finite number of seconds "
-                                           "greater than zero.");
+        throw QuorvelError::invalidRequest(
+            "The time to live of an approval must be a finite number of seconds "
+            "greater than zero.");
     const double room = std::chrono::duration<double>(latestStorableDate - at).count();
     if (!(ttl <= room))
         throw QuorvelError::invalidRequest("The time to live of an approval is too long: the approval would "
@@ -78,6 +79,8 @@ AuthorizationGrant AuthorizationGrantStoring::approve(ApprovalCapability capabil
     return approve(ApprovalRequest{ApprovalSubject(capability), ttl}, at);
 }
 
-void AuthorizationGrantStoring::revokeAllGrants() { saveGrants({}); }
+void AuthorizationGrantStoring::revokeAllGrants() {
+    saveGrants({});
+}
 
 } // namespace quorvel

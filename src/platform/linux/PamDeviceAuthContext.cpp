@@ -2,17 +2,15 @@
 
 #include "auth/DeviceAuthError.hpp"
 
-#include <pwd.h>
-#include <security/pam_appl.h>
-#include <unistd.h>
-
-#include <openssl/crypto.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <openssl/crypto.h>
 #include <optional>
+#include <pwd.h>
+#include <security/pam_appl.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace quorvel {
@@ -84,7 +82,8 @@ int converse(int count, const pam_message** messages, pam_response** out, void* 
         return PAM_CONV_ERR;
     if (!evaluation.conversation || evaluation.cancelled || evaluation.conversationError)
         return PAM_CONV_ERR;
-    auto* responses = static_cast<pam_response*>(std::calloc(static_cast<std::size_t>(count), sizeof(pam_response)));
+    auto* responses =
+        static_cast<pam_response*>(std::calloc(static_cast<std::size_t>(count), sizeof(pam_response)));
     if (responses == nullptr)
         return PAM_BUF_ERR;
 
@@ -217,7 +216,8 @@ DeviceAuthContext::Availability PamDeviceAuthContext::canEvaluate() {
     const auto user = realUserName();
     if (!user)
         return {false, noAccountMessage};
-    const pam_conv silent{[](int, const pam_message**, pam_response**, void*) { return PAM_CONV_ERR; }, nullptr};
+    const pam_conv silent{[](int, const pam_message**, pam_response**, void*) { return PAM_CONV_ERR; },
+                          nullptr};
     pam_handle_t* handle = nullptr;
     const int status = ::pam_start(serviceName, user->c_str(), &silent, &handle);
     if (handle != nullptr)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "linux/PamConversation.hpp"
 #include "auth/DeviceAuthContext.hpp"
+#include "linux/PamConversation.hpp"
 
 #include <chrono>
 #include <future>

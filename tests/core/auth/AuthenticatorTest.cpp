@@ -3,11 +3,11 @@
 #include "auth/NoopAuthenticator.hpp"
 #include "auth/SecretText.hpp"
 #include "model/QuorvelError.hpp"
+#include "support/ApprovalFixtures.hpp"
 #include "support/FakeDeviceAuthContext.hpp"
 #include "support/InMemoryAuthorizationGrantStore.hpp"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <stdexcept>
 
@@ -18,24 +18,25 @@ using std::chrono::seconds;
 
 namespace {
 
-const Uuid vault = *Uuid::parse("0A1B2C3D-4E5F-4061-8273-9A8B7C6D5E4F");
-const Date now = makeUtcDate(2026, 5, 6, 7, 8, 9);
-
-ApprovalSubject exportSubject(ApprovalCapability capability) {
-    return ApprovalSubject(capability, vault, std::vector<std::string>{"K"}, ApprovalDestination::standardOutput(),
-                           std::nullopt, std::string("export"));
-}
+const Uuid& vault = quorvel::testing::approvalVault;
+const Date now = quorvel::testing::approvalMoment;
+using quorvel::testing::exportSubject;
 
 struct Fixture {
     std::shared_ptr<FakeDeviceAuthScript> script = std::make_shared<FakeDeviceAuthScript>();
-    std::shared_ptr<InMemoryAuthorizationGrantStore> grants = std::make_shared<InMemoryAuthorizationGrantStore>();
+    std::shared_ptr<InMemoryAuthorizationGrantStore> grants =
+        std::make_shared<InMemoryAuthorizationGrantStore>();
 
     LocalAuthenticator withGrants() {
-        return LocalAuthenticator(grants, [] { return now; }, quorvel::testing::fakeDeviceAuthContexts(script));
+        return LocalAuthenticator(
+            grants, [] { return now; }, quorvel::testing::fakeDeviceAuthContexts(script));
     }
-    LocalAuthenticator withoutGrants() { return LocalAuthenticator(quorvel::testing::fakeDeviceAuthContexts(script)); }
+    LocalAuthenticator withoutGrants() {
+        return LocalAuthenticator(quorvel::testing::fakeDeviceAuthContexts(script));
+    }
     void grant(ApprovalSubject subject, Date expiresAt) {
-        grants->stored = std::vector<AuthorizationGrant>{AuthorizationGrant(std::move(subject), now, expiresAt)};
+        grants->stored =
+            std::vector<AuthorizationGrant>{AuthorizationGrant(std::move(subject), now, expiresAt)};
     }
 };
 
@@ -122,7 +123,8 @@ TEST(LocalAuthenticator, NotAvailableWithThePlatformsText) {
     Fixture f;
     f.script->available = false;
     f.script->availabilityError = "No authentication service is set up.";
-    const QuorvelError error = quorvelErrorOf([&] { f.withoutGrants().unlock("Unlock", ApprovalCapability::readSecrets); });
+    const QuorvelError error =
+        quorvelErrorOf([&] { f.withoutGrants().unlock("Unlock", ApprovalCapability::readSecrets); });
     EXPECT_EQ(error, QuorvelError::authenticationFailed("No authentication service is set up."));
     EXPECT_STREQ(error.what(), "Authentication failed: No authentication service is set up.");
     EXPECT_EQ(f.script->evaluations, 0);
@@ -131,8 +133,10 @@ TEST(LocalAuthenticator, NotAvailableWithThePlatformsText) {
 TEST(LocalAuthenticator, NotAvailableWithoutText) {
     Fixture f;
     f.script->available = false;
-    const QuorvelError error = quorvelErrorOf([&] { f.withoutGrants().unlock("Unlock", ApprovalCapability::readSecrets); });
-    EXPECT_EQ(error, QuorvelError::authenticationFailed("No passkey, biometric, or device passcode is available."));
+    const QuorvelError error =
+        quorvelErrorOf([&] { f.withoutGrants().unlock("Unlock", ApprovalCapability::readSecrets); });
+    EXPECT_EQ(error,
+              QuorvelError::authenticationFailed("No passkey, biometric, or device passcode is available."));
     EXPECT_EQ(f.script->evaluations, 0);
 }
 
@@ -171,7 +175,8 @@ TEST(LocalAuthenticator, ErrorWinsOverASuccessFlag) {
 TEST(LocalAuthenticator, NoWithoutErrorIsRejected) {
     Fixture f;
     f.script->success = false;
-    const QuorvelError error = quorvelErrorOf([&] { f.withoutGrants().unlock("Unlock", ApprovalCapability::readSecrets); });
+    const QuorvelError error =
+        quorvelErrorOf([&] { f.withoutGrants().unlock("Unlock", ApprovalCapability::readSecrets); });
     EXPECT_EQ(error, QuorvelError::authenticationFailed("Authentication was rejected."));
     EXPECT_STREQ(error.what(), "Authentication failed: Authentication was rejected.");
 }
@@ -197,8 +202,8 @@ TEST(LocalAuthenticator, OnlyTheFirstReplyCounts) {
 
 TEST(LocalAuthenticator, DefaultClockIsUsedWhenNoneIsGiven) {
     Fixture f;
-    f.grants->stored = std::vector<AuthorizationGrant>{
-        AuthorizationGrant(ApprovalCapability::readSecrets, currentDate(), currentDate() + std::chrono::hours(1))};
+    f.grants->stored = std::vector<AuthorizationGrant>{AuthorizationGrant(
+        ApprovalCapability::readSecrets, currentDate(), currentDate() + std::chrono::hours(1))};
     LocalAuthenticator authenticator(f.grants, nullptr, quorvel::testing::fakeDeviceAuthContexts(f.script));
     authenticator.unlock("Unlock", ApprovalCapability::readSecrets);
     EXPECT_EQ(f.script->contextsMade, 0);

@@ -1,9 +1,9 @@
 #include "model/QuorvelError.hpp"
+#include "support/ApprovalFixtures.hpp"
 #include "support/InMemoryAuthorizationGrantStore.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <stdexcept>
 
@@ -13,13 +13,9 @@ using std::chrono::seconds;
 
 namespace {
 
-const Uuid vault = *Uuid::parse("0A1B2C3D-4E5F-4061-8273-9A8B7C6D5E4F");
-const Date now = makeUtcDate(2026, 5, 6, 7, 8, 9);
-
-ApprovalSubject exportSubject(ApprovalCapability capability) {
-    return ApprovalSubject(capability, vault, std::vector<std::string>{"K"}, ApprovalDestination::standardOutput(),
-                           std::nullopt, std::string("export"));
-}
+const Uuid& vault = quorvel::testing::approvalVault;
+const Date now = quorvel::testing::approvalMoment;
+using quorvel::testing::exportSubject;
 
 AuthorizationGrant grant(ApprovalSubject subject, Date expiresAt) {
     return AuthorizationGrant(std::move(subject), now - seconds(60), expiresAt);
@@ -29,8 +25,9 @@ AuthorizationGrant grant(ApprovalSubject subject, Date expiresAt) {
 
 TEST(AuthorizationGrantStoring, ValidGrantsKeepStoredOrderAndDropExpiryAtTheMoment) {
     const ApprovalSubject read(ApprovalCapability::readSecrets);
-    InMemoryAuthorizationGrantStore store({grant(read, now + seconds(5)), grant(read, now),
-                                           grant(read, now - seconds(1)), grant(exportSubject(ApprovalCapability::writeSecrets), now + seconds(1))});
+    InMemoryAuthorizationGrantStore store(
+        {grant(read, now + seconds(5)), grant(read, now), grant(read, now - seconds(1)),
+         grant(exportSubject(ApprovalCapability::writeSecrets), now + seconds(1))});
     const auto valid = store.validGrants(now);
     ASSERT_EQ(valid.size(), 2u);
     EXPECT_EQ(valid[0].expiresAt, now + seconds(5));
@@ -48,18 +45,21 @@ TEST(AuthorizationGrantStoring, EmptyStoreHasNoGrant) {
 }
 
 TEST(AuthorizationGrantStoring, ExactSubjectMatches) {
-    InMemoryAuthorizationGrantStore store({grant(exportSubject(ApprovalCapability::readSecrets), now + seconds(1))});
+    InMemoryAuthorizationGrantStore store(
+        {grant(exportSubject(ApprovalCapability::readSecrets), now + seconds(1))});
     EXPECT_TRUE(store.hasValidGrant(exportSubject(ApprovalCapability::readSecrets), now));
     // Expiring exactly at the moment of the check: no longer valid.
     EXPECT_FALSE(store.hasValidGrant(exportSubject(ApprovalCapability::readSecrets), now + seconds(1)));
 }
 
 TEST(AuthorizationGrantStoring, WriteCoversReadButNotTheOtherWayRound) {
-    InMemoryAuthorizationGrantStore writeStore({grant(exportSubject(ApprovalCapability::writeSecrets), now + seconds(60))});
+    InMemoryAuthorizationGrantStore writeStore(
+        {grant(exportSubject(ApprovalCapability::writeSecrets), now + seconds(60))});
     EXPECT_TRUE(writeStore.hasValidGrant(exportSubject(ApprovalCapability::readSecrets), now));
     EXPECT_TRUE(writeStore.hasValidGrant(exportSubject(ApprovalCapability::writeSecrets), now));
 
-    InMemoryAuthorizationGrantStore readStore({grant(exportSubject(ApprovalCapability::readSecrets), now + seconds(60))});
+    InMemoryAuthorizationGrantStore readStore(
+        {grant(exportSubject(ApprovalCapability::readSecrets), now + seconds(60))});
     EXPECT_FALSE(readStore.hasValidGrant(exportSubject(ApprovalCapability::writeSecrets), now));
 
     // A write grant covers a read only with exactly the same other five fields.
@@ -67,7 +67,8 @@ TEST(AuthorizationGrantStoring, WriteCoversReadButNotTheOtherWayRound) {
     otherRequester.requester = "someone";
     EXPECT_FALSE(writeStore.hasValidGrant(otherRequester, now));
 
-    InMemoryAuthorizationGrantStore unscopedWrite({grant(ApprovalSubject(ApprovalCapability::writeSecrets), now + seconds(60))});
+    InMemoryAuthorizationGrantStore unscopedWrite(
+        {grant(ApprovalSubject(ApprovalCapability::writeSecrets), now + seconds(60))});
     EXPECT_TRUE(unscopedWrite.hasValidGrant(ApprovalCapability::readSecrets, now));
     EXPECT_FALSE(unscopedWrite.hasValidGrant(exportSubject(ApprovalCapability::readSecrets), now));
 }
@@ -77,14 +78,17 @@ TEST(AuthorizationGrantStoring, NoWildcardsBetweenScopedAndUnscoped) {
     InMemoryAuthorizationGrantStore store({grant(wholeVault, now + seconds(60))});
     EXPECT_TRUE(store.hasValidGrant(wholeVault, now));
     // A grant for a vault without keys does not cover a request that names keys in it.
-    EXPECT_FALSE(store.hasValidGrant(ApprovalSubject(ApprovalCapability::readSecrets, vault, std::vector<std::string>{"K"}), now));
+    EXPECT_FALSE(store.hasValidGrant(
+        ApprovalSubject(ApprovalCapability::readSecrets, vault, std::vector<std::string>{"K"}), now));
     // An empty key set is not an absent one.
-    EXPECT_FALSE(store.hasValidGrant(ApprovalSubject(ApprovalCapability::readSecrets, vault, std::vector<std::string>{}), now));
+    EXPECT_FALSE(store.hasValidGrant(
+        ApprovalSubject(ApprovalCapability::readSecrets, vault, std::vector<std::string>{}), now));
     // A scoped grant does not satisfy the bare capability...
     EXPECT_FALSE(store.hasValidGrant(ApprovalCapability::readSecrets, now));
 
     // ...and an unscoped grant does not cover a scoped request.
-    InMemoryAuthorizationGrantStore unscoped({grant(ApprovalSubject(ApprovalCapability::readSecrets), now + seconds(60))});
+    InMemoryAuthorizationGrantStore unscoped(
+        {grant(ApprovalSubject(ApprovalCapability::readSecrets), now + seconds(60))});
     EXPECT_TRUE(unscoped.hasValidGrant(ApprovalCapability::readSecrets, now));
     EXPECT_FALSE(unscoped.hasValidGrant(wholeVault, now));
     EXPECT_FALSE(unscoped.hasValidGrant(ApprovalCapability::writeSecrets, now));
@@ -94,17 +98,17 @@ TEST(AuthorizationGrantStoring, KeyOrderMatters) {
     ApprovalSubject stored(ApprovalCapability::readSecrets);
     stored.keySet = std::vector<std::string>{"B", "A"}; // as read from a document: not normalised
     InMemoryAuthorizationGrantStore store({grant(stored, now + seconds(60))});
-    EXPECT_FALSE(store.hasValidGrant(ApprovalSubject(ApprovalCapability::readSecrets, std::nullopt,
-                                                     std::vector<std::string>{"B", "A"}),
-                                     now));
+    EXPECT_FALSE(store.hasValidGrant(
+        ApprovalSubject(ApprovalCapability::readSecrets, std::nullopt, std::vector<std::string>{"B", "A"}),
+        now));
     EXPECT_TRUE(store.hasValidGrant(stored, now));
 }
 
 TEST(AuthorizationGrantStoring, ApproveReplacesTheSameSubjectAndDropsExpired) {
     const ApprovalSubject read = exportSubject(ApprovalCapability::readSecrets);
     const ApprovalSubject other(ApprovalCapability::readSecrets, vault);
-    InMemoryAuthorizationGrantStore store({grant(other, now), grant(read, now + seconds(30)),
-                                           grant(other, now + seconds(30))});
+    InMemoryAuthorizationGrantStore store(
+        {grant(other, now), grant(read, now + seconds(30)), grant(other, now + seconds(30))});
 
     const Date moment = now + std::chrono::milliseconds(500);
     const AuthorizationGrant first = store.approve(ApprovalRequest{read, 60}, moment);
@@ -145,8 +149,12 @@ TEST(AuthorizationGrantStoring, ApproveForTheBareCapability) {
 }
 
 TEST(AuthorizationGrantStoring, RefusesATimeToLiveThatIsNotAFinitePositiveNumber) {
-    const double bad[] = {0.0, -0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const double bad[] = {0.0,
+                          -0.0,
+                          -1.0,
+                          std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
     for (const double ttl : bad) {
         InMemoryAuthorizationGrantStore store;
         try {
@@ -154,8 +162,9 @@ TEST(AuthorizationGrantStoring, RefusesATimeToLiveThatIsNotAFinitePositiveNumber
             ADD_FAILURE() << "accepted " << ttl;
         } catch (const QuorvelError& error) {
             EXPECT_EQ(error.kind(), QuorvelError::Kind::invalidRequest);
-            EXPECT_STREQ(error.what(),
-                         "The time to live of an approval must be a finite number of seconds greater than zero.");
+            EXPECT_STREQ(
+                error.what(),
+                "The time to live of an approval must be a finite number of seconds greater than zero.");
         }
         EXPECT_EQ(store.loadCount, 0);
         EXPECT_EQ(store.saveCount, 0);
@@ -172,8 +181,8 @@ TEST(AuthorizationGrantStoring, RefusesATimeToLivePastTheLatestStorableDate) {
             ADD_FAILURE() << "accepted " << ttl;
         } catch (const QuorvelError& error) {
             EXPECT_EQ(error.kind(), QuorvelError::Kind::invalidRequest);
-            EXPECT_STREQ(error.what(),
-                         "The time to live of an approval is too long: the approval would expire after the year 9999.");
+            EXPECT_STREQ(error.what(), "The time to live of an approval is too long: the approval would "
+                                       "expire after the year 9999.");
         }
     }
     EXPECT_EQ(store.saveCount, 0);
@@ -195,7 +204,8 @@ TEST(AuthorizationGrantStoring, RefusesTextThatCannotBeStored) {
 }
 
 TEST(AuthorizationGrantStoring, ErrorsPassThroughAndNothingIsWrittenAfterAFailedRead) {
-    InMemoryAuthorizationGrantStore store({grant(ApprovalSubject(ApprovalCapability::readSecrets), now + seconds(60))});
+    InMemoryAuthorizationGrantStore store(
+        {grant(ApprovalSubject(ApprovalCapability::readSecrets), now + seconds(60))});
     store.loadError = std::make_exception_ptr(std::runtime_error("cannot read the grants"));
     for (const auto& operation : std::vector<std::function<void()>>{
              [&] { store.validGrants(now); },

@@ -1,15 +1,13 @@
-#include "model/ApprovalJson.hpp"
 #include "model/AppStateJson.hpp"
+#include "model/ApprovalJson.hpp"
 #include "storage/FileAuthorizationGrantStore.hpp"
 #include "storage/FileStateStore.hpp"
 #include "support/FileSystem.hpp"
 #include "support/TemporaryDirectory.hpp"
 
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace quorvel;
 using quorvel::testing::readFile;
@@ -23,11 +21,17 @@ const Uuid variableId = *Uuid::parse("22222222-2222-4222-8222-222222222222");
 
 AppState makeSampleState() {
     AppState state;
-    state.vaults.push_back({Uuid::random(), "shop", "/home/dev/shop", ".env",
-                            {{variableId, "API_TOKEN", "s3cr3t value", "project", when}}, when});
+    state.vaults.push_back({Uuid::random(),
+                            "shop",
+                            "/home/dev/shop",
+                            ".env",
+                            {{variableId, "API_TOKEN", "s3cr3t value", "project", when}},
+                            when});
     state.secrets.push_back({variableId, "API_TOKEN", "s3cr3t value", "project", "ab12", std::nullopt, when});
-    state.projectSecretUses.push_back({Uuid::random(), "/home/dev/shop", ".env", "API_TOKEN", variableId, when, when});
-    state.auditEvents.push_back({Uuid::random(), AuditEvent::EventType::approval, when, "Approved", {{"b", "2"}, {"a", "1"}}});
+    state.projectSecretUses.push_back(
+        {Uuid::random(), "/home/dev/shop", ".env", "API_TOKEN", variableId, when, when});
+    state.auditEvents.push_back(
+        {Uuid::random(), AuditEvent::EventType::approval, when, "Approved", {{"b", "2"}, {"a", "1"}}});
     return state;
 }
 
@@ -214,20 +218,19 @@ TEST(FileAuthorizationGrantStore, EmptyListIsAnEmptyArray) {
 TEST(FileAuthorizationGrantStore, ApproveAndReadBack) {
     TemporaryDirectory dir;
     FileAuthorizationGrantStore store(dir / "grants.json");
-    const ApprovalSubject subject(ApprovalCapability::writeSecrets, variableId, std::vector<std::string>{"B", "A"},
-                                  ApprovalDestination::file("/tmp/out.env"), std::string(" cli "),
-                                  std::string("export"));
+    const ApprovalSubject subject(
+        ApprovalCapability::writeSecrets, variableId, std::vector<std::string>{"B", "A"},
+        ApprovalDestination::file("/tmp/out.env"), std::string(" cli "), std::string("export"));
     const AuthorizationGrant approved = store.approve(ApprovalRequest{subject, 3600}, when);
     store.approve(ApprovalCapability::readSecrets, 60, when);
 
     const auto grants = store.loadGrants();
     ASSERT_EQ(grants.size(), 2u);
     EXPECT_EQ(grants[0], approved);
-    EXPECT_TRUE(store.hasValidGrant(ApprovalSubject(ApprovalCapability::readSecrets, variableId,
-                                                    std::vector<std::string>{"A", "B"},
-                                                    ApprovalDestination::file("/tmp/out.env"), std::string("cli"),
-                                                    std::string("export")),
-                                    when + std::chrono::seconds(3599)));
+    EXPECT_TRUE(store.hasValidGrant(
+        ApprovalSubject(ApprovalCapability::readSecrets, variableId, std::vector<std::string>{"A", "B"},
+                        ApprovalDestination::file("/tmp/out.env"), std::string("cli"), std::string("export")),
+        when + std::chrono::seconds(3599)));
     EXPECT_FALSE(store.hasValidGrant(ApprovalCapability::readSecrets, when + std::chrono::seconds(60)));
 
     const std::string text = readFile(store.path());
@@ -246,7 +249,8 @@ TEST(FileAuthorizationGrantStore, DamagedFileIsNeverOverwritten) {
     FileAuthorizationGrantStore store(path);
 
     const std::string message = errorOf([&] { store.loadGrants(); });
-    EXPECT_NE(message.find("document[0].subject.capability is not a known capability"), std::string::npos) << message;
+    EXPECT_NE(message.find("document[0].subject.capability is not a known capability"), std::string::npos)
+        << message;
     EXPECT_EQ(message.find("s3cr3t"), std::string::npos) << message;
     EXPECT_THROW(store.validGrants(when), JsonDecodingError);
     EXPECT_THROW(store.hasValidGrant(ApprovalCapability::readSecrets, when), JsonDecodingError);

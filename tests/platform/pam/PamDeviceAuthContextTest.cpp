@@ -1,20 +1,19 @@
 #include "linux/PamDeviceAuthContext.hpp"
+
 #include "auth/DeviceAuthError.hpp"
 #include "auth/LocalAuthenticator.hpp"
 #include "support/FileSystem.hpp"
 #include "support/TemporaryDirectory.hpp"
 
-#include <gtest/gtest.h>
-
-#include <pwd.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <future>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace quorvel;
 using Code = DeviceAuthError::Code;
@@ -68,7 +67,8 @@ private:
 };
 
 std::shared_ptr<ScriptedConversation> answering(std::optional<std::string> text) {
-    return std::make_shared<ScriptedConversation>(std::deque<ScriptedConversation::Answer>{{std::move(text), nullptr}});
+    return std::make_shared<ScriptedConversation>(
+        std::deque<ScriptedConversation::Answer>{{std::move(text), nullptr}});
 }
 
 struct Outcome {
@@ -232,7 +232,8 @@ TEST_F(PamDeviceAuthContextTest, AccountCheckRuns) {
 
 TEST_F(PamDeviceAuthContextTest, ConversationErrorPassesUnchanged) {
     auto conversation = std::make_shared<ScriptedConversation>(std::deque<ScriptedConversation::Answer>{
-        {std::nullopt, std::make_exception_ptr(DeviceAuthError(Code::systemCancel, "The program is quitting."))}});
+        {std::nullopt,
+         std::make_exception_ptr(DeviceAuthError(Code::systemCancel, "The program is quitting."))}});
     PamDeviceAuthContext context(conversation);
     const Outcome outcome = evaluate(context, "Unlock");
     EXPECT_EQ(outcome.code(), Code::systemCancel);
