@@ -1,0 +1,19 @@
+#include "storage/FileStateStore.hpp"
+
+#include "model/AppStateJson.hpp"
+#include "storage/StoreFile.hpp"
+
+namespace quorvel {
+
+AppState FileStateStore::loadState() {
+    const auto contents = storefile::read(path_);
+    if (!contents)
+        return {};
+    return AppStateJson::decodeAppState(*contents);
+}
+
+void FileStateStore::saveState(const AppState& state) {
+    storefile::write(path_, AppStateJson::encodeAppState(state, JsonLayout::pretty));
+}
+
+} // namespace quorvel

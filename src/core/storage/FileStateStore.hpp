@@ -1,0 +1,27 @@
+#pragma once
+
+#include "storage/SecretStoring.hpp"
+
+#include <filesystem>
+
+namespace quorvel {
+
+// The full state as one pretty-printed JSON file with sorted member names, values and secret records
+// included; no separate metadata copy (the metadata read redacts the full read; the metadata write does
+// nothing). Every call reads or writes the file anew.
+class FileStateStore final : public SecretStoring {
+public:
+    explicit FileStateStore(std::filesystem::path path) : path_(std::move(path)) {}
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // The empty state when nothing stands at the path (nothing is created); a file or JSON error otherwise.
+    AppState loadState() override;
+    // Creates the missing folders (0700) and replaces the file atomically (0600).
+    void saveState(const AppState& state) override;
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace quorvel

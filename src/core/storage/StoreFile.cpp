@@ -1,0 +1,33 @@
+#include "storage/StoreFile.hpp"
+
+#include "support/FileSystem.hpp"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace quorvel::storefile {
+
+namespace {
+
+// Far above any real document; only guards against reading something absurd into memory.
+constexpr std::size_t maxStoreFileSize = std::size_t{1} << 30;
+
+} // namespace
+
+std::optional<std::string> read(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        files::throwErrno(errno, "Could not read", path);
+    }
+    return files::readRegularFile(path, maxStoreFileSize);
+}
+
+void write(const std::filesystem::path& path, std::string_view contents) {
+    if (path.has_parent_path())
+        files::createPrivateDirectories(path.parent_path());
+    files::writeAtomically(path, contents, files::ModePolicy::privateFile);
+}
+
+} // namespace quorvel::storefile

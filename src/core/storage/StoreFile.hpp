@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The file handling that the plain-file stores share.
+namespace quorvel::storefile {
+
+// The whole file; nullopt only when nothing at all stands at the path. Anything else that cannot be read
+// (a folder, a link, a path through a file, a folder that may not be searched) fails with a FileError, so
+// that a file which could not be read is never taken for a missing one and overwritten.
+std::optional<std::string> read(const std::filesystem::path& path);
+
+// Creates the missing parent folders (each 0700), then replaces the file as a whole with a 0600 file.
+// On failure the old file stays as it was.
+void write(const std::filesystem::path& path, std::string_view contents);
+
+} // namespace quorvel::storefile
