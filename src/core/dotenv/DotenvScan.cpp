@@ -115,11 +115,13 @@ public:
         : options_(options), progress_(progress), stop_(std::move(stop)) {}
 
     std::vector<DetectedDotenvFile> run(const std::string& scanPath) {
-        // The approved folder itself may be a link; nothing below it is followed.
-        const int fd = ::open(scanPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // The folder the policy checked: a ".." after a link in the given path must not lead elsewhere.
+        // That folder may itself be a link; nothing below it is followed.
+        std::string standardized = DotenvScanPolicy::standardizedPath(scanPath);
+        const int fd = ::open(standardized.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             files::throwErrno(errno, "Could not open the folder", scanPath);
-        push(fd, 0, scanPath, DotenvScanPolicy::standardizedPath(scanPath));
+        push(fd, 0, scanPath, std::move(standardized));
         while (!stack_.empty()) {
             if (stack_.back().next == stack_.back().entries.size()) {
                 stack_.pop_back();

@@ -4,6 +4,7 @@
 #include "support/FileSystem.hpp"
 #include "support/TemporaryDirectory.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <grp.h>
@@ -247,6 +248,18 @@ TEST(DotenvScan, PathsKeepTheGivenFolderAndProjectsAreStandardized) {
     EXPECT_EQ(result.files[0].path, (root / "sub").string() + "/../app/.env");
     EXPECT_EQ(result.files[0].projectPath, (root / "app").string());
     EXPECT_EQ(result.reports.back().currentPath, (root / "sub").string() + "/..");
+}
+
+TEST(DotenvScan, TheWalkStaysInTheCheckedFolder) {
+    TemporaryDirectory outside;
+    makeTree(outside, {".env", "x/"});
+    TemporaryDirectory root;
+    makeTree(root, {"inner/"});
+    fs::create_directory_symlink(outside / "x", root / "inner/out");
+    // The system would take "out/.." to the outside folder; the policy checked the folder inner.
+    const auto result = scan(root / "inner/out/..");
+    EXPECT_TRUE(result.files.empty());
+    EXPECT_EQ(result.reports.back(), (DotenvScanProgress{1, 1, 0, (root / "inner/out/..").string()}));
 }
 
 TEST(DotenvScan, OnlyTheTwoNamesAreRead) {
