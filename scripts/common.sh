@@ -9,6 +9,7 @@ TEST_PACKAGES=(
     "${BUILD_PACKAGES[@]}"
     libgtest-dev libgmock-dev libbenchmark-dev
     libpam-wrapper libpam-modules
+    clang libclang-rt-14-dev
 )
 
 # Installs, in one non-interactive apt-get call, the packages that are not installed yet.
