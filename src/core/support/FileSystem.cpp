@@ -102,6 +102,9 @@ std::string readRegularFileAt(int dirFd, const char* name, const std::string& di
                               std::size_t maxSize) {
     // O_NONBLOCK keeps a FIFO from hanging the open; O_NOFOLLOW refuses a link.
     FileDescriptor fd(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0 && errno == ELOOP)
+        throw FileError(std::error_code(ELOOP, std::generic_category()),
+                        "Could not read " + displayPath + " (it is a symbolic link, which is never followed).");
     if (fd.get() < 0)
         throwErrno(errno, "Could not read", displayPath);
     struct stat info {};
