@@ -8,6 +8,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
     "${BUILD_PACKAGES[@]}"
     libgtest-dev libgmock-dev libbenchmark-dev
+    dbus gnome-keyring
 )
 
 # Installs, in one non-interactive apt-get call, the packages that are not installed yet.

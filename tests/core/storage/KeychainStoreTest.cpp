@@ -3,6 +3,7 @@
 #include "model/AppStateJson.hpp"
 #include "support/FileSystem.hpp"
 #include "support/InMemoryKeychain.hpp"
+#include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 using namespace quorvel;
 using quorvel::testing::InMemoryKeychain;
 using quorvel::testing::readFile;
+using quorvel::testing::ScopedEnvironment;
 using quorvel::testing::TemporaryDirectory;
 using Operation = InMemoryKeychain::Operation;
 
@@ -57,21 +59,6 @@ mode_t modeOf(const std::filesystem::path& path) {
     ::lstat(path.c_str(), &info);
     return info.st_mode & 07777;
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class KeychainStoreTest : public ::testing::Test {
 protected:
