@@ -40,10 +40,14 @@ fail() {
     exit 1
 }
 
-# Waits up to startup_seconds for the command in "$@" to succeed.
-wait_until() {
+# Waits up to startup_seconds until the command after the pid succeeds; gives up at once when that
+# process has ended.
+wait_for() {
+    local pid=$1
+    shift
     local deadline=$((SECONDS + startup_seconds))
     until "$@" >/dev/null 2>&1; do
+        kill -0 "$pid" 2>/dev/null || return 1
         [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.1
     done
@@ -52,7 +56,7 @@ wait_until() {
 dbus-daemon --config-file="$script_dir/test-session-bus.conf" --address="unix:path=$work/bus" \
     --nofork --print-address=3 3>"$work/bus-address" >"$work/bus.log" 2>&1 &
 bus_pid=$!
-wait_until test -s "$work/bus-address" || fail "the private session bus did not start within ${startup_seconds} s"
+wait_for "$bus_pid" test -s "$work/bus-address" || fail "the private session bus ended or took over ${startup_seconds} s to start"
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus-address")
 export DBUS_SESSION_BUS_ADDRESS
 
@@ -66,12 +70,9 @@ printf '%s' "$QUORVEL_TEST_KEYRING_PASSWORD" |
         gnome-keyring-daemon --foreground --unlock --components=secrets >"$work/keyring.log" 2>&1 &
 keyring_pid=$!
 
-secrets_answer() {
-    kill -0 "$keyring_pid" || return 1
-    dbus-send --session --print-reply --reply-timeout=1000 --dest=org.freedesktop.secrets \
-        /org/freedesktop/secrets org.freedesktop.DBus.Peer.Ping
-}
-wait_until secrets_answer || fail "org.freedesktop.secrets did not answer on the private bus within ${startup_seconds} s"
+wait_for "$keyring_pid" dbus-send --session --print-reply --reply-timeout=1000 --dest=org.freedesktop.secrets \
+    /org/freedesktop/secrets org.freedesktop.DBus.Peer.Ping ||
+    fail "org.freedesktop.secrets did not answer on the private bus: gnome-keyring ended or took over ${startup_seconds} s"
 
 set +e
 "$@"

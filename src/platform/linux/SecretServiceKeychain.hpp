@@ -11,7 +11,8 @@ namespace quorvel {
 
 // The keychain on the freedesktop Secret Service (gnome-keyring and its peers), through libsecret.
 // An item carries the schema "org.quorvel.Quorvel.item" with the string attributes "service" and
-// "account"; new items go to the default collection, updates change the found items wherever they live.
+// "account" and the given label; the Secret Service has no place for a description, so none is kept.
+// New items go to the default collection, updates change the found items wherever they live.
 // Not found is answered only when no collection is locked, since a locked one might hold the item.
 // It talks to the session bus of the environment and keeps nothing between calls, so a restarted daemon
 // is simply found again. A call waits at most callTimeout for any answer; only a prompt, which a person
@@ -27,8 +28,9 @@ public:
 
     static constexpr std::chrono::milliseconds callTimeout{5000};
 
-    // Unlocks a locked collection holding the item (the keyring's own prompt) only when the context
-    // allows interaction; otherwise a locked item is collectionLocked.
+    // Unlocks a locked collection holding the item (the keyring's own prompt, with its own text rather
+    // than the context's reason) only when the context allows interaction; otherwise a locked item is
+    // collectionLocked.
     KeychainReadResult copyMatching(const KeychainItemQuery& query,
                                     const KeychainReadContext& context) override;
     // May show the keyring's unlock prompt for a locked collection.
