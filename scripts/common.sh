@@ -8,6 +8,8 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
     "${BUILD_PACKAGES[@]}"
     libgtest-dev libgmock-dev libbenchmark-dev
+    libpam-wrapper libpam-modules
+    clang libclang-rt-14-dev
     dbus gnome-keyring
 )
 

@@ -13,7 +13,8 @@ namespace {
 
 class FakeDeviceAuthContext final : public DeviceAuthContext {
 public:
-    explicit FakeDeviceAuthContext(std::shared_ptr<FakeDeviceAuthScript> script) : script_(std::move(script)) {}
+    explicit FakeDeviceAuthContext(std::shared_ptr<FakeDeviceAuthScript> script)
+        : script_(std::move(script)) {}
 
     void setCancelTitle(std::string title) override {
         std::lock_guard lock(script_->mutex);

@@ -12,7 +12,8 @@ namespace quorvel::testing {
 class InMemoryAuthorizationGrantStore : public AuthorizationGrantStoring {
 public:
     InMemoryAuthorizationGrantStore() = default;
-    explicit InMemoryAuthorizationGrantStore(std::vector<AuthorizationGrant> grants) : stored(std::move(grants)) {}
+    explicit InMemoryAuthorizationGrantStore(std::vector<AuthorizationGrant> grants)
+        : stored(std::move(grants)) {}
 
     std::vector<AuthorizationGrant> loadGrants() override {
         ++loadCount;

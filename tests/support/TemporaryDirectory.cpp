@@ -19,7 +19,8 @@ TemporaryDirectory::~TemporaryDirectory() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::filesystem::path TemporaryDirectory::write(const std::filesystem::path& relative, std::string_view contents) const {
+std::filesystem::path TemporaryDirectory::write(const std::filesystem::path& relative,
+                                                std::string_view contents) const {
     const auto target = path_ / relative;
     std::filesystem::create_directories(target.parent_path());
     std::ofstream out(target, std::ios::binary | std::ios::trunc);

@@ -36,8 +36,8 @@ void LocalAuthenticator::unlock(const std::string& reason, const ApprovalSubject
 
     const DeviceAuthContext::Availability availability = context->canEvaluate();
     if (!availability.available)
-        throw QuorvelError::authenticationFailed(
-            availability.errorDescription.value_or("No passkey, biometric, or device passcode is available."));
+        throw QuorvelError::authenticationFailed(availability.errorDescription.value_or(
+            "No passkey, biometric, or device passcode is available."));
 
     // The slot is shared with the reply, which may come on another thread after this call has returned.
     auto slot = std::make_shared<ReplySlot>();

@@ -11,9 +11,13 @@ constexpr std::size_t reservedSize = 1024;
 
 } // namespace
 
-SecretText::SecretText() { text_.reserve(reservedSize); }
+SecretText::SecretText() {
+    text_.reserve(reservedSize);
+}
 
-SecretText::~SecretText() { wipe(); }
+SecretText::~SecretText() {
+    wipe();
+}
 
 void SecretText::wipe() {
     // The whole buffer, not only the current text: a shorter text may follow a longer one.
@@ -33,6 +37,8 @@ void SecretText::assign(std::string_view text) {
     text_.assign(text.data(), text.size());
 }
 
-void SecretText::clear() { wipe(); }
+void SecretText::clear() {
+    wipe();
+}
 
 } // namespace quorvel

@@ -2,6 +2,8 @@
 
 #include "model/EnvVariable.hpp"
 
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,19 @@ namespace DotenvCodec {
 
 // The conventional name of a project's dotenv file.
 inline constexpr std::string_view projectFileName = ".env";
+
+// One physical line: its text and the line break that ends it (empty for a last line without one).
+struct PhysicalLine {
+    std::string_view text;
+    std::string_view ending;
+
+    friend bool operator==(const PhysicalLine&, const PhysicalLine&) = default;
+};
+
+// Every physical line of the text, cut at LF, VT, FF, CR, CR LF, NEL, U+2028 and U+2029, empty lines kept,
+// also the empty one after a final break (so the empty text is one empty line). Text and ending of all lines,
+// joined, give the input back. The pieces point into `text`.
+std::vector<PhysicalLine> splitPhysicalLines(std::string_view text);
 
 // The non-empty pieces of the text between line breaks (LF, VT, FF, CR, NEL, U+2028, U+2029; CR LF is one
 // break). A UTF-8 byte-order mark at the start is skipped. The pieces point into `text`.
@@ -37,6 +52,32 @@ struct Assignment {
     std::string value;
 };
 bool parseAssignment(std::string_view line, Assignment& out);
+
+// One line as the reader sees it: trimmed, an "export " prefix gone, cut at its first "=".
+struct LineParts {
+    bool hasEquals = false;
+    std::string_view keyText;   // before the "=" (the whole rest without one), not trimmed at its end
+    std::string_view valueText; // after the "=", as written
+};
+// Nothing for a blank line or a comment.
+std::optional<LineParts> splitLine(std::string_view line);
+// The value of an assignment: trimmed, one pair of matching surrounding quotes removed, \" inside double
+// quotes read back as ".
+std::string readValue(std::string_view valueText);
+// The key the reader finds on the line, or nothing.
+std::optional<std::string_view> assignmentKey(std::string_view line);
+
+// Throws QuorvelError::invalidRequest when the value holds a line break: a dotenv file cannot keep it on
+// one line, and reading it back would cut it in two.
+void requireSingleLineValue(std::string_view key, std::string_view value);
+
+// Edits dotenv text in place: the first assignment line of each upserted key becomes KEY=value (the last
+// variable of a key wins) with that line's own ending, its later lines and the lines of removed keys go,
+// and upserted keys without a line are appended in list order, each ended by LF. Every other line, every
+// other ending and a leading byte-order mark stay byte for byte. A key both upserted and removed is upserted.
+// Throws QuorvelError::invalidRequest before producing anything when a value to write holds a line break.
+std::string patch(std::string_view text, const std::vector<EnvVariable>& upserting,
+                  const std::set<std::string>& removingKeys);
 
 } // namespace DotenvCodec
 

@@ -27,8 +27,8 @@ bool AppState::isRedacted() const {
 
 bool operator==(const AppState& a, const AppState& b) {
     using equality::same;
-    return same(a.vaults, b.vaults) && same(a.secrets, b.secrets) && same(a.projectSecretUses, b.projectSecretUses) &&
-           same(a.auditEvents, b.auditEvents);
+    return same(a.vaults, b.vaults) && same(a.secrets, b.secrets) &&
+           same(a.projectSecretUses, b.projectSecretUses) && same(a.auditEvents, b.auditEvents);
 }
 
 } // namespace quorvel

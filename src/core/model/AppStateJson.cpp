@@ -39,12 +39,9 @@ json encode(const SecretRecord& s) {
 }
 
 json encode(const ProjectSecretUse& u) {
-    json out = {{"id", toJson(u.id)},
-                {"projectPath", u.projectPath},
-                {"dotenvFileName", u.dotenvFileName},
-                {"key", u.key},
-                {"importedAt", toJson(u.importedAt)},
-                {"lastSeenAt", toJson(u.lastSeenAt)}};
+    json out = {
+        {"id", toJson(u.id)}, {"projectPath", u.projectPath},       {"dotenvFileName", u.dotenvFileName},
+        {"key", u.key},       {"importedAt", toJson(u.importedAt)}, {"lastSeenAt", toJson(u.lastSeenAt)}};
     if (u.secretID)
         out["secretID"] = toJson(*u.secretID);
     return out;
@@ -81,7 +78,8 @@ json encode(const AppState& s) {
 
 EnvVariable decodeEnvVariable(const JsonReader& r) {
     r.requireObject();
-    return {r["id"].uuid(), r["key"].string(), r["value"].string(), r["scope"].string(), r["updatedAt"].date()};
+    return {r["id"].uuid(), r["key"].string(), r["value"].string(), r["scope"].string(),
+            r["updatedAt"].date()};
 }
 
 EnvVault decodeEnvVault(const JsonReader& r) {
@@ -107,8 +105,8 @@ SecretRecord decodeSecretRecord(const JsonReader& r) {
 
 ProjectSecretUse decodeProjectSecretUse(const JsonReader& r) {
     r.requireObject();
-    return {r["id"].uuid(),           r["projectPath"].string(), r["dotenvFileName"].string(),
-            r["key"].string(),        r["secretID"].optionalUuid(), r["importedAt"].date(),
+    return {r["id"].uuid(),        r["projectPath"].string(),    r["dotenvFileName"].string(),
+            r["key"].string(),     r["secretID"].optionalUuid(), r["importedAt"].date(),
             r["lastSeenAt"].date()};
 }
 

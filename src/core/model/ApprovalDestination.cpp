@@ -6,10 +6,9 @@ namespace quorvel {
 
 namespace {
 
-constexpr ApprovalDestination::Kind allKinds[] = {ApprovalDestination::Kind::file,
-                                                  ApprovalDestination::Kind::standardOutput,
-                                                  ApprovalDestination::Kind::clipboard,
-                                                  ApprovalDestination::Kind::app};
+constexpr ApprovalDestination::Kind allKinds[] = {
+    ApprovalDestination::Kind::file, ApprovalDestination::Kind::standardOutput,
+    ApprovalDestination::Kind::clipboard, ApprovalDestination::Kind::app};
 
 } // namespace
 

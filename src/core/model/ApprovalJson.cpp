@@ -26,7 +26,9 @@ json encode(const ApprovalSubject& subject) {
     return out;
 }
 
-json encode(const ApprovalRequest& request) { return {{"subject", encode(request.subject)}, {"ttl", request.ttl}}; }
+json encode(const ApprovalRequest& request) {
+    return {{"subject", encode(request.subject)}, {"ttl", request.ttl}};
+}
 
 json encode(const AuthorizationGrant& grant) {
     return {{"subject", encode(grant.subject)},
@@ -54,7 +56,8 @@ ApprovalDestination decodeApprovalDestination(const JsonReader& reader) {
 
 ApprovalSubject decodeApprovalSubject(const JsonReader& reader) {
     reader.requireObject();
-    // Built from the capability alone, then filled in: a stored subject keeps its order, duplicates and spaces.
+    // Built from the capability alone, then filled in: a stored subject keeps its order, duplicates and
+    // spaces.
     ApprovalSubject subject(decodeApprovalCapability(reader["capability"]));
     subject.vaultID = reader["vaultID"].optionalUuid();
     if (const JsonReader keys = reader["keySet"]; !keys.isAbsent())
@@ -68,7 +71,8 @@ ApprovalSubject decodeApprovalSubject(const JsonReader& reader) {
 
 AuthorizationGrant decodeAuthorizationGrant(const JsonReader& reader) {
     reader.requireObject();
-    return {decodeApprovalSubject(reader["subject"]), reader["approvedAt"].date(), reader["expiresAt"].date()};
+    return {decodeApprovalSubject(reader["subject"]), reader["approvedAt"].date(),
+            reader["expiresAt"].date()};
 }
 
 std::string encodeGrants(const std::vector<AuthorizationGrant>& grants, JsonLayout layout) {

@@ -23,9 +23,10 @@ std::optional<std::vector<std::string>> distinctSorted(std::optional<std::vector
         return std::nullopt;
     // Sorting by the NFC forms puts canonically equivalent entries next to each other.
     std::stable_sort(keys->begin(), keys->end(), text::canonicalLess);
-    keys->erase(std::unique(keys->begin(), keys->end(),
-                            [](const std::string& a, const std::string& b) { return text::canonicallyEqual(a, b); }),
-                keys->end());
+    keys->erase(
+        std::unique(keys->begin(), keys->end(),
+                    [](const std::string& a, const std::string& b) { return text::canonicallyEqual(a, b); }),
+        keys->end());
     return keys;
 }
 
@@ -33,8 +34,8 @@ std::optional<std::vector<std::string>> distinctSorted(std::optional<std::vector
 
 ApprovalSubject::ApprovalSubject(ApprovalCapability capability, std::optional<Uuid> vaultID,
                                  std::optional<std::vector<std::string>> keySet,
-                                 std::optional<ApprovalDestination> destination, std::optional<std::string> requester,
-                                 std::optional<std::string> command)
+                                 std::optional<ApprovalDestination> destination,
+                                 std::optional<std::string> requester, std::optional<std::string> command)
     : capability(capability), vaultID(vaultID), keySet(distinctSorted(std::move(keySet))),
       destination(std::move(destination)), requester(nilIfBlank(std::move(requester))),
       command(nilIfBlank(std::move(command))) {}

@@ -23,11 +23,12 @@ struct ApprovalSubject {
     // Normalises: the key set is reduced to its distinct entries (canonical equivalence) and sorted
     // (code-point order of the NFC forms), an empty list staying empty; requester and command are trimmed
     // of whitespace and newlines and become absent when nothing is left. The other fields are kept as given.
-    // A subject read from a document is not normalised: assign its fields after building it from the capability.
+    // A subject read from a document is not normalised: assign its fields after building it from the
+    // capability.
     ApprovalSubject(ApprovalCapability capability, std::optional<Uuid> vaultID = {},
                     std::optional<std::vector<std::string>> keySet = {},
-                    std::optional<ApprovalDestination> destination = {}, std::optional<std::string> requester = {},
-                    std::optional<std::string> command = {});
+                    std::optional<ApprovalDestination> destination = {},
+                    std::optional<std::string> requester = {}, std::optional<std::string> command = {});
 
     // Any field besides the capability is present (an empty key set included).
     bool isScoped() const;

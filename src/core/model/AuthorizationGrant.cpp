@@ -15,7 +15,9 @@ std::string secondsSince1970Text(Date date) {
 }
 
 std::string AuthorizationGrant::id() const {
-    const auto part = [](const auto& field, auto&& text) -> std::string { return field ? text(*field) : "*"; };
+    const auto part = [](const auto& field, auto&& text) -> std::string {
+        return field ? text(*field) : "*";
+    };
     std::string keys = part(subject.keySet, [](const std::vector<std::string>& list) {
         std::string joined;
         for (std::size_t i = 0; i < list.size(); ++i)
@@ -23,11 +25,11 @@ std::string AuthorizationGrant::id() const {
         return joined;
     });
     const auto same = [](const std::string& text) { return text; };
-    return std::string(storedText(subject.capability)) + "::" +
-           part(subject.vaultID, [](const Uuid& id) { return id.toString(); }) + "::" + keys + "::" +
-           part(subject.destination, [](const ApprovalDestination& d) { return d.idText(); }) + "::" +
-           part(subject.requester, same) + "::" + part(subject.command, same) + "::" +
-           secondsSince1970Text(expiresAt);
+    return std::string(storedText(subject.capability)) +
+           "::" + part(subject.vaultID, [](const Uuid& id) { return id.toString(); }) + "::" + keys +
+           "::" + part(subject.destination, [](const ApprovalDestination& d) { return d.idText(); }) +
+           "::" + part(subject.requester, same) + "::" + part(subject.command, same) +
+           "::" + secondsSince1970Text(expiresAt);
 }
 
 } // namespace quorvel

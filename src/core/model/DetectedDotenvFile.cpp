@@ -19,7 +19,8 @@ std::string containingFolder(const std::string& path) {
 } // namespace
 
 DetectedDotenvFile::DetectedDotenvFile(std::string fileName_, std::string path_,
-                                       std::optional<std::string> projectPath_, std::vector<EnvVariable> variables_)
+                                       std::optional<std::string> projectPath_,
+                                       std::vector<EnvVariable> variables_)
     : fileName(std::move(fileName_)), path(std::move(path_)),
       projectPath(projectPath_ ? std::move(*projectPath_) : containingFolder(path)),
       variables(std::move(variables_)) {}

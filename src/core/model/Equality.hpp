@@ -10,9 +10,13 @@
 // Field comparisons shared by the records: texts by canonical equivalence, the rest by value.
 namespace quorvel::equality {
 
-inline bool same(const std::string& a, const std::string& b) { return text::canonicallyEqual(a, b); }
+inline bool same(const std::string& a, const std::string& b) {
+    return text::canonicallyEqual(a, b);
+}
 
-template <typename T> bool same(const T& a, const T& b) { return a == b; }
+template <typename T> bool same(const T& a, const T& b) {
+    return a == b;
+}
 
 template <typename T> bool same(const std::optional<T>& a, const std::optional<T>& b) {
     return a.has_value() == b.has_value() && (!a || same(*a, *b));

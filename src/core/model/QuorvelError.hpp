@@ -8,10 +8,19 @@ namespace quorvel {
 // The core's one error type: every case carries, or is, a complete sentence for the user.
 class QuorvelError : public std::exception {
 public:
-    enum class Kind { variableNotFound, invalidRequest, keychain, authenticationFailed, vaultNotFound, unauthorized };
+    enum class Kind {
+        variableNotFound,
+        invalidRequest,
+        keychain,
+        authenticationFailed,
+        vaultNotFound,
+        unauthorized
+    };
 
     static QuorvelError variableNotFound(std::string key) { return {Kind::variableNotFound, std::move(key)}; }
-    static QuorvelError invalidRequest(std::string message) { return {Kind::invalidRequest, std::move(message)}; }
+    static QuorvelError invalidRequest(std::string message) {
+        return {Kind::invalidRequest, std::move(message)};
+    }
     static QuorvelError keychain(std::string message) { return {Kind::keychain, std::move(message)}; }
     static QuorvelError authenticationFailed(std::string message) {
         return {Kind::authenticationFailed, std::move(message)};

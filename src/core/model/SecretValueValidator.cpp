@@ -33,7 +33,9 @@ void validate(std::string_view value, std::string_view key) {
         throw QuorvelError::invalidRequest(placeholderMessage(key));
 }
 
-void validate(const EnvVariable& variable) { validate(variable.value, variable.key); }
+void validate(const EnvVariable& variable) {
+    validate(variable.value, variable.key);
+}
 
 std::string maskedValue(std::string_view value) {
     if (value.empty())

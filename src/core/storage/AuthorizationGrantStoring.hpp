@@ -30,7 +30,8 @@ public:
     // Stores a grant for the request's subject (as given, not normalised again) from `at` for `ttl` seconds,
     // after dropping the grants no longer valid at `at` and those for exactly the same subject; the new
     // grant goes at the end. A time to live that is not a finite positive number of seconds, or whose expiry
-    // would lie past 9999-12-31T23:59:59Z, is refused with QuorvelError::invalidRequest before anything is read.
+    // would lie past 9999-12-31T23:59:59Z, or a subject holding text that is not UTF-8, is refused with
+    // QuorvelError::invalidRequest before anything is read.
     AuthorizationGrant approve(const ApprovalRequest& request, Date at);
     AuthorizationGrant approve(ApprovalCapability capability, double ttl, Date at);
 

@@ -2,9 +2,8 @@
 
 #include "support/FileSystem.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace quorvel::storefile {
 

@@ -9,8 +9,8 @@
 namespace quorvel::storefile {
 
 // The whole file; nullopt only when nothing at all stands at the path. Anything else that cannot be read
-// (a folder, a link, a path through a file, a folder that may not be searched) fails with a FileError, so that
-// a file which could not be read is never taken for a missing one and overwritten.
+// (a folder, a link, a path through a file, a folder that may not be searched) fails with a FileError, so
+// that a file which could not be read is never taken for a missing one and overwritten.
 std::optional<std::string> read(const std::filesystem::path& path);
 
 // Creates the missing parent folders (each 0700), then replaces the file as a whole with a 0600 file.

@@ -6,7 +6,9 @@ namespace quorvel {
 
 using namespace std::chrono;
 
-Date currentDate() { return time_point_cast<microseconds>(system_clock::now()); }
+Date currentDate() {
+    return time_point_cast<microseconds>(system_clock::now());
+}
 
 std::string formatIso8601(Date date) {
     const auto seconds = floor<std::chrono::seconds>(date);
@@ -63,7 +65,8 @@ std::optional<Date> parseIso8601(std::string_view text) {
     const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
     if (!ymd.ok() || h > 23 || mi > 59 || s > 59)
         return std::nullopt;
-    return makeUtcDate(y, static_cast<unsigned>(mo), static_cast<unsigned>(d), h, mi, s, static_cast<int>(micro));
+    return makeUtcDate(y, static_cast<unsigned>(mo), static_cast<unsigned>(d), h, mi, s,
+                       static_cast<int>(micro));
 }
 
 Date makeUtcDate(int y, unsigned mo, unsigned d, int h, int mi, int s, int us) {

@@ -1,11 +1,10 @@
 #include "support/FileSystem.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace quorvel::files {
@@ -99,7 +98,8 @@ void createPrivateDirectories(const fs::path& path) {
         throwErrno(ENOTDIR, "Could not create the folder", path);
 }
 
-std::string readRegularFileAt(int dirFd, const char* name, const std::string& displayPath, std::size_t maxSize) {
+std::string readRegularFileAt(int dirFd, const char* name, const std::string& displayPath,
+                              std::size_t maxSize) {
     // O_NONBLOCK keeps a FIFO from hanging the open; O_NOFOLLOW refuses a link.
     FileDescriptor fd(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0)

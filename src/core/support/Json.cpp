@@ -11,8 +11,8 @@ nlohmann::json parseJsonDocument(std::string_view text) {
         return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::parse_error& error) {
         // The library's own message quotes the text it read; keep only the position.
-        throw JsonDecodingError("The stored document is not valid JSON (at byte " + std::to_string(error.byte) +
-                                ").");
+        throw JsonDecodingError("The stored document is not valid JSON (at byte " +
+                                std::to_string(error.byte) + ").");
     }
 }
 
@@ -20,10 +20,12 @@ std::string writeJsonDocument(const nlohmann::json& document, JsonLayout layout)
     return layout == JsonLayout::pretty ? document.dump(2) : document.dump();
 }
 
-JsonReader::JsonReader(const nlohmann::json& value, std::string path) : value_(&value), path_(std::move(path)) {}
+JsonReader::JsonReader(const nlohmann::json& value, std::string path)
+    : value_(&value), path_(std::move(path)) {}
 
 void JsonReader::fail(std::string_view problem) const {
-    throw JsonDecodingError("The stored document could not be read: " + path_ + " " + std::string(problem) + ".");
+    throw JsonDecodingError("The stored document could not be read: " + path_ + " " + std::string(problem) +
+                            ".");
 }
 
 const JsonReader& JsonReader::requireObject() const {
@@ -86,7 +88,11 @@ std::map<std::string, std::string> JsonReader::stringMap() const {
     return out;
 }
 
-nlohmann::json toJson(const Uuid& uuid) { return uuid.toString(); }
-nlohmann::json toJson(Date date) { return formatIso8601(date); }
+nlohmann::json toJson(const Uuid& uuid) {
+    return uuid.toString();
+}
+nlohmann::json toJson(Date date) {
+    return formatIso8601(date);
+}
 
 } // namespace quorvel

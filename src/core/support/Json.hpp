@@ -3,9 +3,8 @@
 #include "support/Date.hpp"
 #include "support/Uuid.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>

@@ -1,10 +1,9 @@
 #include "support/Paths.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <pwd.h>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 namespace quorvel::paths {

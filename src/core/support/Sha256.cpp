@@ -1,8 +1,7 @@
 #include "support/Sha256.hpp"
 
-#include <openssl/evp.h>
-
 #include <memory>
+#include <openssl/evp.h>
 #include <stdexcept>
 
 namespace quorvel {

@@ -2,13 +2,12 @@
 
 #include "model/QuorvelError.hpp"
 
+#include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
-
-#include <memory>
 
 namespace quorvel::text {
 
@@ -119,9 +118,13 @@ bool isLineBreak(char32_t c) {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-bool isWhitespaceOrNewline(char32_t c) { return isHorizontalWhitespace(c) || isLineBreak(c); }
+bool isWhitespaceOrNewline(char32_t c) {
+    return isHorizontalWhitespace(c) || isLineBreak(c);
+}
 
-bool hasWhiteSpaceProperty(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool hasWhiteSpaceProperty(char32_t c) {
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
 namespace {
 
@@ -149,9 +152,13 @@ template <typename Predicate> std::string_view trimScalars(std::string_view s, P
 
 } // namespace
 
-std::string_view trimHorizontalWhitespace(std::string_view s) { return trimScalars(s, isHorizontalWhitespace); }
+std::string_view trimHorizontalWhitespace(std::string_view s) {
+    return trimScalars(s, isHorizontalWhitespace);
+}
 
-std::string_view trimWhitespaceAndNewlines(std::string_view s) { return trimScalars(s, isWhitespaceOrNewline); }
+std::string_view trimWhitespaceAndNewlines(std::string_view s) {
+    return trimScalars(s, isWhitespaceOrNewline);
+}
 
 std::string toNfc(std::string_view s) {
     if (isAscii(s))
@@ -199,7 +206,8 @@ std::size_t characterCount(std::string_view s) {
     }
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::BreakIterator> it(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         if (U_FAILURE(status))
             throw std::runtime_error("Unicode break data is not available.");
         return it;
@@ -229,8 +237,9 @@ int compareFinderStyle(std::string_view a, std::string_view b) {
         return c;
     }();
     UErrorCode status = U_ZERO_ERROR;
-    const auto result = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                              icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    const auto result =
+        collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                              icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 

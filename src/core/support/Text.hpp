@@ -34,7 +34,9 @@ std::string toNfc(std::string_view text);
 bool canonicallyEqual(std::string_view a, std::string_view b);
 // Code-point order of the NFC forms: negative, zero or positive.
 int compareCanonical(std::string_view a, std::string_view b);
-inline bool canonicalLess(std::string_view a, std::string_view b) { return compareCanonical(a, b) < 0; }
+inline bool canonicalLess(std::string_view a, std::string_view b) {
+    return compareCanonical(a, b) < 0;
+}
 
 // Grapheme clusters ("characters" as a reader counts them).
 std::size_t characterCount(std::string_view text);

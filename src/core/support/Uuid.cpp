@@ -1,7 +1,7 @@
 #include "support/Uuid.hpp"
 
+#include <algorithm>
 #include <openssl/rand.h>
-
 #include <stdexcept>
 
 namespace quorvel {
@@ -18,14 +18,24 @@ int hexValue(char c) {
     return -1;
 }
 
-constexpr bool isDashPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
+constexpr bool isDashPosition(std::size_t i) {
+    return i == 8 || i == 13 || i == 18 || i == 23;
+}
 
 } // namespace
 
 Uuid Uuid::random() {
+    // One generator call per 256 identifiers: a call per identifier dominated bulk parsing.
+    thread_local std::array<std::uint8_t, 16 * 256> pool;
+    thread_local std::size_t used = pool.size();
+    if (used == pool.size()) {
+        if (RAND_bytes(pool.data(), static_cast<int>(pool.size())) != 1)
+            throw std::runtime_error("The system's random number generator failed.");
+        used = 0;
+    }
     Bytes bytes;
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
-        throw std::runtime_error("The system's random number generator failed.");
+    std::copy_n(pool.begin() + static_cast<std::ptrdiff_t>(used), bytes.size(), bytes.begin());
+    used += bytes.size();
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
     return Uuid(bytes);

@@ -1,18 +1,16 @@
-#include "PamDeviceAuthContext.hpp"
+#include "linux/PamDeviceAuthContext.hpp"
 
 #include "auth/DeviceAuthError.hpp"
-
-#include <pwd.h>
-#include <security/pam_appl.h>
-#include <unistd.h>
-
-#include <openssl/crypto.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <openssl/crypto.h>
 #include <optional>
+#include <pwd.h>
+#include <security/pam_appl.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace quorvel {
@@ -39,6 +37,7 @@ std::optional<std::string> realUserName() {
     }
 }
 
+const char* const noConversationMessage = "There is no way to ask for the password.";
 const char* const noAccountMessage = "This user has no account entry to authenticate with.";
 
 std::string notStartedMessage(int status) {
@@ -81,9 +80,10 @@ int converse(int count, const pam_message** messages, pam_response** out, void* 
     *out = nullptr;
     if (count <= 0 || count > PAM_MAX_NUM_MSG)
         return PAM_CONV_ERR;
-    if (evaluation.cancelled || evaluation.conversationError)
+    if (!evaluation.conversation || evaluation.cancelled || evaluation.conversationError)
         return PAM_CONV_ERR;
-    auto* responses = static_cast<pam_response*>(std::calloc(static_cast<std::size_t>(count), sizeof(pam_response)));
+    auto* responses =
+        static_cast<pam_response*>(std::calloc(static_cast<std::size_t>(count), sizeof(pam_response)));
     if (responses == nullptr)
         return PAM_BUF_ERR;
 
@@ -195,10 +195,14 @@ void run(const std::shared_ptr<Evaluation>& evaluation) {
 } // namespace
 
 PamDeviceAuthContext::PamDeviceAuthContext(std::shared_ptr<PamConversation> conversation)
-    : conversation_(std::move(conversation)) {}
+    : conversation_(std::move(conversation)), done_(std::make_shared<std::promise<void>>()),
+      finished_(done_->get_future().share()) {}
 
 // The worker owns what it uses; it may outlive the context by the time PAM needs to unwind after a cancel.
-PamDeviceAuthContext::~PamDeviceAuthContext() = default;
+PamDeviceAuthContext::~PamDeviceAuthContext() {
+    if (!started_)
+        done_->set_value();
+}
 
 DeviceAuthContextFactory PamDeviceAuthContext::factory(std::shared_ptr<PamConversation> conversation) {
     return [conversation = std::move(conversation)]() -> std::unique_ptr<DeviceAuthContext> {
@@ -208,11 +212,12 @@ DeviceAuthContextFactory PamDeviceAuthContext::factory(std::shared_ptr<PamConver
 
 DeviceAuthContext::Availability PamDeviceAuthContext::canEvaluate() {
     if (!conversation_)
-        return {false, "There is no way to ask for the password."};
+        return {false, noConversationMessage};
     const auto user = realUserName();
     if (!user)
         return {false, noAccountMessage};
-    const pam_conv silent{[](int, const pam_message**, pam_response**, void*) { return PAM_CONV_ERR; }, nullptr};
+    const pam_conv silent{[](int, const pam_message**, pam_response**, void*) { return PAM_CONV_ERR; },
+                          nullptr};
     pam_handle_t* handle = nullptr;
     const int status = ::pam_start(serviceName, user->c_str(), &silent, &handle);
     if (handle != nullptr)
@@ -223,9 +228,15 @@ DeviceAuthContext::Availability PamDeviceAuthContext::canEvaluate() {
 }
 
 void PamDeviceAuthContext::evaluate(const std::string& reason, Reply reply) {
-    if (finished_.valid()) {
+    if (started_) {
         reply(false, std::make_exception_ptr(DeviceAuthError(
                          Code::notAvailable, "This authentication context has been used already.")));
+        return;
+    }
+    started_ = true;
+    if (!conversation_) {
+        done_->set_value();
+        reply(false, std::make_exception_ptr(DeviceAuthError(Code::notAvailable, noConversationMessage)));
         return;
     }
     auto evaluation = std::make_shared<Evaluation>();
@@ -234,8 +245,7 @@ void PamDeviceAuthContext::evaluate(const std::string& reason, Reply reply) {
     evaluation->cancelTitle = cancelTitle_;
     evaluation->reply = std::move(reply);
 
-    auto done = std::make_shared<std::promise<void>>();
-    finished_ = done->get_future().share();
+    auto done = done_;
     try {
         std::thread([evaluation, done] {
             try {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PamConversation.hpp"
 #include "auth/DeviceAuthContext.hpp"
+#include "linux/PamConversation.hpp"
 
 #include <chrono>
 #include <future>
@@ -33,13 +33,15 @@ public:
     void evaluate(const std::string& reason, Reply reply) override;
 
     // Ready once the worker of evaluate() has ended, PAM included (after a cancel it may still be unwinding
-    // when the reply has come). Valid only after evaluate().
+    // when the reply has come), or once the context goes without having evaluated.
     std::shared_future<void> finished() const { return finished_; }
 
 private:
     std::shared_ptr<PamConversation> conversation_;
     std::string cancelTitle_ = "Cancel";
+    std::shared_ptr<std::promise<void>> done_;
     std::shared_future<void> finished_;
+    bool started_ = false;
 };
 
 } // namespace quorvel

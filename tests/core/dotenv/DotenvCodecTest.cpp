@@ -1,4 +1,5 @@
 #include "dotenv/DotenvCodec.hpp"
+
 #include "model/QuorvelError.hpp"
 
 #include <gtest/gtest.h>
@@ -32,8 +33,13 @@ std::string keyRuleMessage(std::string_view key) {
 } // namespace
 
 TEST(DotenvParse, LineBreaks) {
-    for (const char* text : {"A=1\r\nB=2\r\n", "A=1\rB=2", "A=1\xE2\x80\xA8" "B=2", "A=1\nB=2", "A=1\x0B\x0C\nB=2",
-                             "A=1\xC2\x85" "B=2", "\n\n\r\nA=1\n\n\nB=2\n\n"})
+    for (const char* text : {"A=1\r\nB=2\r\n", "A=1\rB=2",
+                             "A=1\xE2\x80\xA8"
+                             "B=2",
+                             "A=1\nB=2", "A=1\x0B\x0C\nB=2",
+                             "A=1\xC2\x85"
+                             "B=2",
+                             "\n\n\r\nA=1\n\n\nB=2\n\n"})
         EXPECT_EQ(keyValues(text), (Pairs{{"A", "1"}, {"B", "2"}})) << text;
 }
 
@@ -52,12 +58,14 @@ TEST(DotenvParse, LineRules) {
         {"A=\"mixed'", {{"A", "\"mixed'"}}},
         {"A=\"", {{"A", "\""}}},
         {"A=\"\"", {{"A", ""}}},
-        {"A=\"a\\\"b\"", {{"A", "a\"b"}}},   // the writer's escape reads back
-        {"A='a\\\"b'", {{"A", "a\\\"b"}}},  // single quotes keep everything
-        {"A=a\\nb", {{"A", "a\\nb"}}},      // no escapes outside quotes
+        {"A=\"a\\\"b\"", {{"A", "a\"b"}}}, // the writer's escape reads back
+        {"A='a\\\"b'", {{"A", "a\\\"b"}}}, // single quotes keep everything
+        {"A=a\\nb", {{"A", "a\\nb"}}},     // no escapes outside quotes
         {"A=${HOME}", {{"A", "${HOME}"}}},
         {"\xE3\x80\x80KEY\xC2\xA0=\xC2\xA0v\t", {{"KEY", "v"}}},
-        {"\xEF\xBB\xBF" "A=1", {{"A", "1"}}}, // byte-order mark
+        {"\xEF\xBB\xBF"
+         "A=1",
+         {{"A", "1"}}}, // byte-order mark
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(keyValues(text), expected) << text;
@@ -82,8 +90,9 @@ TEST(DotenvParse, SplitThenParseIsParse) {
 TEST(DotenvRender, SortsQuotesAndEndsEveryLine) {
     EXPECT_EQ(DotenvCodec::render({}), "");
     EXPECT_EQ(DotenvCodec::render({variable("B", "x y"), variable("A", "z")}), "A=z\nB=\"x y\"\n");
-    EXPECT_EQ(DotenvCodec::render({variable("a", "1"), variable("_", "2"), variable("Z", "3"), variable("1", "4")}),
-              "1=4\nZ=3\n_=2\na=1\n");
+    EXPECT_EQ(
+        DotenvCodec::render({variable("a", "1"), variable("_", "2"), variable("Z", "3"), variable("1", "4")}),
+        "1=4\nZ=3\n_=2\na=1\n");
     EXPECT_EQ(DotenvCodec::render({variable("K", "first"), variable("K", "second")}), "K=first\nK=second\n");
 }
 
@@ -104,9 +113,10 @@ TEST(DotenvRender, QuoteIfNeeded) {
 }
 
 TEST(DotenvRoundTrip, ValuesWithoutLineBreaksComeBackUnchanged) {
-    for (const std::string_view value : {"", "plain", " padded ", "say \"hi\"", "\\\"", "a\\", "x \\", "'", "\"", "#",
-                                    "=", "\\\\\"\"", "caf\xC3\xA9 \xE5\x90\x8D"}) {
-        const auto parsed = DotenvCodec::parse(DotenvCodec::render({variable("K", std::string(value))}), "project");
+    for (const std::string_view value : {"", "plain", " padded ", "say \"hi\"", "\\\"", "a\\", "x \\", "'",
+                                         "\"", "#", "=", "\\\\\"\"", "caf\xC3\xA9 \xE5\x90\x8D"}) {
+        const auto parsed =
+            DotenvCodec::parse(DotenvCodec::render({variable("K", std::string(value))}), "project");
         ASSERT_EQ(parsed.size(), 1u) << value;
         EXPECT_EQ(parsed[0].value, value);
         // A second trip through the file changes nothing either.
@@ -118,12 +128,26 @@ TEST(DotenvKeyValidator, Table) {
     const std::string padded(DotenvKeyValidator::emptyOrPaddedMessage);
     const std::string characters(DotenvKeyValidator::badCharactersMessage);
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", padded},           {" A", padded},          {"A ", padded},       {"A\n", padded},
-        {"\xE2\x80\xA8" "A", padded},
-        {"1A", characters},     {"A-B", characters},     {"A.B", characters},  {"A B", characters},
+        {"", padded},
+        {" A", padded},
+        {"A ", padded},
+        {"A\n", padded},
+        {"\xE2\x80\xA8"
+         "A",
+         padded},
+        {"1A", characters},
+        {"A-B", characters},
+        {"A.B", characters},
+        {"A B", characters},
         {"A\xFF", characters},
-        {"_", ""},              {"_1", ""},              {"a", ""},            {"\xC3\x89" "clair_2", ""},
-        {"\xE5\x90\x8D\xE5\x89\x8D", ""}, {"A\xD9\xA3", ""},
+        {"_", ""},
+        {"_1", ""},
+        {"a", ""},
+        {"\xC3\x89"
+         "clair_2",
+         ""},
+        {"\xE5\x90\x8D\xE5\x89\x8D", ""},
+        {"A\xD9\xA3", ""},
     };
     for (const auto& [key, message] : cases)
         EXPECT_EQ(keyRuleMessage(key), message) << key;

@@ -1,7 +1,6 @@
 #include "model/AppStateJson.hpp"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using namespace quorvel;
@@ -15,15 +14,22 @@ const Date when = makeUtcDate(2026, 3, 4, 9, 5, 7);
 
 AppState fullState() {
     AppState state;
-    state.vaults.push_back({vaultId, "shop", "/home/dev/shop", ".env",
-                            {{variableId, "API_TOKEN", "s3cr3t value", "project", when}}, when});
+    state.vaults.push_back({vaultId,
+                            "shop",
+                            "/home/dev/shop",
+                            ".env",
+                            {{variableId, "API_TOKEN", "s3cr3t value", "project", when}},
+                            when});
     state.vaults.push_back({Uuid::random(), "blog", "/home/dev/blog", std::nullopt, {}, when});
     state.secrets.push_back(
         {variableId, "API_TOKEN", "s3cr3t value", "project", "ab12", std::string("manual"), when});
     state.secrets.push_back({Uuid::random(), "OTHER", "v", "local", "cd34", std::nullopt, when});
-    state.projectSecretUses.push_back({Uuid::random(), "/home/dev/shop", ".env", "API_TOKEN", variableId, when, when});
-    state.projectSecretUses.push_back({Uuid::random(), "/home/dev/shop", ".env", "LOOSE", std::nullopt, when, when});
-    state.auditEvents.push_back({Uuid::random(), AuditEvent::EventType::failedAuth, when, "Failed", {{"reason", "x"}}});
+    state.projectSecretUses.push_back(
+        {Uuid::random(), "/home/dev/shop", ".env", "API_TOKEN", variableId, when, when});
+    state.projectSecretUses.push_back(
+        {Uuid::random(), "/home/dev/shop", ".env", "LOOSE", std::nullopt, when, when});
+    state.auditEvents.push_back(
+        {Uuid::random(), AuditEvent::EventType::failedAuth, when, "Failed", {{"reason", "x"}}});
     state.auditEvents.push_back({Uuid::random(), AuditEvent::EventType::vaultDeleted, when, "Gone", {}});
     return state;
 }
@@ -101,7 +107,8 @@ TEST(AppStateJson, LowerCaseUuidsReadAndAreWrittenUpperCase) {
 TEST(AppStateJson, FractionOfASecondDoesNotSurvive) {
     AppState state = fullState();
     state.vaults[0].updatedAt = makeUtcDate(2026, 3, 4, 9, 5, 7, 800000);
-    const AppState read = AppStateJson::decodeAppState(AppStateJson::encodeAppState(state, JsonLayout::compact));
+    const AppState read =
+        AppStateJson::decodeAppState(AppStateJson::encodeAppState(state, JsonLayout::compact));
     EXPECT_EQ(read.vaults[0].updatedAt, makeUtcDate(2026, 3, 4, 9, 5, 7));
     EXPECT_NE(read, state);
 }
@@ -120,15 +127,19 @@ TEST(AppStateJson, DamagedDocumentsFailNamingTheMember) {
          "vaults[0].variables[0].scope is missing"},
         {"unknown type", [](json& d) { d["auditEvents"][0]["type"] = "IMPORT"; },
          "auditEvents[0].type is not a known event type"},
-        {"bad uuid", [](json& d) { d["secrets"][0]["id"] = "s3cr3t value"; }, "secrets[0].id is not a valid UUID"},
+        {"bad uuid", [](json& d) { d["secrets"][0]["id"] = "s3cr3t value"; },
+         "secrets[0].id is not a valid UUID"},
         {"bad date", [](json& d) { d["secrets"][0]["updatedAt"] = "s3cr3t value"; },
          "secrets[0].updatedAt is not an ISO 8601 date"},
-        {"value not string", [](json& d) { d["secrets"][0]["value"] = 42; }, "secrets[0].value must be a string"},
+        {"value not string", [](json& d) { d["secrets"][0]["value"] = 42; },
+         "secrets[0].value must be a string"},
         {"list not array", [](json& d) { d["vaults"] = "s3cr3t value"; }, "vaults must be an array"},
-        {"record not object", [](json& d) { d["vaults"][0] = "s3cr3t value"; }, "vaults[0] must be an object"},
+        {"record not object", [](json& d) { d["vaults"][0] = "s3cr3t value"; },
+         "vaults[0] must be an object"},
         {"details not strings", [](json& d) { d["auditEvents"][0]["details"]["reason"] = 1; },
          "auditEvents[0].details.reason must be a string"},
-        {"details missing", [](json& d) { d["auditEvents"][0].erase("details"); }, "auditEvents[0].details is missing"},
+        {"details missing", [](json& d) { d["auditEvents"][0].erase("details"); },
+         "auditEvents[0].details is missing"},
         {"top level array", [](json& d) { d = json::array({"s3cr3t value"}); }, "document must be an object"},
     };
     for (const auto& c : cases) {
@@ -141,8 +152,9 @@ TEST(AppStateJson, DamagedDocumentsFailNamingTheMember) {
 }
 
 TEST(AppStateJson, SyntaxErrorsAndInvalidUtf8NeverQuoteTheText) {
-    for (const std::string& text : {std::string(R"({"secrets":[{"value":"s3cr3t value)"),
-                                   std::string("{\"s3cr3t\xFF\":1}"), std::string("s3cr3t"), std::string()}) {
+    for (const std::string& text :
+         {std::string(R"({"secrets":[{"value":"s3cr3t value)"), std::string("{\"s3cr3t\xFF\":1}"),
+          std::string("s3cr3t"), std::string()}) {
         const std::string message = messageOf(text);
         EXPECT_NE(message, "(no error)");
         EXPECT_EQ(message.find("s3cr3t"), std::string::npos) << message;

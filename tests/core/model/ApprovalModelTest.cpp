@@ -1,7 +1,6 @@
 #include "model/ApprovalJson.hpp"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using namespace quorvel;
@@ -22,8 +21,8 @@ std::string decodeError(std::string_view text) {
 }
 
 std::string grantText(const std::string& subject) {
-    return R"([{"approvedAt":"2026-05-06T07:08:09Z","expiresAt":"2026-05-06T08:08:09Z","subject":)" + subject +
-           "}]";
+    return R"([{"approvedAt":"2026-05-06T07:08:09Z","expiresAt":"2026-05-06T08:08:09Z","subject":)" +
+           subject + "}]";
 }
 
 } // namespace
@@ -39,7 +38,8 @@ TEST(ApprovalCapability, TextsAndCases) {
 }
 
 TEST(ApprovalDestination, JsonForm) {
-    EXPECT_EQ(ApprovalJson::encode(ApprovalDestination::standardOutput()), json::parse(R"({"kind":"stdout"})"));
+    EXPECT_EQ(ApprovalJson::encode(ApprovalDestination::standardOutput()),
+              json::parse(R"({"kind":"stdout"})"));
     EXPECT_EQ(ApprovalJson::encode(ApprovalDestination::clipboard()), json::parse(R"({"kind":"clipboard"})"));
     EXPECT_EQ(ApprovalJson::encode(ApprovalDestination::app()), json::parse(R"({"kind":"app"})"));
     EXPECT_EQ(ApprovalJson::encode(ApprovalDestination::file(" ~/out.env")),
@@ -69,12 +69,14 @@ TEST(ApprovalDestination, Equality) {
 TEST(ApprovalSubject, BareCapabilityIsUnscoped) {
     const ApprovalSubject subject(ApprovalCapability::readSecrets);
     EXPECT_FALSE(subject.isScoped());
-    EXPECT_FALSE(subject.vaultID || subject.keySet || subject.destination || subject.requester || subject.command);
+    EXPECT_FALSE(subject.vaultID || subject.keySet || subject.destination || subject.requester ||
+                 subject.command);
     EXPECT_EQ(ApprovalJson::encode(subject), json::parse(R"({"capability":"read"})"));
 }
 
 TEST(ApprovalSubject, KeySetIsDistinctAndSorted) {
-    const ApprovalSubject subject(ApprovalCapability::readSecrets, vaultId, std::vector<std::string>{"B", "A", "B"});
+    const ApprovalSubject subject(ApprovalCapability::readSecrets, vaultId,
+                                  std::vector<std::string>{"B", "A", "B"});
     EXPECT_EQ(subject.keySet, (std::vector<std::string>{"A", "B"}));
 
     // Canonically equivalent keys count as one; code-point order otherwise ("Z" before "a").
@@ -155,9 +157,10 @@ TEST(AuthorizationGrant, JsonRoundTripAndAbsentMembersLeftOut) {
         {subject, whole, whole + std::chrono::hours(1)},
         {ApprovalCapability::readSecrets, whole, whole + std::chrono::minutes(5)}};
     const std::string compact = ApprovalJson::encodeGrants(grants, JsonLayout::compact);
-    EXPECT_EQ(compact,
-              R"([{"approvedAt":"2026-05-06T07:08:09Z","expiresAt":"2026-05-06T08:08:09Z","subject":{"capability":"write","command":"export","destination":{"kind":"file","value":"/srv/app/.env"},"keySet":["K"],"requester":"ci","vaultID":"0A1B2C3D-4E5F-4061-8273-9A8B7C6D5E4F"}},)"
-              R"({"approvedAt":"2026-05-06T07:08:09Z","expiresAt":"2026-05-06T07:13:09Z","subject":{"capability":"read"}}])");
+    EXPECT_EQ(
+        compact,
+        R"([{"approvedAt":"2026-05-06T07:08:09Z","expiresAt":"2026-05-06T08:08:09Z","subject":{"capability":"write","command":"export","destination":{"kind":"file","value":"/srv/app/.env"},"keySet":["K"],"requester":"ci","vaultID":"0A1B2C3D-4E5F-4061-8273-9A8B7C6D5E4F"}},)"
+        R"({"approvedAt":"2026-05-06T07:08:09Z","expiresAt":"2026-05-06T07:13:09Z","subject":{"capability":"read"}}])");
     EXPECT_EQ(ApprovalJson::decodeGrants(compact), grants);
     EXPECT_EQ(ApprovalJson::decodeGrants(ApprovalJson::encodeGrants(grants, JsonLayout::pretty)), grants);
     EXPECT_EQ(ApprovalJson::encodeGrants({}, JsonLayout::pretty), "[]");
@@ -202,7 +205,8 @@ TEST(AuthorizationGrant, Identity) {
 
 TEST(AuthorizationGrant, ExpirySecondsText) {
     EXPECT_EQ(secondsSince1970Text(makeUtcDate(1970, 1, 1)), "0.0");
-    EXPECT_EQ(secondsSince1970Text(makeUtcDate(2026, 1, 1) + std::chrono::milliseconds(250)), "1767225600.25");
+    EXPECT_EQ(secondsSince1970Text(makeUtcDate(2026, 1, 1) + std::chrono::milliseconds(250)),
+              "1767225600.25");
     EXPECT_EQ(secondsSince1970Text(makeUtcDate(2026, 1, 1, 0, 0, 0, 1)), "1767225600.000001");
     EXPECT_EQ(secondsSince1970Text(makeUtcDate(1969, 12, 31, 23, 59, 59)), "-1.0");
     EXPECT_EQ(secondsSince1970Text(makeUtcDate(9999, 12, 31, 23, 59, 59)), "253402300799.0");
@@ -232,16 +236,20 @@ TEST(ApprovalJson, DamagedGrantListNamesTheMemberNeverTheValue) {
                 "document[0].approvedAt is missing");
     expectError(R"([{"subject":{"capability":"read"},"approvedAt":"2026-05-06T08:08:09Z"}])",
                 "document[0].expiresAt is missing");
-    expectError(R"([{"subject":{"capability":"read"},"approvedAt":"s3cr3t","expiresAt":"2026-05-06T08:08:09Z"}])",
-                "document[0].approvedAt is not an ISO 8601 date");
+    expectError(
+        R"([{"subject":{"capability":"read"},"approvedAt":"s3cr3t","expiresAt":"2026-05-06T08:08:09Z"}])",
+        "document[0].approvedAt is not an ISO 8601 date");
     expectError(grantText(R"({"keySet":["s3cr3t"]})"), "document[0].subject.capability is missing");
-    expectError(grantText(R"({"capability":"s3cr3t"})"), "document[0].subject.capability is not a known capability");
+    expectError(grantText(R"({"capability":"s3cr3t"})"),
+                "document[0].subject.capability is not a known capability");
     expectError(grantText(R"({"capability":"read","destination":{"kind":"s3cr3t"}})"),
                 "document[0].subject.destination.kind is not a known destination kind");
     expectError(grantText(R"({"capability":"read","destination":{"kind":"file"}})"),
                 "document[0].subject.destination.value is missing");
-    expectError(grantText(R"({"capability":"read","keySet":["A",7]})"), "document[0].subject.keySet[1] must be a string");
-    expectError(grantText(R"({"capability":"read","vaultID":"s3cr3t"})"), "document[0].subject.vaultID is not a valid UUID");
+    expectError(grantText(R"({"capability":"read","keySet":["A",7]})"),
+                "document[0].subject.keySet[1] must be a string");
+    expectError(grantText(R"({"capability":"read","vaultID":"s3cr3t"})"),
+                "document[0].subject.vaultID is not a valid UUID");
     expectError("[{\"subject\": s3cr3t", "not valid JSON");
     // One damaged grant fails the whole list.
     std::string oneGoodOneBad = grantText(R"({"capability":"read"})");

@@ -8,7 +8,9 @@ using namespace quorvel;
 
 namespace {
 const Date when = makeUtcDate(2026, 1, 2, 3, 4, 5);
-EnvVariable variable(std::string key, std::string value = "v") { return {Uuid::random(), key, value, "project", when}; }
+EnvVariable variable(std::string key, std::string value = "v") {
+    return {Uuid::random(), key, value, "project", when};
+}
 } // namespace
 
 TEST(Records, EqualityIsCanonicalEquivalence) {
@@ -56,7 +58,12 @@ TEST(Records, Identities) {
 
 TEST(Redaction, EmptiesValuesAndDropsSecretsKeepingEverythingElse) {
     AppState state;
-    state.vaults.push_back({Uuid::random(), "one", "/one", ".env", {variable("A", "1"), variable("B", "2"), variable("C", "")}, when});
+    state.vaults.push_back({Uuid::random(),
+                            "one",
+                            "/one",
+                            ".env",
+                            {variable("A", "1"), variable("B", "2"), variable("C", "")},
+                            when});
     state.vaults.push_back({Uuid::random(), "two", "/two", std::nullopt, {}, when});
     state.secrets.push_back({state.vaults[0].variables[0].id, "A", "1", "project", "f", "manual", when});
     state.projectSecretUses.push_back({Uuid::random(), "/one", ".env", "A", std::nullopt, when, when});

@@ -1,5 +1,6 @@
-#include "model/QuorvelError.hpp"
 #include "model/SecretValueValidator.hpp"
+
+#include "model/QuorvelError.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,14 @@ TEST(SecretValueValidator, PlaceholderScanIsOverScalars) {
 TEST(SecretValueValidator, ValidateThrowsTheMessage) {
     EXPECT_NO_THROW(SecretValueValidator::validate("real", "API_TOKEN"));
     try {
-        SecretValueValidator::validate(EnvVariable{Uuid::random(), "API_TOKEN", b + b + b, "project", currentDate()});
+        SecretValueValidator::validate(
+            EnvVariable{Uuid::random(), "API_TOKEN", b + b + b, "project", currentDate()});
         FAIL();
     } catch (const QuorvelError& error) {
-        EXPECT_EQ(error, QuorvelError::invalidRequest(
-                             "API_TOKEN looks like a redacted placeholder. Paste the unmasked secret value instead."));
+        EXPECT_EQ(
+            error,
+            QuorvelError::invalidRequest(
+                "API_TOKEN looks like a redacted placeholder. Paste the unmasked secret value instead."));
     }
 }
 
@@ -51,7 +55,8 @@ TEST(SecretValueValidator, MaskedValueDependsOnlyOnLength) {
     EXPECT_EQ(SecretValueValidator::maskedValue("x"), bullets(8));
     EXPECT_EQ(SecretValueValidator::maskedValue("0123456789AB"), bullets(12));
     EXPECT_EQ(SecretValueValidator::maskedValue(std::string(40, 'z')), bullets(18));
-    EXPECT_EQ(SecretValueValidator::maskedValue("e" + acute + "e" + acute + "e" + acute + "e" + acute + "e" + acute +
-                                                "e" + acute + "e" + acute + "e" + acute + "e" + acute),
+    EXPECT_EQ(SecretValueValidator::maskedValue("e" + acute + "e" + acute + "e" + acute + "e" + acute + "e" +
+                                                acute + "e" + acute + "e" + acute + "e" + acute + "e" +
+                                                acute),
               bullets(9));
 }

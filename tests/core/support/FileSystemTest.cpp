@@ -1,8 +1,8 @@
 #include "support/FileSystem.hpp"
+
 #include "support/TemporaryDirectory.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,7 +77,8 @@ TEST(ReadRegularFile, RefusesAnythingButARegularFile) {
     ::mkfifo((dir / "fifo").c_str(), 0600);
     std::filesystem::create_directory(dir / "folder");
     dir.write("big", std::string(100, 'x'));
-    for (const auto& path : {dir / "link", dir / "fifo", dir / "folder", dir / "missing", std::filesystem::path("/dev/null")})
+    for (const auto& path :
+         {dir / "link", dir / "fifo", dir / "folder", dir / "missing", std::filesystem::path("/dev/null")})
         EXPECT_THROW(files::readRegularFile(path), FileError) << path;
     EXPECT_THROW(files::readRegularFile(dir / "big", 99), FileError);
     EXPECT_EQ(files::readRegularFile(dir / "big", 100).size(), 100u);

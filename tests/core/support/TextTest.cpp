@@ -1,5 +1,6 @@
-#include "model/QuorvelError.hpp"
 #include "support/Text.hpp"
+
+#include "model/QuorvelError.hpp"
 
 #include <gtest/gtest.h>
 

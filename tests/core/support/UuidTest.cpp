@@ -1,8 +1,8 @@
-#include "support/Sha256.hpp"
 #include "support/Uuid.hpp"
 
-#include <gtest/gtest.h>
+#include "support/Sha256.hpp"
 
+#include <gtest/gtest.h>
 #include <set>
 
 using namespace quorvel;

@@ -1,0 +1,58 @@
+#include "model/AppStateJson.hpp"
+#include "support/Sha256.hpp"
+
+#include <benchmark/benchmark.h>
+
+using namespace quorvel;
+
+namespace {
+
+constexpr int variableCount = 10'000;
+
+AppState makeState() {
+    AppState state;
+    const Date now = currentDate();
+    for (int v = 0; v < 100; ++v) {
+        EnvVault vault{Uuid::random(),
+                       "project " + std::to_string(v),
+                       "/home/dev/p" + std::to_string(v),
+                       ".env",
+                       {},
+                       now};
+        for (int i = 0; i < variableCount / 100; ++i) {
+            const std::string value = "secret-value-" + std::to_string(v * 1000 + i);
+            EnvVariable variable{Uuid::random(), "KEY_" + std::to_string(i), value, "project", now};
+            state.secrets.push_back({variable.id, variable.key, value, "project", sha256Hex(value),
+                                     vault.projectPath + "/.env", now});
+            state.projectSecretUses.push_back(
+                {Uuid::random(), vault.projectPath, ".env", variable.key, variable.id, now, now});
+            vault.variables.push_back(std::move(variable));
+        }
+        state.vaults.push_back(std::move(vault));
+    }
+    return state;
+}
+
+void encodeAppState(benchmark::State& state) {
+    const AppState appState = makeState();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = AppStateJson::encodeAppState(appState, JsonLayout::compact);
+        bytes += text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    state.SetItemsProcessed(state.iterations() * variableCount);
+}
+BENCHMARK(encodeAppState)->Unit(benchmark::kMillisecond);
+
+void decodeAppState(benchmark::State& state) {
+    const std::string text = AppStateJson::encodeAppState(makeState(), JsonLayout::compact);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AppStateJson::decodeAppState(text));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetItemsProcessed(state.iterations() * variableCount);
+}
+BENCHMARK(decodeAppState)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,67 @@
+#include "auth/NoopAuthenticator.hpp"
+#include "service/VaultService.hpp"
+#include "storage/FileStateStore.hpp"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace quorvel;
+
+namespace {
+
+std::filesystem::path scratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+// The cost of one change as the state grows: every change saves the whole state.
+void setVariableOnAStateOf(benchmark::State& state) {
+    const auto folder = scratchFolder();
+    auto store = std::make_shared<FileStateStore>(folder / "state.json");
+    VaultService service(store, std::make_shared<NoopAuthenticator>());
+    service.unlock("bench", ApprovalCapability::writeSecrets);
+    const EnvVault vault = service.upsertVault("bench", (folder / "project").string(), std::nullopt);
+    for (int i = 0; i < state.range(0); ++i)
+        service.importVariables({{Uuid::random(), "KEY_" + std::to_string(i), "value " + std::to_string(i),
+                                  "project", currentDate()}},
+                                vault.id);
+    int n = 0;
+    for (auto _ : state)
+        service.setVariable(vault.id, "CHANGED", "value " + std::to_string(n++), "project");
+    state.SetLabel(std::to_string(state.range(0)) + " variables");
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(setVariableOnAStateOf)->Arg(100)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void duplicateHintsOverAThousandVaults(benchmark::State& state) {
+    const auto folder = scratchFolder();
+    AppState seeded;
+    const Date now = currentDate();
+    for (int v = 0; v < 1000; ++v) {
+        EnvVault vault{
+            Uuid::random(), "p" + std::to_string(v), "/p/" + std::to_string(v), std::nullopt, {}, now};
+        for (int k = 0; k < 10; ++k) {
+            const std::string value = (k % 2 == 0) ? "shared" : "value " + std::to_string(v);
+            EnvVariable variable{Uuid::random(), "KEY_" + std::to_string(k), value, "project", now};
+            seeded.secrets.push_back(
+                {variable.id, variable.key, value, "project", "fp" + value, std::nullopt, now});
+            seeded.projectSecretUses.push_back(
+                {Uuid::random(), vault.projectPath, ".env", variable.key, variable.id, now, now});
+            vault.variables.push_back(std::move(variable));
+        }
+        seeded.vaults.push_back(std::move(vault));
+    }
+    auto store = std::make_shared<FileStateStore>(folder / "state.json");
+    store->saveState(seeded);
+    VaultService service(store, std::make_shared<NoopAuthenticator>());
+    service.unlock("bench", ApprovalCapability::readSecrets);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(service.duplicateHints());
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(duplicateHintsOverAThousandVaults)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,11 @@
+#include "cli/QorvExportDestination.hpp"
+
+#include "model/Equality.hpp"
+
+namespace quorvel {
+
+bool operator==(const QorvExportDestination& a, const QorvExportDestination& b) {
+    return a.kind_ == b.kind_ && equality::same(a.path_, b.path_);
+}
+
+} // namespace quorvel

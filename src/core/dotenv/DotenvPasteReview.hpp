@@ -1,0 +1,51 @@
+#pragma once
+
+#include "model/EnvVariable.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// A pasted line that became a variable.
+struct DotenvPasteAssignment {
+    std::size_t lineNumber; // 1-based; for a repeated key, its last line
+    EnvVariable variable;
+
+    friend bool operator==(const DotenvPasteAssignment& a, const DotenvPasteAssignment& b);
+};
+
+// A pasted line that was refused, and why.
+struct DotenvPasteDiagnostic {
+    std::size_t lineNumber; // 1-based
+    std::string line;       // as pasted, untrimmed, without its line break
+    std::string message;
+
+    friend bool operator==(const DotenvPasteDiagnostic& a, const DotenvPasteDiagnostic& b);
+};
+
+// What pasted dotenv text would store, shown before anything is saved.
+struct DotenvPasteReview {
+    std::vector<DotenvPasteAssignment> assignments; // one per key, in the order each key first appeared
+    std::vector<DotenvPasteDiagnostic> diagnostics; // in line order
+    std::size_t replacedAssignmentCount = 0;        // accepted lines overridden by a later line of their key
+
+    std::vector<EnvVariable> variables() const;
+
+    friend bool operator==(const DotenvPasteReview& a, const DotenvPasteReview& b);
+};
+
+namespace DotenvCodec {
+
+// Reviews pasted text line by line (physical lines, blank ones counted): comments and blank lines give
+// nothing, a line without "=", an invalid key (taken before the "=", untrimmed) or a redacted placeholder
+// gives a diagnostic, and the last accepted line of a key wins. A blank scope means "project".
+DotenvPasteReview reviewPaste(std::string_view text, std::string_view scope);
+
+inline constexpr std::string_view expectedAssignmentMessage = "Expected KEY=value.";
+
+} // namespace DotenvCodec
+
+} // namespace quorvel

@@ -1,0 +1,781 @@
+#include "service/VaultService.hpp"
+
+#include "dotenv/DotenvCodec.hpp"
+#include "model/QuorvelError.hpp"
+#include "model/SecretValueValidator.hpp"
+#include "support/Paths.hpp"
+#include "support/Sha256.hpp"
+#include "support/Text.hpp"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quorvel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view importReason = "Import environment variables into the system keyring.";
+constexpr std::string_view exportReason = "Export environment variables from the system keyring.";
+
+std::string errorDescription(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error.";
+    }
+}
+
+// Distinct texts in code-point order of their canonical forms.
+std::vector<std::string> sortedDistinct(std::vector<std::string> texts) {
+    std::stable_sort(texts.begin(), texts.end(), text::canonicalLess);
+    texts.erase(std::unique(texts.begin(), texts.end(), text::canonicallyEqual), texts.end());
+    return texts;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const auto& t : texts) {
+        if (!out.empty())
+            out += ", ";
+        out += t;
+    }
+    return out;
+}
+
+std::map<std::string, std::string> secretAuditDetails(const EnvVault& vault,
+                                                      const std::vector<std::string>& keys,
+                                                      const std::optional<std::string>& source) {
+    std::map<std::string, std::string> details{
+        {"vaultID", vault.id.toString()},          {"vaultName", vault.name},
+        {"projectPath", vault.projectPath},        {"keys", joined(sortedDistinct(keys))},
+        {"keyCount", std::to_string(keys.size())},
+    };
+    if (source && !source->empty())
+        details["source"] = *source;
+    return details;
+}
+
+std::vector<std::string> keysOf(const std::vector<EnvVariable>& variables) {
+    std::vector<std::string> keys;
+    keys.reserve(variables.size());
+    for (const auto& v : variables)
+        keys.push_back(v.key);
+    return keys;
+}
+
+void validateDotenvVariables(const std::vector<EnvVariable>& variables) {
+    for (const auto& variable : variables) {
+        DotenvKeyValidator::validate(variable.key);
+        SecretValueValidator::validate(variable);
+    }
+}
+
+void validateExportableSecretValues(const std::vector<EnvVariable>& variables) {
+    for (const auto& variable : variables)
+        SecretValueValidator::validate(variable);
+}
+
+// How audit details name a destination: a file by its path, the others by their stored text.
+std::string destinationLabel(const ApprovalDestination& destination) {
+    return destination.kind == ApprovalDestination::Kind::file ? destination.path
+                                                               : std::string(storedText(destination.kind));
+}
+
+// The last path component of a project folder, ignoring trailing slashes.
+std::string lastPathComponent(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (path == "/")
+        return {};
+    return fs::path(path).filename().string();
+}
+
+std::string rootNameForFile(const DetectedDotenvFile& file, const std::optional<std::string>& fallback) {
+    if (auto name = lastPathComponent(file.projectPath); !name.empty())
+        return name;
+    if (fallback) {
+        if (const auto trimmed = text::trimWhitespaceAndNewlines(*fallback); !trimmed.empty())
+            return std::string(trimmed);
+    }
+    return "Imported Project";
+}
+
+// Rendered text cannot keep a line break inside a value.
+void requireSingleLineValues(const std::vector<EnvVariable>& variables) {
+    for (const auto& variable : variables)
+        DotenvCodec::requireSingleLineValue(variable.key, variable.value);
+}
+
+// The tracked file is named by the vault, never a path: it must stay inside the project folder.
+void requirePlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        throw QuorvelError::invalidRequest("The tracked file name " + name + " is not a plain file name.");
+}
+
+// One commit's change of a tracked dotenv file, with what it replaced.
+struct DotenvFilePatch {
+    fs::path url;
+    std::optional<std::string> originalText;
+    std::string patchedText;
+
+    void restoreOriginal(FileAccess& files) const {
+        if (originalText)
+            files.writeAtomically(url, *originalText, files::ModePolicy::keepExisting);
+        else
+            files.removeFile(url);
+    }
+};
+
+std::optional<DotenvFilePatch> makeDotenvFilePatch(FileAccess& files, const EnvVault& vault,
+                                                   const std::vector<EnvVariable>& upserting,
+                                                   const std::set<std::string>& removingKeys) {
+    if (!vault.dotenvFileName)
+        return std::nullopt;
+    requirePlainFileName(*vault.dotenvFileName);
+    const fs::path folder = paths::expandTilde(vault.projectPath);
+    files.createDirectories(folder);
+    DotenvFilePatch patch{folder / *vault.dotenvFileName, std::nullopt, {}};
+    patch.originalText = files.readTextIfExists(patch.url);
+    patch.patchedText = DotenvCodec::patch(patch.originalText.value_or(""), upserting, removingKeys);
+    return patch;
+}
+
+} // namespace
+
+// Holds the service's lock for one operation and publishes the state when it ends.
+class VaultService::Hold {
+public:
+    enum class Secrets { asTheyAre, loaded };
+
+    // With `loaded`, reads the protected state first if this service has not read it yet.
+    explicit Hold(VaultService& service, Secrets secrets = Secrets::asTheyAre)
+        : service_(service), lock_(service.mutex_) {
+        if (secrets == Secrets::loaded && !service.hasLoadedSecretState_) {
+            try {
+                service.reloadSecretState();
+            } catch (...) {
+                service.publish();
+                throw;
+            }
+        }
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    ~Hold() { service_.publish(); }
+
+private:
+    VaultService& service_;
+    std::unique_lock<std::mutex> lock_;
+};
+
+namespace {
+
+// Older documents have vaults but no secret inventory: give every variable its record and use.
+void hydrateLegacyInventoryIfNeeded(AppState& state, Date now) {
+    if (!state.secrets.empty() || !state.projectSecretUses.empty())
+        return;
+    for (const auto& vault : state.vaults) {
+        const std::string fileName = vault.dotenvFileName.value_or(std::string(DotenvCodec::projectFileName));
+        for (const auto& variable : vault.variables) {
+            state.secrets.push_back({variable.id, variable.key, variable.value, variable.scope,
+                                     sha256Hex(variable.value), std::string("legacy"), variable.updatedAt});
+            state.projectSecretUses.push_back(
+                {Uuid::random(), vault.projectPath, fileName, variable.key, variable.id, now, now});
+        }
+    }
+}
+
+// Keyed by id, the later copy wins (the loaded list comes second); then oldest first.
+std::vector<AuditEvent> mergedAuditEvents(const std::vector<AuditEvent>& first,
+                                          const std::vector<AuditEvent>& second) {
+    std::vector<AuditEvent> merged;
+    std::unordered_map<Uuid, std::size_t> positions;
+    for (const auto* list : {&first, &second}) {
+        for (const auto& event : *list) {
+            const auto [it, inserted] = positions.emplace(event.id, merged.size());
+            if (inserted)
+                merged.push_back(event);
+            else
+                merged[it->second] = event;
+        }
+    }
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const AuditEvent& a, const AuditEvent& b) { return a.occurredAt < b.occurredAt; });
+    return merged;
+}
+
+std::unordered_set<Uuid> retainedSecretIDs(const AppState& state) {
+    std::unordered_set<Uuid> ids;
+    for (const auto& vault : state.vaults)
+        for (const auto& variable : vault.variables)
+            ids.insert(variable.id);
+    for (const auto& use : state.projectSecretUses)
+        if (use.secretID)
+            ids.insert(*use.secretID);
+    return ids;
+}
+
+} // namespace
+
+VaultService::VaultService(std::shared_ptr<SecretStoring> store,
+                           std::shared_ptr<Authenticating> authenticator, std::shared_ptr<FileAccess> files,
+                           Clock now)
+    : store_(std::move(store)), authenticator_(std::move(authenticator)), files_(std::move(files)),
+      now_(std::move(now)) {
+    state_ = store_->loadMetadata();
+    hydrateLegacyInventoryIfNeeded(state_, now_());
+    publish();
+}
+
+std::shared_ptr<const AppState> VaultService::snapshot() const {
+    std::lock_guard lock(publishedMutex_);
+    return published_;
+}
+
+bool VaultService::hasLoadedSecretState() const {
+    return hasLoadedSecretState_;
+}
+
+void VaultService::publish() {
+    auto copy = std::make_shared<const AppState>(state_);
+    std::lock_guard lock(publishedMutex_);
+    published_ = std::move(copy);
+}
+
+// MARK: authentication and loading
+
+void VaultService::authenticate(const std::string& reason, const ApprovalSubject& subject) {
+    try {
+        authenticator_->unlock(reason, subject);
+    } catch (...) {
+        recordFailedAuthentication(reason, std::current_exception());
+        throw;
+    }
+}
+
+VaultService::Hold VaultService::writeAccess(const std::string& reason) {
+    authenticate(reason, ApprovalSubject(ApprovalCapability::writeSecrets));
+    return Hold(*this, Hold::Secrets::loaded);
+}
+
+void VaultService::unlock(const std::string& reason, ApprovalCapability capability) {
+    unlock(reason, ApprovalSubject(capability));
+}
+
+void VaultService::unlock(const std::string& reason, const ApprovalSubject& subject) {
+    authenticate(reason, subject);
+    const Hold hold(*this, Hold::Secrets::loaded);
+}
+
+void VaultService::reload(const std::string& reason) {
+    if (!hasLoadedSecretState_)
+        authenticate(reason, ApprovalSubject(ApprovalCapability::readSecrets));
+    Hold hold(*this);
+    reloadSecretState();
+}
+
+void VaultService::reloadSecretState() {
+    AppState loaded = store_->loadState();
+    hydrateLegacyInventoryIfNeeded(loaded, now_());
+    loaded.auditEvents = mergedAuditEvents(state_.auditEvents, loaded.auditEvents);
+    state_ = std::move(loaded);
+    hasLoadedSecretState_ = true;
+    store_->saveMetadata(state_);
+}
+
+// MARK: persistence
+
+void VaultService::persist() {
+    // The redacted working copy held before the first load must never replace the protected item:
+    // it would wipe every secret.
+    if (!hasLoadedSecretState_)
+        throw std::logic_error("The protected state has not been read; it cannot be saved over.");
+    const auto retained = retainedSecretIDs(state_);
+    std::erase_if(state_.secrets, [&](const SecretRecord& record) { return !retained.contains(record.id); });
+    store_->saveState(state_);
+}
+
+void VaultService::persistAuditEvent(const AuditEvent& event) {
+    state_.auditEvents.push_back(event);
+    if (hasLoadedSecretState_)
+        persist();
+    else
+        store_->saveMetadata(state_);
+}
+
+void VaultService::recordAuditEvent(const AuditEvent& event) {
+    Hold hold(*this);
+    persistAuditEvent(event);
+}
+
+void VaultService::recordFailedAuthentication(const std::string& reason, const std::exception_ptr& error) {
+    Hold hold(*this);
+    try {
+        persistAuditEvent(makeEvent(AuditEvent::EventType::failedAuth, "Authentication failed",
+                                    {{"reason", reason}, {"error", errorDescription(error)}}));
+    } catch (...) {
+        // The refusal is what the caller must see; the event stays in memory for the next save.
+    }
+}
+
+AuditEvent VaultService::makeEvent(AuditEvent::EventType type, std::string summary,
+                                   std::map<std::string, std::string> details) const {
+    return {Uuid::random(), type, now_(), std::move(summary), std::move(details)};
+}
+
+// MARK: vaults
+
+std::size_t VaultService::vaultIndex(const Uuid& vaultID) const {
+    for (std::size_t i = 0; i < state_.vaults.size(); ++i)
+        if (state_.vaults[i].id == vaultID)
+            return i;
+    throw QuorvelError::vaultNotFound();
+}
+
+EnvVault VaultService::upsertVaultWithoutUnlock(const std::string& name, const std::string& projectPath,
+                                                const std::optional<std::string>& dotenvFileName) {
+    auto it = std::find_if(state_.vaults.begin(), state_.vaults.end(), [&](const EnvVault& vault) {
+        return text::canonicallyEqual(vault.projectPath, projectPath);
+    });
+    if (it != state_.vaults.end()) {
+        it->name = name;
+        if (dotenvFileName)
+            it->dotenvFileName = dotenvFileName;
+        it->updatedAt = now_();
+    } else {
+        state_.vaults.push_back({Uuid::random(), name, projectPath, dotenvFileName, {}, now_()});
+        it = std::prev(state_.vaults.end());
+    }
+    const EnvVault result = *it;
+    persist();
+    return result;
+}
+
+EnvVault VaultService::upsertVault(const std::string& name, const std::string& projectPath,
+                                   const std::optional<std::string>& dotenvFileName) {
+    const Hold hold = writeAccess("Create or update a Quorvel vault.");
+    return upsertVaultWithoutUnlock(name, projectPath, dotenvFileName);
+}
+
+EnvVault VaultService::createProjectVault(const std::string& name, const std::string& parentDirectory) {
+    const Hold hold = writeAccess("Create a project and Quorvel vault.");
+
+    const std::string projectName(text::trimWhitespaceAndNewlines(name));
+    if (projectName.empty())
+        throw QuorvelError::invalidRequest("Project name is required.");
+    // The name becomes one folder inside the parent, never a path that leaves it.
+    if (projectName == "." || projectName == ".." || projectName.find('/') != std::string::npos)
+        throw QuorvelError::invalidRequest("A project name cannot be \".\" or \"..\" or contain \"/\".");
+    const fs::path parent = paths::expandTilde(text::trimWhitespaceAndNewlines(parentDirectory));
+    const fs::path projectFolder = parent / projectName;
+    if (files::entryKind(projectFolder) != files::EntryKind::missing)
+        throw QuorvelError::invalidRequest("A folder already exists at " + projectFolder.string() + ".");
+
+    files_->createDirectories(projectFolder);
+    files_->writeAtomically(projectFolder / DotenvCodec::projectFileName, DotenvCodec::render({}),
+                            files::ModePolicy::privateFile);
+    return upsertVaultWithoutUnlock(projectName, projectFolder.string(),
+                                    std::string(DotenvCodec::projectFileName));
+}
+
+EnvVault VaultService::renameVault(const Uuid& vaultID, const std::string& name) {
+    const Hold hold = writeAccess("Rename a Quorvel vault.");
+
+    const std::string newName(text::trimWhitespaceAndNewlines(name));
+    if (newName.empty())
+        throw QuorvelError::invalidRequest("Vault name is required.");
+    EnvVault& vault = state_.vaults[vaultIndex(vaultID)];
+    vault.name = newName;
+    vault.updatedAt = now_();
+    const EnvVault result = vault;
+    persist();
+    return result;
+}
+
+void VaultService::deleteVault(const Uuid& vaultID) {
+    const Hold hold = writeAccess("Delete a Quorvel vault and its stored variables.");
+
+    const std::size_t index = vaultIndex(vaultID);
+    const EnvVault removed = state_.vaults[index];
+    state_.vaults.erase(state_.vaults.begin() + static_cast<std::ptrdiff_t>(index));
+
+    std::erase_if(state_.projectSecretUses, [&](const ProjectSecretUse& use) {
+        return text::canonicallyEqual(use.projectPath, removed.projectPath);
+    });
+    std::unordered_set<Uuid> stillNamed;
+    for (const auto& use : state_.projectSecretUses)
+        if (use.secretID)
+            stillNamed.insert(*use.secretID);
+    std::unordered_set<Uuid> removedIDs;
+    for (const auto& variable : removed.variables)
+        removedIDs.insert(variable.id);
+    std::erase_if(state_.secrets, [&](const SecretRecord& record) {
+        return removedIDs.contains(record.id) && !stillNamed.contains(record.id);
+    });
+    persist();
+}
+
+// MARK: variables
+
+const EnvVariable& VaultService::variableWithTrackedSecret(const EnvVariable& variable, std::size_t index,
+                                                           const std::optional<std::string>& dotenvFileName,
+                                                           const std::optional<std::string>& source) {
+    const EnvVault& vault = state_.vaults[index];
+    SecretRecord record{
+        variable.id, variable.key,      variable.value, variable.scope, sha256Hex(variable.value),
+        source,      variable.updatedAt};
+    auto secret = std::find_if(state_.secrets.begin(), state_.secrets.end(),
+                               [&](const SecretRecord& r) { return r.id == variable.id; });
+    if (secret != state_.secrets.end())
+        *secret = std::move(record);
+    else
+        state_.secrets.push_back(std::move(record));
+
+    const std::string fileName =
+        dotenvFileName.value_or(vault.dotenvFileName.value_or(std::string(DotenvCodec::projectFileName)));
+    const Date now = now_();
+    auto use = std::find_if(state_.projectSecretUses.begin(), state_.projectSecretUses.end(),
+                            [&](const ProjectSecretUse& u) {
+                                return text::canonicallyEqual(u.projectPath, vault.projectPath) &&
+                                       text::canonicallyEqual(u.dotenvFileName, fileName) &&
+                                       text::canonicallyEqual(u.key, variable.key);
+                            });
+    if (use != state_.projectSecretUses.end()) {
+        use->secretID = variable.id;
+        use->lastSeenAt = now;
+    } else {
+        state_.projectSecretUses.push_back(
+            {Uuid::random(), vault.projectPath, fileName, variable.key, variable.id, now, now});
+    }
+    return variable;
+}
+
+void VaultService::removeTrackedUses(std::size_t index, const std::vector<std::string>& keys) {
+    const EnvVault& vault = state_.vaults[index];
+    std::erase_if(state_.projectSecretUses, [&](const ProjectSecretUse& use) {
+        return text::canonicallyEqual(use.projectPath, vault.projectPath) &&
+               std::any_of(keys.begin(), keys.end(),
+                           [&](const std::string& key) { return text::canonicallyEqual(use.key, key); });
+    });
+}
+
+namespace {
+
+// Replaces the first variable with the same key in place, or appends.
+void replaceOrAppendByKey(std::vector<EnvVariable>& variables, const EnvVariable& variable) {
+    auto it = std::find_if(variables.begin(), variables.end(),
+                           [&](const EnvVariable& v) { return text::canonicallyEqual(v.key, variable.key); });
+    if (it != variables.end())
+        *it = variable;
+    else
+        variables.push_back(variable);
+}
+
+} // namespace
+
+void VaultService::importVariablesWithoutUnlock(const std::vector<EnvVariable>& variables,
+                                                const Uuid& vaultID,
+                                                const std::optional<std::string>& dotenvFileName,
+                                                const std::optional<std::string>& source) {
+    const std::size_t index = vaultIndex(vaultID);
+    AppState previous = state_;
+    for (const auto& variable : variables)
+        replaceOrAppendByKey(state_.vaults[index].variables,
+                             variableWithTrackedSecret(variable, index, dotenvFileName, source));
+    EnvVault& vault = state_.vaults[index];
+    vault.updatedAt = now_();
+    AuditEvent event =
+        makeEvent(AuditEvent::EventType::importSecrets,
+                  "Imported " + std::to_string(variables.size()) + " variables into " + vault.name,
+                  secretAuditDetails(vault, keysOf(variables), source));
+    commitStateWithDotenvPatch(index, variables, {}, std::move(previous), event);
+}
+
+void VaultService::importDotenv(const std::string& dotenvText, const Uuid& vaultID,
+                                const std::string& scope) {
+    const Hold hold = writeAccess(std::string(importReason));
+    text::requireValidUtf8(dotenvText, "The imported text");
+    const auto variables = DotenvCodec::parse(dotenvText, scope);
+    validateDotenvVariables(variables);
+    importVariablesWithoutUnlock(variables, vaultID, std::nullopt, std::nullopt);
+}
+
+void VaultService::importVariables(const std::vector<EnvVariable>& variables, const Uuid& vaultID) {
+    const Hold hold = writeAccess(std::string(importReason));
+    validateDotenvVariables(variables);
+    importVariablesWithoutUnlock(variables, vaultID, std::nullopt, std::nullopt);
+}
+
+void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFile>& detected,
+                                             const std::optional<std::string>& rootName) {
+    const Hold hold = writeAccess(std::string(importReason));
+    std::size_t keyCount = 0;
+    for (const auto& file : detected) {
+        validateDotenvVariables(file.variables);
+        const EnvVault vault =
+            upsertVaultWithoutUnlock(rootNameForFile(file, rootName), file.projectPath, file.fileName);
+        importVariablesWithoutUnlock(file.variables, vault.id, file.fileName, file.path);
+        keyCount += file.variables.size();
+    }
+    persistAuditEvent(
+        makeEvent(AuditEvent::EventType::scan,
+                  "Imported scan results from " + std::to_string(detected.size()) + " dotenv files",
+                  {{"fileCount", std::to_string(detected.size())}, {"keyCount", std::to_string(keyCount)}}));
+}
+
+void VaultService::setVariable(const Uuid& vaultID, const std::string& key, const std::string& value,
+                               const std::string& scope) {
+    const Hold hold = writeAccess("Store " + key + " in the system keyring.");
+
+    DotenvKeyValidator::validate(key);
+    SecretValueValidator::validate(value, key);
+    const std::size_t index = vaultIndex(vaultID);
+    AppState previous = state_;
+    const EnvVariable variable{Uuid::random(), key, value, scope, now_()};
+    replaceOrAppendByKey(
+        state_.vaults[index].variables,
+        variableWithTrackedSecret(variable, index, state_.vaults[index].dotenvFileName, "manual"));
+    EnvVault& vault = state_.vaults[index];
+    vault.updatedAt = now_();
+    AuditEvent event = makeEvent(AuditEvent::EventType::secretUpdated, "Stored " + key + " in " + vault.name,
+                                 secretAuditDetails(vault, {key}, "manual"));
+    commitStateWithDotenvPatch(index, {variable}, {}, std::move(previous), event);
+}
+
+void VaultService::updateVariable(const Uuid& vaultID, const Uuid& variableID, const std::string& key,
+                                  const std::string& value, const std::string& scope) {
+    const Hold hold = writeAccess("Update " + key + " in the system keyring.");
+
+    DotenvKeyValidator::validate(key);
+    SecretValueValidator::validate(value, key);
+    const std::size_t index = vaultIndex(vaultID);
+    auto& variables = state_.vaults[index].variables;
+    const auto position = std::find_if(variables.begin(), variables.end(),
+                                       [&](const EnvVariable& v) { return v.id == variableID; });
+    if (position == variables.end())
+        throw QuorvelError::variableNotFound(key);
+    if (std::any_of(variables.begin(), variables.end(), [&](const EnvVariable& v) {
+            return v.id != variableID && text::canonicallyEqual(v.key, key);
+        }))
+        throw QuorvelError::invalidRequest("A variable named " + key + " already exists in this vault.");
+
+    const std::size_t j = static_cast<std::size_t>(position - variables.begin());
+    AppState previous = state_;
+    const std::string oldKey = variables[j].key;
+    const EnvVariable updated{variableID, key, value, scope, now_()};
+    state_.vaults[index].variables[j] =
+        variableWithTrackedSecret(updated, index, state_.vaults[index].dotenvFileName, "manual");
+    const bool renamed = !text::canonicallyEqual(oldKey, key);
+    if (renamed)
+        removeTrackedUses(index, {oldKey});
+    EnvVault& vault = state_.vaults[index];
+    vault.updatedAt = now_();
+    AuditEvent event = makeEvent(AuditEvent::EventType::secretUpdated, "Updated " + key + " in " + vault.name,
+                                 secretAuditDetails(vault, {key}, "manual"));
+    commitStateWithDotenvPatch(index, {updated},
+                               renamed ? std::set<std::string>{oldKey} : std::set<std::string>{},
+                               std::move(previous), event);
+}
+
+void VaultService::deleteVariable(const Uuid& vaultID, const Uuid& variableID) {
+    const Hold hold =
+        writeAccess("Remove an environment variable from the system keyring and its tracked .env file.");
+
+    const std::size_t index = vaultIndex(vaultID);
+    auto& variables = state_.vaults[index].variables;
+    const auto position = std::find_if(variables.begin(), variables.end(),
+                                       [&](const EnvVariable& v) { return v.id == variableID; });
+    if (position == variables.end())
+        throw QuorvelError::variableNotFound(variableID.toString());
+
+    AppState previous = state_;
+    const std::string removedKey = position->key;
+    variables.erase(position);
+    removeTrackedUses(index, {removedKey});
+    EnvVault& vault = state_.vaults[index];
+    vault.updatedAt = now_();
+    AuditEvent event =
+        makeEvent(AuditEvent::EventType::secretDeleted, "Removed " + removedKey + " from " + vault.name,
+                  secretAuditDetails(vault, {removedKey}, std::nullopt));
+    commitStateWithDotenvPatch(index, {}, {removedKey}, std::move(previous), event);
+}
+
+void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vector<EnvVariable>& upserting,
+                                              const std::set<std::string>& removingKeys,
+                                              AppState previousState,
+                                              const std::optional<AuditEvent>& auditEvent) {
+    std::optional<DotenvFilePatch> patch;
+    bool applied = false;
+    bool saving = false;
+    try {
+        patch = makeDotenvFilePatch(*files_, state_.vaults[index], upserting, removingKeys);
+        if (patch) {
+            files_->writeAtomically(patch->url, patch->patchedText, files::ModePolicy::keepExisting);
+            applied = true;
+        }
+        if (auditEvent)
+            state_.auditEvents.push_back(*auditEvent);
+        saving = true;
+        persist();
+    } catch (...) {
+        state_ = std::move(previousState);
+        if (applied) {
+            try {
+                patch->restoreOriginal(*files_);
+            } catch (...) {
+                // The save's error is the one to report.
+            }
+        }
+        if (saving) {
+            // The store may have written the item before failing; put back what is shown.
+            try {
+                store_->saveState(state_);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+// MARK: exports
+
+std::vector<std::string>
+VaultService::requestedKeySet(const Uuid& vaultID,
+                              const std::optional<std::vector<std::string>>& keys) const {
+    if (keys && !keys->empty())
+        return sortedDistinct(*keys);
+    return sortedDistinct(keysOf(state_.vaults[vaultIndex(vaultID)].variables));
+}
+
+namespace {
+
+std::vector<EnvVariable> filter(const std::vector<EnvVariable>& variables,
+                                const std::optional<std::vector<std::string>>& keys) {
+    if (!keys || keys->empty())
+        return variables;
+    std::vector<EnvVariable> selection;
+    selection.reserve(keys->size());
+    for (const auto& key : *keys) {
+        const auto it = std::find_if(variables.begin(), variables.end(), [&](const EnvVariable& v) {
+            return text::canonicallyEqual(v.key, key);
+        });
+        if (it == variables.end())
+            throw QuorvelError::variableNotFound(key);
+        selection.push_back(*it);
+    }
+    return selection;
+}
+
+} // namespace
+
+std::string VaultService::exportDotenv(const Uuid& vaultID,
+                                       const std::optional<std::vector<std::string>>& keys,
+                                       const ApprovalDestination& destination,
+                                       const std::optional<std::string>& requester) {
+    std::vector<std::string> keySet;
+    {
+        std::lock_guard lock(mutex_);
+        keySet = requestedKeySet(vaultID, keys);
+    }
+    const std::string reason(exportReason);
+    authenticate(reason, ApprovalSubject(ApprovalCapability::readSecrets, vaultID, keySet, destination,
+                                         requester, std::string("export")));
+    const Hold hold(*this, Hold::Secrets::loaded);
+    const EnvVault& vault = state_.vaults[vaultIndex(vaultID)];
+    auto selection = filter(vault.variables, keys);
+    validateExportableSecretValues(selection);
+    requireSingleLineValues(selection);
+    std::string rendered = DotenvCodec::render(selection);
+    persistAuditEvent(
+        makeEvent(AuditEvent::EventType::exportSecrets,
+                  "Exported " + std::to_string(selection.size()) + " variables from " + vault.name,
+                  secretAuditDetails(vault, keysOf(selection), destinationLabel(destination))));
+    return rendered;
+}
+
+DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const std::string& toFile,
+                                                   const std::optional<std::vector<std::string>>& keys,
+                                                   const std::optional<std::string>& requester) {
+    const std::string target = paths::expandTilde(toFile);
+    std::vector<std::string> keySet;
+    {
+        std::lock_guard lock(mutex_);
+        keySet = requestedKeySet(vaultID, keys);
+    }
+    const std::string reason =
+        std::string(exportReason.substr(0, exportReason.size() - 1)) + " to " + target + ".";
+    authenticate(reason,
+                 ApprovalSubject(ApprovalCapability::readSecrets, vaultID, keySet,
+                                 ApprovalDestination::file(target), requester, std::string("export")));
+    const Hold hold(*this, Hold::Secrets::loaded);
+    const EnvVault vault = state_.vaults[vaultIndex(vaultID)];
+    const auto selection = filter(vault.variables, keys);
+    validateExportableSecretValues(selection);
+
+    fs::path path(target);
+    if (path.is_relative())
+        path = fs::absolute(path);
+    std::error_code error;
+    if (!fs::is_directory(path.parent_path(), error))
+        throw QuorvelError::invalidRequest("The export target parent folder does not exist.");
+    const auto kind = files::entryKind(path);
+    if (kind != files::EntryKind::missing && kind != files::EntryKind::regularFile)
+        throw QuorvelError::invalidRequest("The export target must be a regular file.");
+    const std::string existing = files_->readTextIfExists(path).value_or("");
+    // Created 0600 from the start: the values are never readable by others on the way.
+    files_->writeAtomically(path, DotenvCodec::patch(existing, selection, {}),
+                            files::ModePolicy::privateFile);
+
+    persistAuditEvent(makeEvent(AuditEvent::EventType::exportSecrets,
+                                "Exported " + std::to_string(selection.size()) + " variables from " +
+                                    vault.name + " to file",
+                                secretAuditDetails(vault, keysOf(selection), target)));
+    auto sortedKeys = keysOf(selection);
+    std::stable_sort(sortedKeys.begin(), sortedKeys.end(), text::canonicalLess);
+    return {vault.id, vault.name, target, sortedKeys};
+}
+
+// MARK: duplicate hints
+
+std::vector<DuplicateHint> VaultService::duplicateHints() const {
+    const auto state = snapshot();
+    std::unordered_map<Uuid, std::vector<const ProjectSecretUse*>> usesBySecret;
+    for (const auto& use : state->projectSecretUses)
+        if (use.secretID)
+            usesBySecret[*use.secretID].push_back(&use);
+    const auto retained = retainedSecretIDs(*state);
+
+    // Keyed by the canonical form, so the map's order is the hints' order.
+    std::map<std::string, std::vector<const SecretRecord*>> groups;
+    for (const auto& record : state->secrets)
+        if (retained.contains(record.id))
+            groups[text::toNfc(record.key)].push_back(&record);
+
+    std::vector<DuplicateHint> hints;
+    for (const auto& [canonicalKey, records] : groups) {
+        if (records.size() < 2)
+            continue;
+        std::set<std::string> fingerprints;
+        std::vector<std::string> projectPaths;
+        for (const auto* record : records) {
+            fingerprints.insert(record->valueFingerprint);
+            if (const auto uses = usesBySecret.find(record->id); uses != usesBySecret.end())
+                for (const auto* use : uses->second)
+                    projectPaths.push_back(use->projectPath);
+        }
+        const bool match = fingerprints.size() == 1;
+        hints.push_back({records.front()->key, sortedDistinct(std::move(projectPaths)), match,
+                         match ? DuplicateHint::ConflictState::sameValue
+                               : DuplicateHint::ConflictState::conflictingValues});
+    }
+    return hints;
+}
+
+} // namespace quorvel

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "auth/Authenticating.hpp"
+#include "model/AppState.hpp"
+#include "model/ApprovalDestination.hpp"
+#include "model/ApprovalSubject.hpp"
+#include "model/DetectedDotenvFile.hpp"
+#include "model/DuplicateHint.hpp"
+#include "service/DotenvFileExportReceipt.hpp"
+#include "service/FileAccess.hpp"
+#include "storage/SecretStoring.hpp"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// The one owner of the state: every read of secret values, every change and every audit entry goes
+// through it. Every operation blocks; callers run them off the GUI thread.
+//
+// The authenticator is always called with the lock released, so one call waiting in a prompt never
+// blocks another. After its prompt an operation takes the lock once and keeps it to its end: the loaded
+// flag, the vault lookup, the rollback copy, the change, the file write and the save are never seen
+// half done. Snapshots come from a published copy and never wait for the lock.
+class VaultService {
+public:
+    // Reads only the redacted copy; never prompts.
+    VaultService(std::shared_ptr<SecretStoring> store, std::shared_ptr<Authenticating> authenticator,
+                 std::shared_ptr<FileAccess> files = FileAccess::local(), Clock now = currentDate);
+
+    std::shared_ptr<const AppState> snapshot() const;
+    bool hasLoadedSecretState() const;
+
+    void recordAuditEvent(const AuditEvent& event);
+    void reload(const std::string& reason);
+    std::vector<DuplicateHint> duplicateHints() const;
+    void unlock(const std::string& reason, ApprovalCapability capability);
+    void unlock(const std::string& reason, const ApprovalSubject& subject);
+
+    EnvVault upsertVault(const std::string& name, const std::string& projectPath,
+                         const std::optional<std::string>& dotenvFileName);
+    EnvVault createProjectVault(const std::string& name, const std::string& parentDirectory);
+    EnvVault renameVault(const Uuid& vaultID, const std::string& name);
+    void deleteVault(const Uuid& vaultID);
+
+    void importDotenv(const std::string& text, const Uuid& vaultID, const std::string& scope);
+    void importVariables(const std::vector<EnvVariable>& variables, const Uuid& vaultID);
+    void importDetectedDotenvFiles(const std::vector<DetectedDotenvFile>& files,
+                                   const std::optional<std::string>& rootName);
+    void setVariable(const Uuid& vaultID, const std::string& key, const std::string& value,
+                     const std::string& scope);
+    void updateVariable(const Uuid& vaultID, const Uuid& variableID, const std::string& key,
+                        const std::string& value, const std::string& scope);
+    void deleteVariable(const Uuid& vaultID, const Uuid& variableID);
+
+    // Empty or absent keys mean every variable of the vault.
+    std::string exportDotenv(const Uuid& vaultID, const std::optional<std::vector<std::string>>& keys,
+                             const ApprovalDestination& destination,
+                             const std::optional<std::string>& requester);
+    DotenvFileExportReceipt exportDotenv(const Uuid& vaultID, const std::string& toFile,
+                                         const std::optional<std::vector<std::string>>& keys,
+                                         const std::optional<std::string>& requester);
+
+private:
+    class Hold;
+
+    // Asks the authenticator with the lock released; a refusal is recorded and rethrown.
+    void authenticate(const std::string& reason, const ApprovalSubject& subject);
+    // Asks for writing, then holds the lock with the protected state loaded.
+    Hold writeAccess(const std::string& reason);
+    void reloadSecretState();
+    void persist();
+    void persistAuditEvent(const AuditEvent& event);
+    void recordFailedAuthentication(const std::string& reason, const std::exception_ptr& error);
+
+    std::size_t vaultIndex(const Uuid& vaultID) const;
+    EnvVault upsertVaultWithoutUnlock(const std::string& name, const std::string& projectPath,
+                                      const std::optional<std::string>& dotenvFileName);
+    void importVariablesWithoutUnlock(const std::vector<EnvVariable>& variables, const Uuid& vaultID,
+                                      const std::optional<std::string>& dotenvFileName,
+                                      const std::optional<std::string>& source);
+    const EnvVariable& variableWithTrackedSecret(const EnvVariable& variable, std::size_t vaultIndex,
+                                                 const std::optional<std::string>& dotenvFileName,
+                                                 const std::optional<std::string>& source);
+    void removeTrackedUses(std::size_t vaultIndex, const std::vector<std::string>& keys);
+    void commitStateWithDotenvPatch(std::size_t vaultIndex, const std::vector<EnvVariable>& upserting,
+                                    const std::set<std::string>& removingKeys, AppState previousState,
+                                    const std::optional<AuditEvent>& auditEvent);
+    std::vector<std::string> requestedKeySet(const Uuid& vaultID,
+                                             const std::optional<std::vector<std::string>>& keys) const;
+    AuditEvent makeEvent(AuditEvent::EventType type, std::string summary,
+                         std::map<std::string, std::string> details) const;
+    void publish();
+
+    const std::shared_ptr<SecretStoring> store_;
+    const std::shared_ptr<Authenticating> authenticator_;
+    const std::shared_ptr<FileAccess> files_;
+    const Clock now_;
+
+    mutable std::mutex mutex_; // guards everything below, the store and the files
+    AppState state_;
+    std::atomic<bool> hasLoadedSecretState_ = false;
+
+    mutable std::mutex publishedMutex_;
+    std::shared_ptr<const AppState> published_;
+};
+
+} // namespace quorvel

@@ -1,0 +1,201 @@
+#include "ServiceFixture.hpp"
+
+#include <sys/stat.h>
+
+using namespace quorvel;
+using namespace quorvel::testing;
+
+namespace {
+const std::string bullets = "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2";
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+} // namespace
+
+class Exports : public ServiceFixture {
+public:
+    EnvVault vault;
+    void SetUp() override {
+        unlocked();
+        vault = addVault("shop", false);
+        service->importVariables({makeVariable("B", "b value"), makeVariable("A", "1")}, vault.id);
+    }
+    std::optional<std::vector<std::string>> keys(std::vector<std::string> k) { return k; }
+};
+
+TEST_F(Exports, TextExportOfTheWholeVault) {
+    for (const auto& none : {std::optional<std::vector<std::string>>(), keys({})}) {
+        const std::string text =
+            service->exportDotenv(vault.id, none, ApprovalDestination::clipboard(), std::nullopt);
+        EXPECT_EQ(text, "A=1\nB=\"b value\"\n");
+        const auto prompted = prompt->prompts().back();
+        EXPECT_EQ(prompted.reason, "Export environment variables from the system keyring.");
+        EXPECT_EQ(prompted.subject,
+                  ApprovalSubject(ApprovalCapability::readSecrets, vault.id,
+                                  std::vector<std::string>{"A", "B"}, ApprovalDestination::clipboard(),
+                                  std::nullopt, std::string("export")));
+        const AuditEvent event = state().auditEvents.back();
+        EXPECT_EQ(event.type, AuditEvent::EventType::exportSecrets);
+        EXPECT_EQ(event.summary, "Exported 2 variables from shop");
+        EXPECT_EQ(event.details.at("source"), "clipboard");
+        EXPECT_EQ(event.details.at("keys"), "A, B");
+    }
+}
+
+TEST_F(Exports, RepeatedKeysAreSelectedEachTime) {
+    const std::string text =
+        service->exportDotenv(vault.id, keys({"B", "A", "B"}), ApprovalDestination::standardOutput(), "cli");
+    EXPECT_EQ(text, "A=1\nB=\"b value\"\nB=\"b value\"\n");
+    EXPECT_EQ(prompt->prompts().back().subject.keySet, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(prompt->prompts().back().subject.requester, "cli");
+    const AuditEvent event = state().auditEvents.back();
+    EXPECT_EQ(event.summary, "Exported 3 variables from shop");
+    EXPECT_EQ(event.details.at("keys"), "A, B");
+    EXPECT_EQ(event.details.at("keyCount"), "3");
+    EXPECT_EQ(event.details.at("source"), "stdout");
+
+    const auto receipt =
+        service->exportDotenv(vault.id, (dir / "out.env").string(), keys({"B", "A", "B"}), "cli");
+    EXPECT_EQ(receipt.keys, (std::vector<std::string>{"A", "B", "B"}));
+    EXPECT_EQ(readFile(dir / "out.env"), "B=\"b value\"\nA=1\n");
+}
+
+TEST_F(Exports, RefusalsRecordNothing) {
+    const Uuid missing = Uuid::random();
+    const std::string target = (dir / "out.env").string();
+    const std::size_t eventsBefore = state().auditEvents.size();
+    const std::size_t promptsBefore = prompt->prompts().size();
+    EXPECT_EQ(errorText([&] {
+                  service->exportDotenv(missing, std::nullopt, ApprovalDestination::app(), std::nullopt);
+              }),
+              "Vault not found.");
+    EXPECT_EQ(prompt->prompts().size(), promptsBefore); // no prompt without a vault to ask about
+    EXPECT_EQ(errorText([&] {
+                  service->exportDotenv(missing, keys({"A"}), ApprovalDestination::app(), std::nullopt);
+              }),
+              "Vault not found.");
+    EXPECT_EQ(
+        errorText([&] {
+            service->exportDotenv(vault.id, keys({"A", "NOPE"}), ApprovalDestination::app(), std::nullopt);
+        }),
+        "Variable not found: NOPE.");
+    EXPECT_EQ(errorText([&] { service->exportDotenv(vault.id, target, keys({"NOPE"}), std::nullopt); }),
+              "Variable not found: NOPE.");
+    EXPECT_EQ(state().auditEvents.size(), eventsBefore);
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    prompt->refuseWith(std::make_exception_ptr(std::runtime_error("Cancelled.")));
+    EXPECT_EQ(errorText([&] { service->exportDotenv(vault.id, target, std::nullopt, std::nullopt); }),
+              "Cancelled.");
+    ASSERT_EQ(state().auditEvents.size(), eventsBefore + 1);
+    EXPECT_EQ(state().auditEvents.back().type, AuditEvent::EventType::failedAuth);
+    EXPECT_EQ(state().auditEvents.back().details.at("reason"),
+              "Export environment variables from the system keyring to " + target + ".");
+}
+
+TEST_F(Exports, PlaceholdersAndLineBreaksAreNeverExported) {
+    AppState stored = *store->item;
+    stored.vaults[0].variables[0].value = "masked " + bullets;
+    stored.vaults[0].variables.push_back(makeVariable("CERT", "line\nbreak"));
+    store->seed(stored);
+    service->reload("Reload");
+    const std::size_t eventsBefore = state().auditEvents.size();
+    EXPECT_EQ(errorText([&] {
+                  service->exportDotenv(vault.id, keys({"B"}), ApprovalDestination::clipboard(),
+                                        std::nullopt);
+              }),
+              "B looks like a redacted placeholder. Paste the unmasked secret value instead.");
+    EXPECT_NE(errorText([&] {
+                  service->exportDotenv(vault.id, keys({"CERT"}), ApprovalDestination::clipboard(),
+                                        std::nullopt);
+              }),
+              "(no error)");
+    EXPECT_NE(errorText([&] {
+                  service->exportDotenv(vault.id, (dir / "x.env").string(), keys({"CERT"}), std::nullopt);
+              }),
+              "(no error)");
+    EXPECT_EQ(state().auditEvents.size(), eventsBefore);
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.env"));
+}
+
+TEST_F(Exports, FileExportMergesIntoTheTargetAndMakesItPrivate) {
+    const auto target = dir.write("out.env", "# team settings\nB=old\r\nOTHER=keep\n\n");
+    ::chmod(target.c_str(), 0644);
+    const auto receipt = service->exportDotenv(vault.id, target.string(), std::nullopt, std::nullopt);
+    EXPECT_EQ(readFile(target), "# team settings\nB=\"b value\"\r\nOTHER=keep\n\n\nA=1\n");
+    EXPECT_EQ(modeOf(target), 0600u);
+    EXPECT_EQ(receipt, (DotenvFileExportReceipt{vault.id, "shop", target.string(), {"A", "B"}}));
+    EXPECT_EQ(receipt.description(), "exported 2 variables from shop (" + vault.id.toString() + ") to " +
+                                         target.string() + ": A, B");
+    const AuditEvent event = state().auditEvents.back();
+    EXPECT_EQ(event.summary, "Exported 2 variables from shop to file");
+    EXPECT_EQ(event.details.at("source"), target.string());
+}
+
+TEST_F(Exports, FileExportExpandsTheHomeFolderEverywhere) {
+    ::setenv("HOME", dir.path().c_str(), 1);
+    const std::string expanded = (dir / "home.env").string();
+    const auto receipt = service->exportDotenv(vault.id, "~/home.env", keys({"A"}), std::nullopt);
+    EXPECT_EQ(receipt.targetPath, expanded);
+    EXPECT_EQ(prompt->prompts().back().reason,
+              "Export environment variables from the system keyring to " + expanded + ".");
+    EXPECT_EQ(prompt->prompts().back().subject.destination, ApprovalDestination::file(expanded));
+    EXPECT_EQ(state().auditEvents.back().details.at("source"), expanded);
+    EXPECT_EQ(readFile(expanded), "A=1\n");
+}
+
+TEST_F(Exports, FileExportRefusesTargetsThatAreNotRegularFiles) {
+    const auto real = dir.write("real.env", "SECRET=untouched\n");
+    std::filesystem::create_symlink(real, dir / "link.env");
+    std::filesystem::create_symlink(dir / "missing.env", dir / "dangling.env");
+    std::filesystem::create_directory(dir / "folder.env");
+    ::mkfifo((dir / "fifo.env").c_str(), 0600);
+    const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
+        {dir / "link.env", "The export target must be a regular file."},
+        {dir / "dangling.env", "The export target must be a regular file."},
+        {dir / "folder.env", "The export target must be a regular file."},
+        {dir / "fifo.env", "The export target must be a regular file."},
+        {dir / "nowhere" / "out.env", "The export target parent folder does not exist."},
+        {real / "below-a-file.env", "The export target parent folder does not exist."},
+    };
+    const std::size_t eventsBefore = state().auditEvents.size();
+    for (const auto& [target, message] : cases)
+        EXPECT_EQ(
+            errorText([&] { service->exportDotenv(vault.id, target.string(), std::nullopt, std::nullopt); }),
+            message)
+            << target;
+    EXPECT_EQ(readFile(real), "SECRET=untouched\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.env"));
+    EXPECT_EQ(state().auditEvents.size(), eventsBefore);
+}
+
+TEST_F(Exports, AnEmptyVaultExportsNothing) {
+    const EnvVault empty = addVault("empty", false);
+    EXPECT_EQ(service->exportDotenv(empty.id, std::nullopt, ApprovalDestination::clipboard(), std::nullopt),
+              "");
+    EXPECT_EQ(state().auditEvents.back().summary, "Exported 0 variables from empty");
+    const auto target = dir.write("kept.env", "KEEP=1");
+    const auto receipt = service->exportDotenv(empty.id, target.string(), std::nullopt, std::nullopt);
+    EXPECT_EQ(readFile(target), "KEEP=1");
+    EXPECT_EQ(modeOf(target), 0600u);
+    EXPECT_TRUE(receipt.description().ends_with(": none"));
+    EXPECT_EQ(receipt.variableCount(), 0u);
+}
+
+TEST_F(Exports, ATextExportToAFileDestinationWritesNoFile) {
+    const std::string path = (dir / "never.env").string();
+    service->exportDotenv(vault.id, std::nullopt, ApprovalDestination::file(path), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(state().auditEvents.back().details.at("source"), path);
+}
+
+TEST_F(Exports, TheFirstExportLoadsTheProtectedState) {
+    const AppState stored = *store->item;
+    start(); // a fresh, locked service over the same store
+    EXPECT_EQ(service->exportDotenv(vault.id, keys({"A"}), ApprovalDestination::clipboard(), std::nullopt),
+              "A=1\n");
+    EXPECT_TRUE(service->hasLoadedSecretState());
+}

@@ -1,0 +1,284 @@
+#include "ServiceFixture.hpp"
+#include "dotenv/DotenvCodec.hpp"
+#include "support/Sha256.hpp"
+
+using namespace quorvel;
+using namespace quorvel::testing;
+
+namespace {
+const std::string bullets = "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2";
+} // namespace
+
+using VariableOperations = ServiceFixture;
+
+TEST_F(VariableOperations, SetWritesTheVariableItsRecordItsUseAndAnEvent) {
+    unlocked();
+    const EnvVault vault = addVault("shop");
+    service->setVariable(vault.id, "API_TOKEN", "  spaced value ", "local");
+    const AppState s = *store->item;
+    const EnvVariable v = s.vaults[0].variables.at(0);
+    EXPECT_EQ(v.value, "  spaced value ");
+    EXPECT_EQ(v.scope, "local");
+    ASSERT_EQ(s.secrets.size(), 1u);
+    EXPECT_EQ(s.secrets[0].id, v.id);
+    EXPECT_EQ(s.secrets[0].source, "manual");
+    EXPECT_EQ(s.secrets[0].valueFingerprint, sha256Hex("  spaced value "));
+    ASSERT_EQ(s.projectSecretUses.size(), 1u);
+    EXPECT_EQ(s.projectSecretUses[0].projectPath, vault.projectPath);
+    EXPECT_EQ(s.projectSecretUses[0].dotenvFileName, ".env");
+    EXPECT_EQ(s.projectSecretUses[0].secretID, v.id);
+    const AuditEvent event = s.auditEvents.back();
+    EXPECT_EQ(event.type, AuditEvent::EventType::secretUpdated);
+    EXPECT_EQ(event.summary, "Stored API_TOKEN in shop");
+    EXPECT_EQ(event.details, (std::map<std::string, std::string>{{"vaultID", vault.id.toString()},
+                                                                 {"vaultName", "shop"},
+                                                                 {"projectPath", vault.projectPath},
+                                                                 {"keys", "API_TOKEN"},
+                                                                 {"keyCount", "1"},
+                                                                 {"source", "manual"}}));
+    EXPECT_EQ(prompt->prompts().back().reason, "Store API_TOKEN in the system keyring.");
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "API_TOKEN=\"  spaced value \"\n");
+}
+
+TEST_F(VariableOperations, SetReplacesTheKeyInPlaceWithANewId) {
+    unlocked();
+    const EnvVault vault = addVault("shop");
+    service->setVariable(vault.id, "A", "1", "project");
+    service->setVariable(vault.id, "B", "2", "project");
+    const Uuid oldID = variable(vault.id, "A")->id;
+    service->setVariable(vault.id, "A", "3", "project");
+    const auto variables = state().vaults[0].variables;
+    ASSERT_EQ(variables.size(), 2u);
+    EXPECT_EQ(variables[0].key, "A");
+    EXPECT_EQ(variables[0].value, "3");
+    EXPECT_NE(variables[0].id, oldID);
+    for (const auto& record : store->item->secrets)
+        EXPECT_NE(record.id, oldID);
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "A=3\n\nB=2\n");
+}
+
+TEST_F(VariableOperations, RefusalsChangeNothingAndComeAfterThePrompt) {
+    unlocked();
+    const EnvVault vault = addVault("shop");
+    service->setVariable(vault.id, "A", "1", "project");
+    service->setVariable(vault.id, "B", "2", "project");
+    const Uuid a = variable(vault.id, "A")->id;
+    const Uuid missing = Uuid::random();
+    const std::string padded(DotenvKeyValidator::emptyOrPaddedMessage);
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[&] { service->setVariable(vault.id, " A", "1", "project"); }, padded},
+        {[&] { service->setVariable(vault.id, "1A", "1", "project"); },
+         std::string(DotenvKeyValidator::badCharactersMessage)},
+        {[&] { service->setVariable(vault.id, "A", "x" + bullets, "project"); },
+         "A looks like a redacted placeholder. Paste the unmasked secret value instead."},
+        {[&] { service->setVariable(missing, "A", "1", "project"); }, "Vault not found."},
+        {[&] { service->updateVariable(vault.id, missing, "NEW", "1", "project"); },
+         "Variable not found: NEW."},
+        {[&] { service->updateVariable(vault.id, a, "B", "1", "project"); },
+         "A variable named B already exists in this vault."},
+        {[&] { service->deleteVariable(vault.id, missing); },
+         "Variable not found: " + missing.toString() + "."},
+        {[&] { service->importDotenv("OK=1\nBAD KEY=2", vault.id, "project"); },
+         std::string(DotenvKeyValidator::badCharactersMessage)},
+        {[&] {
+             service->importVariables({makeVariable("OK", "1"), makeVariable("T", bullets)}, vault.id);
+         },
+         "T looks like a redacted placeholder. Paste the unmasked secret value instead."},
+        {[&] { service->importDotenv("A=\xFF", vault.id, "project"); },
+         "The imported text is not valid UTF-8 text."},
+    };
+    const AppState before = state();
+    const AppState storedBefore = *store->item;
+    const std::string fileBefore = readFile(dir / "shop" / ".env");
+    const std::size_t promptsBefore = prompt->prompts().size();
+    for (const auto& [operation, message] : cases)
+        EXPECT_EQ(errorText(operation), message);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(*store->item, storedBefore);
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), fileBefore);
+    EXPECT_EQ(prompt->prompts().size(), promptsBefore + cases.size());
+}
+
+TEST_F(VariableOperations, UpdateKeepingTheKeyRewritesInPlace) {
+    unlocked();
+    const EnvVault vault = addVault("shop");
+    service->setVariable(vault.id, "A", "1", "project");
+    service->setVariable(vault.id, "B", "2", "project");
+    const EnvVariable before = *variable(vault.id, "A");
+    const ProjectSecretUse useBefore = state().projectSecretUses[0];
+    service->updateVariable(vault.id, before.id, "A", "changed", "local");
+    const AppState s = state();
+    EXPECT_EQ(s.vaults[0].variables[0].id, before.id);
+    EXPECT_EQ(s.vaults[0].variables[0].value, "changed");
+    EXPECT_EQ(s.vaults[0].variables[0].scope, "local");
+    EXPECT_EQ(s.secrets[0].id, before.id);
+    EXPECT_EQ(s.secrets[0].value, "changed");
+    EXPECT_EQ(s.projectSecretUses[0].importedAt, useBefore.importedAt);
+    EXPECT_GE(s.projectSecretUses[0].lastSeenAt, useBefore.lastSeenAt);
+    EXPECT_EQ(s.auditEvents.back().summary, "Updated A in shop");
+    EXPECT_EQ(prompt->prompts().back().reason, "Update A in the system keyring.");
+}
+
+TEST_F(VariableOperations, RenamingAKeyMovesItsUses) {
+    unlocked();
+    const EnvVault vault = addVault("shop");
+    service->setVariable(vault.id, "A", "1", "project");
+    // A second use of A under another file of the same project.
+    service->importDetectedDotenvFiles(
+        {DetectedDotenvFile(".env.local", (dir / "shop" / ".env.local").string(), vault.projectPath,
+                            {makeVariable("X", "x")})},
+        std::nullopt);
+    service->upsertVault("shop", vault.projectPath, std::string(".env"));
+    const Uuid id = variable(vault.id, "A")->id;
+    service->updateVariable(vault.id, id, "B", "1", "project");
+    for (const auto& use : state().projectSecretUses)
+        EXPECT_NE(use.key, "A");
+    const auto& uses = state().projectSecretUses;
+    EXPECT_EQ(std::count_if(uses.begin(), uses.end(), [](const ProjectSecretUse& u) { return u.key == "B"; }),
+              1);
+}
+
+TEST_F(VariableOperations, DeleteRemovesTheLineAndTheRecord) {
+    unlocked();
+    const EnvVault vault = addVault("shop");
+    dir.write("shop/.env", "# keep\nA=1\nB=2\n");
+    service->importDotenv("A=1\nB=2", vault.id, "project");
+    const Uuid a = variable(vault.id, "A")->id;
+    service->deleteVariable(vault.id, a);
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "# keep\nB=2\n");
+    const AppState s = *store->item;
+    EXPECT_EQ(s.vaults[0].variables.size(), 1u);
+    for (const auto& record : s.secrets)
+        EXPECT_NE(record.id, a);
+    EXPECT_EQ(s.auditEvents.back().type, AuditEvent::EventType::secretDeleted);
+    EXPECT_EQ(s.auditEvents.back().summary, "Removed A from shop");
+    EXPECT_EQ(s.auditEvents.back().details.count("source"), 0u);
+    EXPECT_EQ(prompt->prompts().back().reason,
+              "Remove an environment variable from the system keyring and its tracked .env file.");
+
+    // A key that is not in the file leaves it as it was.
+    dir.write("shop/.env", "# only a comment\n");
+    service->deleteVariable(vault.id, variable(vault.id, "B")->id);
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "# only a comment\n");
+}
+
+TEST_F(VariableOperations, AListWithARepeatedKeyKeepsTheLaterOne) {
+    unlocked();
+    const EnvVault vault = addVault("shop");
+    const EnvVariable first = makeVariable("K", "first");
+    const EnvVariable later = makeVariable("K", "later");
+    service->importVariables({first, makeVariable("Z", "z"), later}, vault.id);
+    const AppState s = *store->item;
+    ASSERT_EQ(s.vaults[0].variables.size(), 2u);
+    EXPECT_EQ(s.vaults[0].variables[0].id, later.id);
+    EXPECT_EQ(s.vaults[0].variables[0].value, "later");
+    for (const auto& record : s.secrets)
+        EXPECT_NE(record.id, first.id);
+    EXPECT_EQ(s.projectSecretUses[0].secretID, later.id);
+    const AuditEvent event = s.auditEvents.back();
+    EXPECT_EQ(event.type, AuditEvent::EventType::importSecrets);
+    EXPECT_EQ(event.summary, "Imported 3 variables into shop");
+    EXPECT_EQ(event.details.at("keys"), "K, Z");
+    EXPECT_EQ(event.details.at("keyCount"), "3");
+    EXPECT_EQ(event.details.count("source"), 0u);
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "K=later\nZ=z\n");
+    EXPECT_EQ(prompt->prompts().back().reason, "Import environment variables into the system keyring.");
+}
+
+TEST_F(VariableOperations, ImportingTextWithoutAssignmentsStillRecordsAnEvent) {
+    unlocked();
+    const EnvVault vault = addVault("shop");
+    dir.write("shop/.env", "# nothing\r\n");
+    const Date before = state().vaults[0].updatedAt;
+    service->importDotenv("# just a comment\n\n", vault.id, "project");
+    EXPECT_GE(state().vaults[0].updatedAt, before);
+    const AuditEvent event = state().auditEvents.back();
+    EXPECT_EQ(event.summary, "Imported 0 variables into shop");
+    EXPECT_EQ(event.details.at("keys"), "");
+    EXPECT_EQ(event.details.at("keyCount"), "0");
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "# nothing\r\n");
+}
+
+TEST_F(VariableOperations, ScanImportMakesOneVaultPerProjectFolder) {
+    unlocked();
+    const std::string project = (dir / "shop").string();
+    dir.write("shop/.env", "A=old\n");
+    dir.write("shop/.env.local", "L=1\n");
+    const std::vector<DetectedDotenvFile> detected = {
+        DetectedDotenvFile(".env", project + "/.env", project,
+                           {makeVariable("A", "new"), makeVariable("S", "x")}),
+        DetectedDotenvFile(".env.local", project + "/.env.local", project,
+                           {makeVariable("L", "2", "local"), makeVariable("S", "y", "local")}),
+    };
+    service->importDetectedDotenvFiles(detected, std::string("Fallback"));
+    const AppState s = *store->item;
+    ASSERT_EQ(s.vaults.size(), 1u);
+    EXPECT_EQ(s.vaults[0].name, "shop");
+    EXPECT_EQ(s.vaults[0].dotenvFileName, ".env.local");
+    EXPECT_EQ(variable(s.vaults[0].id, "S")->value, "y");
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "A=new\n\nS=x\n");
+    EXPECT_EQ(readFile(dir / "shop" / ".env.local"), "L=2\n\nS=y\n");
+    std::set<std::string> fileNames;
+    for (const auto& use : s.projectSecretUses)
+        fileNames.insert(use.dotenvFileName);
+    EXPECT_EQ(fileNames, (std::set<std::string>{".env", ".env.local"}));
+    const auto& events = s.auditEvents;
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].type, AuditEvent::EventType::importSecrets);
+    EXPECT_EQ(events[0].details.at("source"), project + "/.env");
+    EXPECT_EQ(events[1].type, AuditEvent::EventType::importSecrets);
+    EXPECT_EQ(events[2].type, AuditEvent::EventType::scan);
+    EXPECT_EQ(events[2].summary, "Imported scan results from 2 dotenv files");
+    EXPECT_EQ(events[2].details, (std::map<std::string, std::string>{{"fileCount", "2"}, {"keyCount", "4"}}));
+    EXPECT_EQ(prompt->prompts().size(), 2u); // the unlock and one for the whole scan
+}
+
+TEST_F(VariableOperations, ScanImportNamesVaultsAfterTheirFolder) {
+    unlocked();
+    const std::vector<std::tuple<std::string, std::optional<std::string>, std::string>> cases = {
+        {(dir / "api").string(), std::string("Fallback"), "api"},
+        {(dir / "web").string() + "/", std::nullopt, "web"},
+        {"/", std::string("  Root  "), "Root"},
+        {"", std::string(" "), "Imported Project"},
+    };
+    // Only the vaults' names matter here: no tracked file is written, "/" included.
+    files->failWrite = [] { return true; };
+    for (const auto& [projectPath, fallback, expected] : cases) {
+        const DetectedDotenvFile file(".env", projectPath + "/.env", projectPath, {});
+        try {
+            service->importDetectedDotenvFiles({file}, fallback);
+        } catch (const std::exception&) {
+        }
+        const auto vaults = state().vaults;
+        const auto it = std::find_if(vaults.begin(), vaults.end(),
+                                     [&](const EnvVault& v) { return v.projectPath == projectPath; });
+        ASSERT_NE(it, vaults.end()) << projectPath;
+        EXPECT_EQ(it->name, expected) << projectPath;
+    }
+}
+
+TEST_F(VariableOperations, AnEmptyScanImportRecordsOnlyTheScan) {
+    unlocked();
+    service->importDetectedDotenvFiles({}, std::nullopt);
+    ASSERT_EQ(state().auditEvents.size(), 1u);
+    EXPECT_EQ(state().auditEvents[0].summary, "Imported scan results from 0 dotenv files");
+    EXPECT_EQ(state().auditEvents[0].details.at("fileCount"), "0");
+    EXPECT_TRUE(state().vaults.empty());
+}
+
+TEST_F(VariableOperations, AFailingFileInAScanKeepsTheFilesBeforeIt) {
+    unlocked();
+    const std::string one = (dir / "one").string();
+    const std::string two = (dir / "two").string();
+    const std::vector<DetectedDotenvFile> detected = {
+        DetectedDotenvFile(".env", one + "/.env", one, {makeVariable("A", "1")}),
+        DetectedDotenvFile(".env", two + "/.env", two, {makeVariable("B", bullets)}),
+    };
+    EXPECT_EQ(errorText([&] { service->importDetectedDotenvFiles(detected, std::nullopt); }),
+              "B looks like a redacted placeholder. Paste the unmasked secret value instead.");
+    const AppState s = *store->item;
+    ASSERT_EQ(s.vaults.size(), 1u);
+    EXPECT_EQ(s.vaults[0].projectPath, one);
+    for (const auto& event : s.auditEvents)
+        EXPECT_NE(event.type, AuditEvent::EventType::scan);
+}

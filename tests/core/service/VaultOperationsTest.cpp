@@ -1,0 +1,129 @@
+#include "ServiceFixture.hpp"
+#include "support/FileSystem.hpp"
+
+#include <sys/stat.h>
+
+using namespace quorvel;
+using namespace quorvel::testing;
+
+using VaultOperations = ServiceFixture;
+
+TEST_F(VaultOperations, UpsertFindsTheVaultByItsExactPath) {
+    unlocked();
+    const EnvVault first = service->upsertVault("Shop", "/home/dev/shop", std::string(".env"));
+    service->setVariable(first.id, "A", "1", "project");
+
+    const EnvVault renamed = service->upsertVault("Shop 2", "/home/dev/shop", std::nullopt);
+    EXPECT_EQ(renamed.id, first.id);
+    EXPECT_EQ(renamed.name, "Shop 2");
+    EXPECT_EQ(renamed.dotenvFileName, ".env");
+    EXPECT_EQ(renamed.variables.size(), 1u);
+    EXPECT_EQ(service->upsertVault("Shop", "/home/dev/shop", std::string(".env.local")).dotenvFileName,
+              ".env.local");
+
+    // No path normalisation: these are other projects.
+    service->upsertVault("slash", "/home/dev/shop/", std::nullopt);
+    service->upsertVault("tilde", "~/shop", std::nullopt);
+    EXPECT_EQ(state().vaults.size(), 3u);
+    EXPECT_EQ(state().vaults[0].id, first.id);
+}
+
+TEST_F(VaultOperations, EveryOperationPromptsForWritingBeforeItChecks) {
+    unlocked();
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[&] { service->renameVault(Uuid::random(), "x"); }, "Vault not found."},
+        {[&] { service->renameVault(Uuid::random(), " \n "); }, "Vault name is required."},
+        {[&] { service->deleteVault(Uuid::random()); }, "Vault not found."},
+        {[&] { service->createProjectVault("  ", dir.path().string()); }, "Project name is required."},
+    };
+    for (const auto& [operation, message] : cases)
+        EXPECT_EQ(errorText(operation), message);
+    const auto prompts = prompt->prompts();
+    ASSERT_EQ(prompts.size(), 5u);
+    EXPECT_EQ(prompts[1].reason, "Rename a Quorvel vault.");
+    EXPECT_EQ(prompts[3].reason, "Delete a Quorvel vault and its stored variables.");
+    EXPECT_EQ(prompts[4].reason, "Create a project and Quorvel vault.");
+    EXPECT_EQ(prompts[4].subject, ApprovalSubject(ApprovalCapability::writeSecrets));
+}
+
+TEST_F(VaultOperations, CreateProjectMakesTheFolderAndAnEmptyPrivateDotenv) {
+    unlocked();
+    const EnvVault vault = service->createProjectVault("  shop  ", dir.path().string() + "  ");
+    EXPECT_EQ(vault.name, "shop");
+    EXPECT_EQ(vault.projectPath, (dir / "shop").string());
+    EXPECT_EQ(vault.dotenvFileName, ".env");
+    const auto dotenv = dir / "shop" / ".env";
+    EXPECT_EQ(std::filesystem::file_size(dotenv), 0u);
+    struct stat info {};
+    ::stat(dotenv.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(VaultOperations, CreateProjectRefusesWhatIsAlreadyThereAndNamesThatLeaveTheParent) {
+    unlocked();
+    dir.write("taken", "a file, not a folder");
+    EXPECT_EQ(errorText([&] { service->createProjectVault("taken", dir.path().string()); }),
+              "A folder already exists at " + (dir / "taken").string() + ".");
+    for (const std::string name : {".", "..", "a/b", "../escape", "/abs"})
+        EXPECT_EQ(errorText([&] { service->createProjectVault(name, (dir / "parent").string()); }),
+                  "A project name cannot be \".\" or \"..\" or contain \"/\".")
+            << name;
+    EXPECT_FALSE(std::filesystem::exists(dir / "parent"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "escape"));
+    EXPECT_TRUE(state().vaults.empty());
+}
+
+TEST_F(VaultOperations, CreateProjectExpandsTheHomeFolderAndReusesAVaultOfThatPath) {
+    unlocked();
+    ::setenv("HOME", dir.path().c_str(), 1);
+    const EnvVault old = service->upsertVault("old name", (dir / "code" / "shop").string(), std::nullopt);
+    service->setVariable(old.id, "A", "1", "project");
+    const EnvVault made = service->createProjectVault("shop", "~/code");
+    EXPECT_EQ(made.id, old.id);
+    EXPECT_EQ(made.name, "shop");
+    EXPECT_EQ(made.dotenvFileName, ".env");
+    EXPECT_EQ(made.variables.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(dir / "code" / "shop" / ".env"));
+    EXPECT_EQ(state().vaults.size(), 1u);
+}
+
+TEST_F(VaultOperations, RenameTouchesNothingOnDisk) {
+    unlocked();
+    const EnvVault vault = service->createProjectVault("shop", dir.path().string());
+    EXPECT_EQ(service->renameVault(vault.id, "  Shop Front ").name, "Shop Front");
+    EXPECT_EQ(state().vaults[0].projectPath, (dir / "shop").string());
+    EXPECT_TRUE(std::filesystem::exists(dir / "shop" / ".env"));
+    EXPECT_EQ(store->item->vaults[0].name, "Shop Front");
+}
+
+TEST_F(VaultOperations, DeleteRemovesVariablesRecordsAndUsesButNotFiles) {
+    unlocked();
+    const EnvVault shop = addVault("shop");
+    const EnvVault blog = addVault("blog");
+    service->setVariable(shop.id, "TOKEN", "shop-secret", "project");
+    service->setVariable(blog.id, "TOKEN", "blog-secret", "project");
+    const std::size_t eventsBefore = state().auditEvents.size();
+
+    service->deleteVault(shop.id);
+    const AppState saved = *store->item;
+    ASSERT_EQ(saved.vaults.size(), 1u);
+    EXPECT_EQ(saved.vaults[0].id, blog.id);
+    ASSERT_EQ(saved.secrets.size(), 1u);
+    EXPECT_EQ(saved.secrets[0].value, "blog-secret");
+    for (const auto& use : saved.projectSecretUses)
+        EXPECT_NE(use.projectPath, shop.projectPath);
+    EXPECT_EQ(saved.auditEvents.size(), eventsBefore);
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "TOKEN=shop-secret\n");
+}
+
+TEST_F(VaultOperations, AFailedSaveKeepsTheChangeInMemoryForTheNextSave) {
+    unlocked();
+    const EnvVault vault = addVault("shop", false);
+    store->failSaveState = [] { return true; };
+    EXPECT_EQ(errorText([&] { service->renameVault(vault.id, "new"); }),
+              "Keychain error: The item could not be written.");
+    EXPECT_EQ(state().vaults[0].name, "new");
+    store->failSaveState = [] { return false; };
+    addVault("other", false);
+    EXPECT_EQ(store->item->vaults[0].name, "new");
+}

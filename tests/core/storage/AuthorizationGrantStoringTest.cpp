@@ -1,0 +1,236 @@
+#include "model/QuorvelError.hpp"
+#include "support/ApprovalFixtures.hpp"
+#include "support/InMemoryAuthorizationGrantStore.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <stdexcept>
+
+using namespace quorvel;
+using quorvel::testing::InMemoryAuthorizationGrantStore;
+using std::chrono::seconds;
+
+namespace {
+
+const Uuid& vault = quorvel::testing::approvalVault;
+const Date now = quorvel::testing::approvalMoment;
+using quorvel::testing::exportSubject;
+
+AuthorizationGrant grant(ApprovalSubject subject, Date expiresAt) {
+    return AuthorizationGrant(std::move(subject), now - seconds(60), expiresAt);
+}
+
+} // namespace
+
+TEST(AuthorizationGrantStoring, ValidGrantsKeepStoredOrderAndDropExpiryAtTheMoment) {
+    const ApprovalSubject read(ApprovalCapability::readSecrets);
+    InMemoryAuthorizationGrantStore store(
+        {grant(read, now + seconds(5)), grant(read, now), grant(read, now - seconds(1)),
+         grant(exportSubject(ApprovalCapability::writeSecrets), now + seconds(1))});
+    const auto valid = store.validGrants(now);
+    ASSERT_EQ(valid.size(), 2u);
+    EXPECT_EQ(valid[0].expiresAt, now + seconds(5));
+    EXPECT_EQ(valid[1].capability(), ApprovalCapability::writeSecrets);
+    // Reading writes nothing back.
+    EXPECT_EQ(store.saveCount, 0);
+    EXPECT_EQ(store.stored->size(), 4u);
+}
+
+TEST(AuthorizationGrantStoring, EmptyStoreHasNoGrant) {
+    InMemoryAuthorizationGrantStore store;
+    EXPECT_TRUE(store.validGrants(now).empty());
+    EXPECT_FALSE(store.hasValidGrant(ApprovalSubject(ApprovalCapability::readSecrets), now));
+    EXPECT_FALSE(store.hasValidGrant(ApprovalCapability::readSecrets, now));
+}
+
+TEST(AuthorizationGrantStoring, ExactSubjectMatches) {
+    InMemoryAuthorizationGrantStore store(
+        {grant(exportSubject(ApprovalCapability::readSecrets), now + seconds(1))});
+    EXPECT_TRUE(store.hasValidGrant(exportSubject(ApprovalCapability::readSecrets), now));
+    // Expiring exactly at the moment of the check: no longer valid.
+    EXPECT_FALSE(store.hasValidGrant(exportSubject(ApprovalCapability::readSecrets), now + seconds(1)));
+}
+
+TEST(AuthorizationGrantStoring, WriteCoversReadButNotTheOtherWayRound) {
+    InMemoryAuthorizationGrantStore writeStore(
+        {grant(exportSubject(ApprovalCapability::writeSecrets), now + seconds(60))});
+    EXPECT_TRUE(writeStore.hasValidGrant(exportSubject(ApprovalCapability::readSecrets), now));
+    EXPECT_TRUE(writeStore.hasValidGrant(exportSubject(ApprovalCapability::writeSecrets), now));
+
+    InMemoryAuthorizationGrantStore readStore(
+        {grant(exportSubject(ApprovalCapability::readSecrets), now + seconds(60))});
+    EXPECT_FALSE(readStore.hasValidGrant(exportSubject(ApprovalCapability::writeSecrets), now));
+
+    // A write grant covers a read only with exactly the same other five fields.
+    ApprovalSubject otherRequester = exportSubject(ApprovalCapability::readSecrets);
+    otherRequester.requester = "someone";
+    EXPECT_FALSE(writeStore.hasValidGrant(otherRequester, now));
+
+    InMemoryAuthorizationGrantStore unscopedWrite(
+        {grant(ApprovalSubject(ApprovalCapability::writeSecrets), now + seconds(60))});
+    EXPECT_TRUE(unscopedWrite.hasValidGrant(ApprovalCapability::readSecrets, now));
+    EXPECT_FALSE(unscopedWrite.hasValidGrant(exportSubject(ApprovalCapability::readSecrets), now));
+}
+
+TEST(AuthorizationGrantStoring, NoWildcardsBetweenScopedAndUnscoped) {
+    const ApprovalSubject wholeVault(ApprovalCapability::readSecrets, vault);
+    InMemoryAuthorizationGrantStore store({grant(wholeVault, now + seconds(60))});
+    EXPECT_TRUE(store.hasValidGrant(wholeVault, now));
+    // A grant for a vault without keys does not cover a request that names keys in it.
+    EXPECT_FALSE(store.hasValidGrant(
+        ApprovalSubject(ApprovalCapability::readSecrets, vault, std::vector<std::string>{"K"}), now));
+    // An empty key set is not an absent one.
+    EXPECT_FALSE(store.hasValidGrant(
+        ApprovalSubject(ApprovalCapability::readSecrets, vault, std::vector<std::string>{}), now));
+    // A scoped grant does not satisfy the bare capability...
+    EXPECT_FALSE(store.hasValidGrant(ApprovalCapability::readSecrets, now));
+
+    // ...and an unscoped grant does not cover a scoped request.
+    InMemoryAuthorizationGrantStore unscoped(
+        {grant(ApprovalSubject(ApprovalCapability::readSecrets), now + seconds(60))});
+    EXPECT_TRUE(unscoped.hasValidGrant(ApprovalCapability::readSecrets, now));
+    EXPECT_FALSE(unscoped.hasValidGrant(wholeVault, now));
+    EXPECT_FALSE(unscoped.hasValidGrant(ApprovalCapability::writeSecrets, now));
+}
+
+TEST(AuthorizationGrantStoring, KeyOrderMatters) {
+    ApprovalSubject stored(ApprovalCapability::readSecrets);
+    stored.keySet = std::vector<std::string>{"B", "A"}; // as read from a document: not normalised
+    InMemoryAuthorizationGrantStore store({grant(stored, now + seconds(60))});
+    EXPECT_FALSE(store.hasValidGrant(
+        ApprovalSubject(ApprovalCapability::readSecrets, std::nullopt, std::vector<std::string>{"B", "A"}),
+        now));
+    EXPECT_TRUE(store.hasValidGrant(stored, now));
+}
+
+TEST(AuthorizationGrantStoring, ApproveReplacesTheSameSubjectAndDropsExpired) {
+    const ApprovalSubject read = exportSubject(ApprovalCapability::readSecrets);
+    const ApprovalSubject other(ApprovalCapability::readSecrets, vault);
+    InMemoryAuthorizationGrantStore store(
+        {grant(other, now), grant(read, now + seconds(30)), grant(other, now + seconds(30))});
+
+    const Date moment = now + std::chrono::milliseconds(500);
+    const AuthorizationGrant first = store.approve(ApprovalRequest{read, 60}, moment);
+    EXPECT_EQ(first.subject, read);
+    EXPECT_EQ(first.approvedAt, moment);
+    EXPECT_EQ(first.expiresAt, moment + seconds(60));
+    EXPECT_TRUE(first.id().ends_with(".5"));
+    ASSERT_EQ(store.stored->size(), 2u);
+    EXPECT_EQ((*store.stored)[0].subject, other);
+    EXPECT_EQ((*store.stored)[1], first);
+
+    const AuthorizationGrant second = store.approve(ApprovalRequest{read, 120}, moment + seconds(1));
+    ASSERT_EQ(store.stored->size(), 2u);
+    EXPECT_EQ((*store.stored)[1], second);
+
+    // Read and write for the same scope are two grants.
+    store.approve(ApprovalRequest{exportSubject(ApprovalCapability::writeSecrets), 120}, moment + seconds(2));
+    EXPECT_EQ(store.stored->size(), 3u);
+}
+
+TEST(AuthorizationGrantStoring, ApproveDoesNotNormaliseAgain) {
+    ApprovalSubject raw(ApprovalCapability::readSecrets);
+    raw.keySet = std::vector<std::string>{"B", "A", "B"};
+    raw.requester = " padded ";
+    InMemoryAuthorizationGrantStore store;
+    const AuthorizationGrant approved = store.approve(ApprovalRequest{raw, 10}, now);
+    EXPECT_EQ(approved.subject.keySet, raw.keySet);
+    EXPECT_EQ(approved.subject.requester, " padded ");
+}
+
+TEST(AuthorizationGrantStoring, ApproveForTheBareCapability) {
+    InMemoryAuthorizationGrantStore store;
+    const AuthorizationGrant approved = store.approve(ApprovalCapability::writeSecrets, 0.25, now);
+    EXPECT_EQ(approved.subject, ApprovalSubject(ApprovalCapability::writeSecrets));
+    EXPECT_EQ(approved.expiresAt, now + std::chrono::milliseconds(250));
+    EXPECT_TRUE(store.hasValidGrant(ApprovalCapability::readSecrets, now));
+    EXPECT_FALSE(store.hasValidGrant(ApprovalCapability::readSecrets, now + std::chrono::milliseconds(250)));
+}
+
+TEST(AuthorizationGrantStoring, RefusesATimeToLiveThatIsNotAFinitePositiveNumber) {
+    const double bad[] = {0.0,
+                          -0.0,
+                          -1.0,
+                          std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+    for (const double ttl : bad) {
+        InMemoryAuthorizationGrantStore store;
+        try {
+            store.approve(ApprovalCapability::readSecrets, ttl, now);
+            ADD_FAILURE() << "accepted " << ttl;
+        } catch (const QuorvelError& error) {
+            EXPECT_EQ(error.kind(), QuorvelError::Kind::invalidRequest);
+            EXPECT_STREQ(
+                error.what(),
+                "The time to live of an approval must be a finite number of seconds greater than zero.");
+        }
+        EXPECT_EQ(store.loadCount, 0);
+        EXPECT_EQ(store.saveCount, 0);
+    }
+}
+
+TEST(AuthorizationGrantStoring, RefusesATimeToLivePastTheLatestStorableDate) {
+    InMemoryAuthorizationGrantStore store;
+    const Date latest = makeUtcDate(9999, 12, 31, 23, 59, 59);
+    const double room = std::chrono::duration<double>(latest - now).count();
+    for (const double ttl : {room + 1, 1e300, std::numeric_limits<double>::max()}) {
+        try {
+            store.approve(ApprovalCapability::readSecrets, ttl, now);
+            ADD_FAILURE() << "accepted " << ttl;
+        } catch (const QuorvelError& error) {
+            EXPECT_EQ(error.kind(), QuorvelError::Kind::invalidRequest);
+            EXPECT_STREQ(error.what(), "The time to live of an approval is too long: the approval would "
+                                       "expire after the year 9999.");
+        }
+    }
+    EXPECT_EQ(store.saveCount, 0);
+    // Exactly up to the latest storable second is fine.
+    EXPECT_EQ(store.approve(ApprovalCapability::readSecrets, room, now).expiresAt, latest);
+}
+
+TEST(AuthorizationGrantStoring, RefusesTextThatCannotBeStored) {
+    InMemoryAuthorizationGrantStore store;
+    ApprovalSubject subject(ApprovalCapability::readSecrets);
+    subject.requester = "bad \xFF byte";
+    try {
+        store.approve(ApprovalRequest{subject, 60}, now);
+        ADD_FAILURE() << "accepted";
+    } catch (const QuorvelError& error) {
+        EXPECT_STREQ(error.what(), "The requester of the approval is not valid UTF-8 text.");
+    }
+    EXPECT_EQ(store.loadCount, 0);
+}
+
+TEST(AuthorizationGrantStoring, ErrorsPassThroughAndNothingIsWrittenAfterAFailedRead) {
+    InMemoryAuthorizationGrantStore store(
+        {grant(ApprovalSubject(ApprovalCapability::readSecrets), now + seconds(60))});
+    store.loadError = std::make_exception_ptr(std::runtime_error("cannot read the grants"));
+    for (const auto& operation : std::vector<std::function<void()>>{
+             [&] { store.validGrants(now); },
+             [&] { store.hasValidGrant(ApprovalCapability::readSecrets, now); },
+             [&] { store.approve(ApprovalCapability::readSecrets, 10, now); }}) {
+        try {
+            operation();
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "cannot read the grants");
+        }
+    }
+    EXPECT_EQ(store.saveCount, 0);
+
+    store.loadError = nullptr;
+    store.saveError = std::make_exception_ptr(std::runtime_error("cannot write the grants"));
+    EXPECT_THROW(store.approve(ApprovalCapability::readSecrets, 10, now), std::runtime_error);
+    EXPECT_THROW(store.revokeAllGrants(), std::runtime_error);
+}
+
+TEST(AuthorizationGrantStoring, RevokeAllOnANeverWrittenStoreStoresAnEmptyList) {
+    InMemoryAuthorizationGrantStore store;
+    EXPECT_FALSE(store.stored);
+    store.revokeAllGrants();
+    ASSERT_TRUE(store.stored);
+    EXPECT_TRUE(store.stored->empty());
+    EXPECT_EQ(store.loadCount, 0);
+}

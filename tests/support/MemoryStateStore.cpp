@@ -1,0 +1,44 @@
+#include "support/MemoryStateStore.hpp"
+
+#include "model/QuorvelError.hpp"
+
+namespace quorvel::testing {
+
+AppState MemoryStateStore::loadState() {
+    std::lock_guard lock(mutex_);
+    ++loadStateCount;
+    if (failLoadState())
+        throw QuorvelError::keychain("The item could not be read.");
+    return item.value_or(AppState{});
+}
+
+void MemoryStateStore::saveState(const AppState& state) {
+    std::lock_guard lock(mutex_);
+    ++saveStateCount;
+    if (failSaveState())
+        throw QuorvelError::keychain("The item could not be written.");
+    item = state;
+    if (failAfterItemWrite)
+        throw std::runtime_error("The metadata file could not be written.");
+    metadata = state.redactedForMetadata();
+}
+
+AppState MemoryStateStore::loadMetadata() {
+    std::lock_guard lock(mutex_);
+    return metadata.value_or(AppState{});
+}
+
+void MemoryStateStore::saveMetadata(const AppState& state) {
+    std::lock_guard lock(mutex_);
+    ++saveMetadataCount;
+    if (failSaveMetadata())
+        throw std::runtime_error("The metadata file could not be written.");
+    metadata = state.redactedForMetadata();
+}
+
+void MemoryStateStore::seed(const AppState& state) {
+    item = state;
+    metadata = state.redactedForMetadata();
+}
+
+} // namespace quorvel::testing
