@@ -10,6 +10,7 @@ TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libpam-wrapper libpam-modules
     clang libclang-rt-14-dev
+    dbus gnome-keyring
 )
 
 # Installs, in one non-interactive apt-get call, the packages that are not installed yet.

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "model/QuorvelError.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quorvel {
+
+// The outcome of a keychain operation: success, no such item, or any other value for a failure whose
+// text `Keychain::errorMessage` gives.
+using KeychainStatus = std::int32_t;
+inline constexpr KeychainStatus keychainSuccess = 0;
+inline constexpr KeychainStatus keychainItemNotFound = -25300;
+
+// When an item may be read at all.
+enum class KeychainAccessibility { whenUnlockedThisDeviceOnly };
+
+// What an access control demands on top of its accessibility.
+enum class KeychainAccessControlFlags : std::uint32_t { userPresence = 1 };
+
+struct KeychainAccessControl {
+    KeychainAccessibility accessibility;
+    KeychainAccessControlFlags flags;
+
+    friend bool operator==(const KeychainAccessControl&, const KeychainAccessControl&) = default;
+};
+
+// One generic-password item, found by its service and account.
+struct KeychainItemQuery {
+    std::string service;
+    std::string account;
+};
+
+// Handed to a read: the reason shown if the system must ask for the device owner, and whether it may
+// show any prompt at all (when not, a read that would need one fails instead).
+struct KeychainReadContext {
+    std::string localizedReason;
+    bool interactionAllowed = true;
+};
+
+// What update and add write; an absent entry is left as it is.
+struct KeychainAttributes {
+    std::optional<std::string> data;
+    std::optional<KeychainAccessControl> accessControl;
+    std::optional<KeychainAccessibility> accessible;
+    std::optional<std::string> label;
+    std::optional<std::string> description;
+};
+
+struct KeychainReadResult {
+    KeychainStatus status = keychainSuccess;
+    std::optional<std::string> data;
+};
+
+// The platform operations the keychain stores are built on. A locked store, a dismissed unlock or an
+// unreachable service must be a failure, never keychainItemNotFound: a store that reads "not found"
+// starts empty and its next save overwrites the real item.
+class Keychain {
+public:
+    virtual ~Keychain() = default;
+
+    // The data of the first item matching the query.
+    virtual KeychainReadResult copyMatching(const KeychainItemQuery& query,
+                                            const KeychainReadContext& context) = 0;
+    // Changes every matching item; keychainItemNotFound when there is none.
+    virtual KeychainStatus update(const KeychainItemQuery& query, const KeychainAttributes& attributes) = 0;
+    virtual KeychainStatus add(const KeychainItemQuery& query, const KeychainAttributes& attributes) = 0;
+    // Nothing when the access control cannot be made.
+    virtual std::optional<KeychainAccessControl> createAccessControl(KeychainAccessibility accessibility,
+                                                                     KeychainAccessControlFlags flags) = 0;
+    // The system's text for a status, if it has one.
+    virtual std::optional<std::string> errorMessage(KeychainStatus status) = 0;
+};
+
+// QuorvelError::keychain with the system's message for the status, or "OSStatus " and the number.
+QuorvelError keychainError(Keychain& keychain, KeychainStatus status);
+
+// The item's data; nothing when no item matches. Any other failure, and success without data, throw.
+std::optional<std::string> readKeychainItem(Keychain& keychain, const KeychainItemQuery& query,
+                                            const KeychainReadContext& context);
+
+// Updates the item in place, or adds it when there is none; a failure throws.
+void writeKeychainItem(Keychain& keychain, const KeychainItemQuery& query,
+                       const KeychainAttributes& attributes);
+
+} // namespace quorvel

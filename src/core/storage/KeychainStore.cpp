@@ -1,0 +1,61 @@
+#include "storage/KeychainStore.hpp"
+
+#include "model/AppStateJson.hpp"
+#include "storage/KeychainItemProtection.hpp"
+#include "storage/StoreFile.hpp"
+#include "support/BundleIdentifier.hpp"
+#include "support/Paths.hpp"
+
+namespace quorvel {
+
+namespace {
+
+constexpr const char* itemLabel = "Quorvel Secret Vault";
+constexpr const char* operationPrompt = "Access the Quorvel secret vault.";
+
+} // namespace
+
+KeychainStore::KeychainStore(std::shared_ptr<Keychain> keychain, std::string service, std::string account,
+                             std::optional<std::filesystem::path> metadataPath)
+    : keychain_(std::move(keychain)), service_(std::move(service)), account_(std::move(account)),
+      metadataPath_(metadataPath ? std::move(*metadataPath) : defaultMetadataPath()) {}
+
+std::filesystem::path KeychainStore::defaultMetadataPath() {
+    return paths::dataHome() / std::string(bundleIdentifier) / "vault-metadata.json";
+}
+
+KeychainItemQuery KeychainStore::baseQuery() const {
+    return {service_, account_};
+}
+
+AppState KeychainStore::loadState() {
+    const auto data = readKeychainItem(*keychain_, baseQuery(), {operationPrompt, true});
+    if (!data)
+        return {};
+    return AppStateJson::decodeAppState(*data);
+}
+
+void KeychainStore::saveState(const AppState& state) {
+    auto attributes = KeychainItemProtection::protectedAttributes(
+        *keychain_, AppStateJson::encodeAppState(state, JsonLayout::compact), itemLabel, operationPrompt);
+    writeKeychainItem(*keychain_, baseQuery(), attributes);
+    saveMetadata(state);
+}
+
+AppState KeychainStore::loadMetadata() {
+    const auto contents = storefile::read(metadataPath_);
+    if (!contents)
+        return {};
+    AppState state = AppStateJson::decodeAppState(*contents);
+    if (state.isRedacted())
+        return state;
+    saveMetadata(state);
+    return state.redactedForMetadata();
+}
+
+void KeychainStore::saveMetadata(const AppState& state) {
+    storefile::write(metadataPath_,
+                     AppStateJson::encodeAppState(state.redactedForMetadata(), JsonLayout::compact));
+}
+
+} // namespace quorvel

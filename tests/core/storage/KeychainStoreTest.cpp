@@ -1,0 +1,259 @@
+#include "storage/KeychainStore.hpp"
+
+#include "model/AppStateJson.hpp"
+#include "support/FileSystem.hpp"
+#include "support/InMemoryKeychain.hpp"
+#include "support/ScopedEnvironment.hpp"
+#include "support/TemporaryDirectory.hpp"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+using namespace quorvel;
+using quorvel::testing::InMemoryKeychain;
+using quorvel::testing::readFile;
+using quorvel::testing::ScopedEnvironment;
+using quorvel::testing::TemporaryDirectory;
+using Operation = InMemoryKeychain::Operation;
+
+namespace {
+
+const KeychainItemQuery stateItem{"org.quorvel.Quorvel", "vault-state"};
+const Date when = makeUtcDate(2026, 5, 6, 7, 8, 9);
+const std::string secretValue = "sk-live-7f3a9c-do-not-leak";
+
+AppState stateWithValues() {
+    const Uuid variableId = Uuid::random();
+    AppState state;
+    state.vaults.push_back({Uuid::random(),
+                            "shop",
+                            "/home/dev/shop",
+                            ".env",
+                            {{variableId, "API_TOKEN", secretValue, "project", when},
+                             {Uuid::random(), "EMPTY", "", "local", when}},
+                            when});
+    state.vaults.push_back({Uuid::random(), "blog", "/home/dev/blog", std::nullopt, {}, when});
+    state.secrets.push_back(
+        {variableId, "API_TOKEN", secretValue, "project", "ab12", std::string("manual"), when});
+    state.projectSecretUses.push_back(
+        {Uuid::random(), "/home/dev/shop", ".env", "API_TOKEN", variableId, when, when});
+    state.auditEvents.push_back({Uuid::random(),
+                                 AuditEvent::EventType::secretUpdated,
+                                 when,
+                                 "Updated API_TOKEN",
+                                 {{"key", "API_TOKEN"}}});
+    return state;
+}
+
+ino_t inodeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_ino;
+}
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+class KeychainStoreTest : public ::testing::Test {
+protected:
+    std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
+    TemporaryDirectory dir;
+    std::filesystem::path metadataPath = dir / "support" / "org.quorvel.Quorvel" / "vault-metadata.json";
+    KeychainStore store{keychain, "org.quorvel.Quorvel", "vault-state", metadataPath};
+};
+
+} // namespace
+
+TEST_F(KeychainStoreTest, FirstStartReadsEmptyAndTheFirstSaveAddsTheItemAndTheFile) {
+    EXPECT_EQ(store.loadMetadata(), AppState{});
+    EXPECT_EQ(store.loadState(), AppState{});
+    EXPECT_FALSE(std::filesystem::exists(dir / "support")) << "reading must create nothing";
+
+    store.saveState(stateWithValues());
+    EXPECT_EQ(keychain->addCount(), 1);
+    EXPECT_EQ(keychain->updateCount(), 0);
+    EXPECT_EQ(modeOf(metadataPath.parent_path()), 0700u);
+    EXPECT_EQ(modeOf(metadataPath), 0600u);
+}
+
+TEST_F(KeychainStoreTest, TheItemHoldsTheFullStateBehindUserPresence) {
+    const AppState state = stateWithValues();
+    store.saveState(state);
+
+    const auto item = keychain->item(stateItem);
+    ASSERT_TRUE(item && item->data);
+    EXPECT_EQ(AppStateJson::decodeAppState(*item->data), state);
+    EXPECT_EQ(item->data->find('\n'), std::string::npos) << "compact JSON";
+    EXPECT_EQ(item->accessControl, (KeychainAccessControl{KeychainAccessibility::whenUnlockedThisDeviceOnly,
+                                                          KeychainAccessControlFlags::userPresence}));
+    EXPECT_EQ(item->label, "Quorvel Secret Vault");
+    EXPECT_EQ(item->description, "Access the Quorvel secret vault.");
+
+    EXPECT_EQ(store.loadState(), state);
+    const auto contexts = keychain->readContexts();
+    ASSERT_FALSE(contexts.empty());
+    EXPECT_EQ(contexts.back().localizedReason, "Access the Quorvel secret vault.");
+    EXPECT_TRUE(contexts.back().interactionAllowed);
+}
+
+TEST_F(KeychainStoreTest, LaterSavesUpdateTheOneItemInPlace) {
+    AppState state = stateWithValues();
+    store.saveState(state);
+    state.vaults[0].variables[0].value = "rotated";
+    store.saveState(state);
+    store.saveState(state);
+
+    EXPECT_EQ(keychain->itemCount(), 1u);
+    EXPECT_EQ(keychain->addCount(), 1);
+    EXPECT_EQ(keychain->updateCount(), 2);
+    EXPECT_EQ(store.loadState(), state);
+}
+
+TEST_F(KeychainStoreTest, TheMetadataFileHoldsTheRedactedStateOnly) {
+    const AppState state = stateWithValues();
+    store.saveState(state);
+
+    const std::string written = readFile(metadataPath);
+    EXPECT_EQ(written.find(secretValue), std::string::npos);
+    EXPECT_EQ(written.find('\n'), std::string::npos) << "compact JSON";
+    const AppState metadata = AppStateJson::decodeAppState(written);
+    EXPECT_EQ(metadata, state.redactedForMetadata());
+    EXPECT_TRUE(metadata.secrets.empty());
+    EXPECT_EQ(metadata.vaults.size(), 2u);
+    EXPECT_EQ(store.loadMetadata(), metadata);
+}
+
+TEST_F(KeychainStoreTest, AMetadataFileWithValuesIsRewrittenRedactedOnTheFirstReadOnly) {
+    const AppState state = stateWithValues();
+    files::createPrivateDirectories(metadataPath.parent_path());
+    files::writeAtomically(metadataPath, AppStateJson::encodeAppState(state, JsonLayout::pretty));
+    const ino_t before = inodeOf(metadataPath);
+
+    EXPECT_EQ(store.loadMetadata(), state.redactedForMetadata());
+    const ino_t rewritten = inodeOf(metadataPath);
+    EXPECT_NE(rewritten, before);
+    EXPECT_EQ(readFile(metadataPath).find(secretValue), std::string::npos);
+
+    EXPECT_EQ(store.loadMetadata(), state.redactedForMetadata());
+    EXPECT_EQ(inodeOf(metadataPath), rewritten) << "a clean file is not written again";
+    EXPECT_EQ(keychain->readContexts().size(), 0u) << "metadata never touches the keychain";
+}
+
+TEST_F(KeychainStoreTest, AnUnreadableOrMalformedMetadataFileIsAnError) {
+    std::filesystem::create_directories(metadataPath);
+    EXPECT_THROW(store.loadMetadata(), FileError);
+    std::filesystem::remove(metadataPath);
+    dir.write("support/org.quorvel.Quorvel/vault-metadata.json", "{\"vaults\": 3}");
+    EXPECT_THROW(store.loadMetadata(), JsonDecodingError);
+}
+
+TEST_F(KeychainStoreTest, TheDefaultMetadataFileLiesInTheDataHome) {
+    ScopedEnvironment dataHome("XDG_DATA_HOME", (dir / "data").string());
+    KeychainStore defaultStore(keychain, "org.quorvel.Quorvel", "vault-state");
+    const auto expected = dir / "data" / "org.quorvel.Quorvel" / "vault-metadata.json";
+    EXPECT_EQ(defaultStore.metadataPath(), expected);
+
+    defaultStore.saveState(stateWithValues());
+    EXPECT_EQ(modeOf(expected), 0600u);
+
+    // The folder is named after the application, not after the service a store was given.
+    KeychainStore otherService(keychain, "other.service", "vault-state");
+    EXPECT_EQ(otherService.metadataPath(), expected);
+}
+
+TEST_F(KeychainStoreTest, AnExplicitMetadataPathIsTheOnlyFileWritten) {
+    ScopedEnvironment dataHome("XDG_DATA_HOME", (dir / "data").string());
+    store.saveState(stateWithValues());
+    EXPECT_TRUE(std::filesystem::exists(metadataPath));
+    EXPECT_FALSE(std::filesystem::exists(dir / "data"));
+}
+
+TEST_F(KeychainStoreTest, KeychainFailuresCarryTheSystemsMessageOrTheStatus) {
+    keychain->setErrorMessage(-25308, "The system keyring is locked.");
+    struct Case {
+        Operation operation;
+        KeychainStatus status;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {Operation::copyMatching, -25308, "Keychain error: The system keyring is locked."},
+        {Operation::copyMatching, -128, "Keychain error: OSStatus -128"},
+        {Operation::update, -25308, "Keychain error: The system keyring is locked."},
+        {Operation::update, -61, "Keychain error: OSStatus -61"},
+        {Operation::add, -34018, "Keychain error: OSStatus -34018"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        keychain->stopFailing();
+        keychain->failOn(c.operation, c.status);
+        try {
+            if (c.operation == Operation::copyMatching)
+                store.loadState();
+            else
+                store.saveState(stateWithValues());
+            FAIL() << "no error";
+        } catch (const QuorvelError& error) {
+            EXPECT_EQ(error.kind(), QuorvelError::Kind::keychain);
+            EXPECT_STREQ(error.what(), c.expected.c_str());
+        }
+        EXPECT_EQ(keychain->itemCount(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(metadataPath))
+            << "a failed keychain write leaves the file alone";
+    }
+}
+
+TEST_F(KeychainStoreTest, SuccessWithoutDataIsAFailureNotAnEmptyState) {
+    keychain->putItem(stateItem, {});
+    try {
+        store.loadState();
+        FAIL() << "no error";
+    } catch (const QuorvelError& error) {
+        EXPECT_STREQ(error.what(), "Keychain error: OSStatus 0");
+    }
+}
+
+TEST_F(KeychainStoreTest, NoAccessControlMeansNothingIsWritten) {
+    keychain->failAccessControl();
+    try {
+        store.saveState(stateWithValues());
+        FAIL() << "no error";
+    } catch (const QuorvelError& error) {
+        EXPECT_STREQ(error.what(), "Keychain error: Unable to create Keychain user-presence access control.");
+    }
+    EXPECT_EQ(keychain->itemCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(metadataPath));
+}
+
+TEST_F(KeychainStoreTest, AMetadataFailureAfterTheKeychainWriteIsThrownAndTheItemKeepsTheNewState) {
+    dir.write("support", "a file where the folder should be");
+    const AppState state = stateWithValues();
+    EXPECT_THROW(store.saveState(state), FileError);
+    const auto item = keychain->item(stateItem);
+    ASSERT_TRUE(item && item->data);
+    EXPECT_EQ(AppStateJson::decodeAppState(*item->data), state);
+}
+
+TEST_F(KeychainStoreTest, ADamagedItemNeverPutsItsValueIntoTheMessage) {
+    const std::string damaged[] = {
+        R"({"vaults":[{"id":")" + secretValue + R"(","name":"x"}]})",
+        R"({"vaults":[],"secrets":[{"id":"22222222-2222-4222-8222-222222222222","value":")" + secretValue +
+            R"(","key":7}]})",
+        R"({"vaults":[],"secrets":[{"value":")" + secretValue,
+    };
+    for (const auto& data : damaged) {
+        keychain->putItem(stateItem, {data, std::nullopt, std::nullopt, "", ""});
+        try {
+            store.loadState();
+            FAIL() << "no error";
+        } catch (const JsonDecodingError& error) {
+            EXPECT_EQ(std::string(error.what()).find(secretValue), std::string::npos) << error.what();
+            EXPECT_EQ(std::string(error.what()).find("sk-live"), std::string::npos) << error.what();
+        }
+    }
+}

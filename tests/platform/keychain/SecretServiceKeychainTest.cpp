@@ -1,0 +1,271 @@
+#include "linux/SecretServiceKeychain.hpp"
+
+#include "PrivateSessionBus.hpp"
+#include "SecretServiceProbe.hpp"
+#include "model/AppStateJson.hpp"
+#include "storage/KeychainAuthorizationGrantStore.hpp"
+#include "storage/KeychainStore.hpp"
+#include "support/BundleIdentifier.hpp"
+#include "support/ScopedEnvironment.hpp"
+#include "support/Sha256.hpp"
+#include "support/TemporaryDirectory.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace quorvel;
+using quorvel::testing::PrivateSessionBus;
+using quorvel::testing::readFile;
+using quorvel::testing::ScopedEnvironment;
+using quorvel::testing::SecretServiceProbe;
+using quorvel::testing::TemporaryDirectory;
+
+namespace {
+
+const std::string service(bundleIdentifier);
+const Date when = makeUtcDate(2026, 5, 6, 7, 8, 9);
+
+AppState stateWithVariables(int count, const std::string& valuePrefix) {
+    AppState state;
+    EnvVault vault{Uuid::random(), "big", "/home/dev/big", ".env", {}, when};
+    for (int i = 0; i < count; ++i) {
+        const Uuid id = Uuid::random();
+        const std::string key = "KEY_" + std::to_string(i);
+        const std::string value = valuePrefix + std::to_string(i);
+        vault.variables.push_back({id, key, value, "project", when});
+        state.secrets.push_back({id, key, value, "project", sha256Hex(value), std::string("manual"), when});
+    }
+    state.vaults.push_back(std::move(vault));
+    return state;
+}
+
+std::string keychainMessage(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const QuorvelError& error) {
+        EXPECT_EQ(error.kind(), QuorvelError::Kind::keychain);
+        return error.what();
+    }
+    return "(no error)";
+}
+
+// Every test here uses items of its own account, so they share one Secret Service safely.
+class SecretServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+            GTEST_SKIP()
+                << "No session bus: run the tests under scripts/with-test-services.sh (./test does).";
+    }
+
+    const std::string account = "test-" + Uuid::random().toString();
+    TemporaryDirectory dir;
+    std::filesystem::path metadataPath = dir / "org.quorvel.Quorvel" / "vault-metadata.json";
+};
+
+class SharedSecretServiceTest : public SecretServiceTest {
+protected:
+    void SetUp() override {
+        SecretServiceTest::SetUp();
+        if (!IsSkipped())
+            probe = std::make_unique<SecretServiceProbe>(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
+    }
+
+    std::shared_ptr<SecretServiceKeychain> keychain = std::make_shared<SecretServiceKeychain>();
+    KeychainStore store{keychain, service, account, metadataPath};
+    std::unique_ptr<SecretServiceProbe> probe;
+};
+
+} // namespace
+
+TEST_F(SharedSecretServiceTest, AStateWithManyVariablesRoundTripsAndNoValueReachesTheMetadataFile) {
+    EXPECT_EQ(store.loadState(), AppState{}) << "no item yet";
+    const std::string prefix = "value-" + Uuid::random().toString() + "-";
+    const AppState state = stateWithVariables(2000, prefix);
+
+    store.saveState(state);
+    EXPECT_EQ(store.loadState(), state);
+    EXPECT_EQ(readFile(metadataPath).find(prefix), std::string::npos);
+    EXPECT_EQ(store.loadMetadata(), state.redactedForMetadata());
+}
+
+TEST_F(SharedSecretServiceTest, TheFirstSaveAddsOneItemAndLaterSavesUpdateItInPlace) {
+    AppState state = stateWithVariables(3, "first-");
+    store.saveState(state);
+    const auto added = probe->search(service, account);
+    ASSERT_EQ(added.count(), 1u);
+    EXPECT_EQ(probe->label(added.unlocked.at(0)), "Quorvel Secret Vault");
+
+    for (const char* prefix : {"second-", "third-"}) {
+        state = stateWithVariables(3, prefix);
+        store.saveState(state);
+        const auto now = probe->search(service, account);
+        ASSERT_EQ(now.count(), 1u);
+        EXPECT_EQ(now.unlocked.at(0), added.unlocked.at(0));
+    }
+    EXPECT_EQ(store.loadState(), state);
+}
+
+TEST_F(SharedSecretServiceTest, AnUpdateChangesTheItemInTheCollectionWhereItLives) {
+    const std::string collection = probe->createCollection("Quorvel test " + account, "throwaway");
+    const std::string seeded = probe->createItem(collection, service, account, "{}");
+    ASSERT_NE(seeded.rfind(collection, 0), std::string::npos);
+    EXPECT_EQ(store.loadState(), AppState{});
+
+    const AppState state = stateWithVariables(5, "moved-");
+    store.saveState(state);
+    const auto matches = probe->search(service, account);
+    ASSERT_EQ(matches.count(), 1u) << "never a second item in the default collection";
+    EXPECT_EQ(matches.unlocked.at(0), seeded);
+    EXPECT_EQ(probe->label(seeded), "Quorvel Secret Vault");
+    EXPECT_EQ(store.loadState(), state);
+}
+
+TEST_F(SharedSecretServiceTest, GrantsAreReadWithoutAnyPrompt) {
+    KeychainAuthorizationGrantStore grants(keychain, service, account);
+    EXPECT_TRUE(grants.loadGrants().empty());
+
+    const std::vector<AuthorizationGrant> stored{
+        {ApprovalSubject(ApprovalCapability::readSecrets, Uuid::random(), std::vector<std::string>{"API"}),
+         when, when + std::chrono::hours(1)}};
+    grants.saveGrants(stored);
+    EXPECT_EQ(grants.loadGrants(), stored);
+    const auto matches = probe->search(service, account);
+    ASSERT_EQ(matches.count(), 1u);
+    EXPECT_EQ(probe->label(matches.unlocked.at(0)), "Quorvel CLI Approval Grants");
+}
+
+namespace {
+
+// A keyring of the test's own, so that locking it disturbs no other test.
+class LockedSecretServiceTest : public SecretServiceTest {
+protected:
+    void SetUp() override {
+        SecretServiceTest::SetUp();
+        if (IsSkipped())
+            return;
+        bus = std::make_unique<PrivateSessionBus>(PrivateSessionBus::withKeyring());
+        onBus = std::make_unique<ScopedEnvironment>("DBUS_SESSION_BUS_ADDRESS", bus->address());
+        probe = std::make_unique<SecretServiceProbe>(bus->address());
+    }
+
+    std::unique_ptr<PrivateSessionBus> bus;
+    std::unique_ptr<ScopedEnvironment> onBus;
+    std::unique_ptr<SecretServiceProbe> probe;
+    std::shared_ptr<SecretServiceKeychain> keychain = std::make_shared<SecretServiceKeychain>();
+};
+
+} // namespace
+
+TEST_F(LockedSecretServiceTest, ALockedCollectionIsAnErrorNeverAnEmptyStateAndNothingIsSavedOverIt) {
+    KeychainStore store(keychain, service, account, metadataPath);
+    KeychainAuthorizationGrantStore grants(keychain, service, "grants-" + account);
+    const AppState state = stateWithVariables(10, "kept-");
+    store.saveState(state);
+    grants.saveGrants({{ApprovalCapability::readSecrets, when, when + std::chrono::hours(1)}});
+    const std::string metadata = readFile(metadataPath);
+    const std::string login = probe->defaultCollection();
+    probe->lock(login);
+
+    // The read tries the keyring's own unlock prompt, which nobody can answer here.
+    const std::string dismissed =
+        "Keychain error: The system keyring stayed locked: its unlock was dismissed.";
+    EXPECT_EQ(keychainMessage([&] { store.loadState(); }), dismissed);
+    KeychainStore neverWritten(keychain, service, "other-" + account, dir / "other.json");
+    EXPECT_EQ(keychainMessage([&] { neverWritten.loadState(); }), dismissed)
+        << "a locked collection might hold the item, so its absence cannot be told";
+    // The grants read never prompts.
+    EXPECT_EQ(keychainMessage([&] { grants.loadGrants(); }), "Keychain error: The system keyring is locked.");
+
+    EXPECT_EQ(keychainMessage([&] { store.saveState(stateWithVariables(1, "overwrite-")); }), dismissed);
+    EXPECT_EQ(readFile(metadataPath), metadata);
+    const auto matches = probe->search(service, account);
+    EXPECT_EQ(matches.locked.size(), 1u);
+    EXPECT_EQ(matches.count(), 1u);
+
+    probe->unlock(login, bus->keyringPassword());
+    EXPECT_EQ(store.loadState(), state);
+}
+
+namespace {
+
+// Owns the Secret Service's name on a bus and never answers a call.
+class SilentSecretService {
+public:
+    explicit SilentSecretService(const std::string& address) {
+        connection_ = g_dbus_connection_new_for_address_sync(
+            address.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        if (connection_ == nullptr)
+            throw std::runtime_error("could not connect to the private bus");
+        g_dbus_connection_add_filter(connection_, dropCalls, nullptr, nullptr);
+        GVariant* reply = g_dbus_connection_call_sync(
+            connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "RequestName", g_variant_new("(su)", "org.freedesktop.secrets", 0u), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        if (reply == nullptr)
+            throw std::runtime_error("could not own the Secret Service's name");
+        g_variant_unref(reply);
+    }
+    SilentSecretService(const SilentSecretService&) = delete;
+    SilentSecretService& operator=(const SilentSecretService&) = delete;
+    ~SilentSecretService() {
+        g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+        g_object_unref(connection_);
+    }
+
+private:
+    static GDBusMessage* dropCalls(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) {
+        if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+            g_object_unref(message);
+            return nullptr;
+        }
+        return message;
+    }
+
+    GDBusConnection* connection_ = nullptr;
+};
+
+using SteadyClock = std::chrono::steady_clock;
+constexpr auto boundedWait = SecretServiceKeychain::callTimeout + std::chrono::seconds(5);
+
+} // namespace
+
+TEST_F(SecretServiceTest, WithoutASecretServiceEveryOperationFailsClearlyAndWritesNothing) {
+    const PrivateSessionBus emptyBus = PrivateSessionBus::empty();
+    for (const std::string& address :
+         {emptyBus.address(), std::string("unix:path=") + (dir / "no-bus").string()}) {
+        SCOPED_TRACE(address);
+        const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", address);
+        auto keychain = std::make_shared<SecretServiceKeychain>();
+        KeychainStore store(keychain, service, account, metadataPath);
+        KeychainAuthorizationGrantStore grants(keychain, service, account);
+
+        const auto start = SteadyClock::now();
+        const std::string message = keychainMessage([&] { store.loadState(); });
+        EXPECT_LT(SteadyClock::now() - start, boundedWait);
+        EXPECT_EQ(
+            message.rfind("Keychain error: The system keyring is not available on the session bus (", 0), 0u)
+            << message;
+        EXPECT_NE(keychainMessage([&] { grants.loadGrants(); }), "(no error)");
+        EXPECT_NE(keychainMessage([&] { store.saveState(stateWithVariables(1, "lost-")); }), "(no error)");
+        EXPECT_FALSE(std::filesystem::exists(metadataPath));
+    }
+}
+
+TEST_F(SecretServiceTest, AServiceThatNeverAnswersFailsWithinTheBoundedWait) {
+    const PrivateSessionBus bus = PrivateSessionBus::empty();
+    const SilentSecretService silent(bus.address());
+    const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    KeychainStore store(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
+
+    const auto start = SteadyClock::now();
+    EXPECT_EQ(keychainMessage([&] { store.loadState(); }),
+              "Keychain error: The system keyring is not available on the session bus (no answer within 5 "
+              "seconds).");
+    EXPECT_LT(SteadyClock::now() - start, boundedWait);
+}
