@@ -24,10 +24,11 @@ void setVariableOnAStateOf(benchmark::State& state) {
     VaultService service(store, std::make_shared<NoopAuthenticator>());
     service.unlock("bench", ApprovalCapability::writeSecrets);
     const EnvVault vault = service.upsertVault("bench", (folder / "project").string(), std::nullopt);
+    std::vector<EnvVariable> variables;
     for (int i = 0; i < state.range(0); ++i)
-        service.importVariables({{Uuid::random(), "KEY_" + std::to_string(i), "value " + std::to_string(i),
-                                  "project", currentDate()}},
-                                vault.id);
+        variables.push_back({Uuid::random(), "KEY_" + std::to_string(i), "value " + std::to_string(i),
+                             "project", currentDate()});
+    service.importVariables(variables, vault.id);
     int n = 0;
     for (auto _ : state)
         service.setVariable(vault.id, "CHANGED", "value " + std::to_string(n++), "project");

@@ -3,6 +3,7 @@
 #include "dotenv/DotenvCodec.hpp"
 #include "model/QuorvelError.hpp"
 #include "model/SecretValueValidator.hpp"
+#include "service/TrackedSecretWriter.hpp"
 #include "support/Paths.hpp"
 #include "support/Sha256.hpp"
 #include "support/Text.hpp"
@@ -424,39 +425,6 @@ void VaultService::deleteVault(const Uuid& vaultID) {
 
 // MARK: variables
 
-const EnvVariable& VaultService::variableWithTrackedSecret(const EnvVariable& variable, std::size_t index,
-                                                           const std::optional<std::string>& dotenvFileName,
-                                                           const std::optional<std::string>& source) {
-    const EnvVault& vault = state_.vaults[index];
-    SecretRecord record{
-        variable.id, variable.key,      variable.value, variable.scope, sha256Hex(variable.value),
-        source,      variable.updatedAt};
-    auto secret = std::find_if(state_.secrets.begin(), state_.secrets.end(),
-                               [&](const SecretRecord& r) { return r.id == variable.id; });
-    if (secret != state_.secrets.end())
-        *secret = std::move(record);
-    else
-        state_.secrets.push_back(std::move(record));
-
-    const std::string fileName =
-        dotenvFileName.value_or(vault.dotenvFileName.value_or(std::string(DotenvCodec::projectFileName)));
-    const Date now = now_();
-    auto use = std::find_if(state_.projectSecretUses.begin(), state_.projectSecretUses.end(),
-                            [&](const ProjectSecretUse& u) {
-                                return text::canonicallyEqual(u.projectPath, vault.projectPath) &&
-                                       text::canonicallyEqual(u.dotenvFileName, fileName) &&
-                                       text::canonicallyEqual(u.key, variable.key);
-                            });
-    if (use != state_.projectSecretUses.end()) {
-        use->secretID = variable.id;
-        use->lastSeenAt = now;
-    } else {
-        state_.projectSecretUses.push_back(
-            {Uuid::random(), vault.projectPath, fileName, variable.key, variable.id, now, now});
-    }
-    return variable;
-}
-
 void VaultService::removeTrackedUses(std::size_t index, const std::vector<std::string>& keys) {
     const EnvVault& vault = state_.vaults[index];
     std::erase_if(state_.projectSecretUses, [&](const ProjectSecretUse& use) {
@@ -466,29 +434,16 @@ void VaultService::removeTrackedUses(std::size_t index, const std::vector<std::s
     });
 }
 
-namespace {
-
-// Replaces the first variable with the same key in place, or appends.
-void replaceOrAppendByKey(std::vector<EnvVariable>& variables, const EnvVariable& variable) {
-    auto it = std::find_if(variables.begin(), variables.end(),
-                           [&](const EnvVariable& v) { return text::canonicallyEqual(v.key, variable.key); });
-    if (it != variables.end())
-        *it = variable;
-    else
-        variables.push_back(variable);
-}
-
-} // namespace
-
 void VaultService::importVariablesWithoutUnlock(const std::vector<EnvVariable>& variables,
                                                 const Uuid& vaultID,
                                                 const std::optional<std::string>& dotenvFileName,
                                                 const std::optional<std::string>& source) {
     const std::size_t index = vaultIndex(vaultID);
     AppState previous = state_;
+    TrackedSecretWriter writer(state_, index, dotenvFileName);
+    const Date now = now_();
     for (const auto& variable : variables)
-        replaceOrAppendByKey(state_.vaults[index].variables,
-                             variableWithTrackedSecret(variable, index, dotenvFileName, source));
+        writer.placeByKey(writer.writeSecret(variable, source, now));
     EnvVault& vault = state_.vaults[index];
     vault.updatedAt = now_();
     AuditEvent event =
@@ -539,9 +494,8 @@ void VaultService::setVariable(const Uuid& vaultID, const std::string& key, cons
     const std::size_t index = vaultIndex(vaultID);
     AppState previous = state_;
     const EnvVariable variable{Uuid::random(), key, value, scope, now_()};
-    replaceOrAppendByKey(
-        state_.vaults[index].variables,
-        variableWithTrackedSecret(variable, index, state_.vaults[index].dotenvFileName, "manual"));
+    TrackedSecretWriter writer(state_, index, std::nullopt);
+    writer.placeByKey(writer.writeSecret(variable, "manual", now_()));
     EnvVault& vault = state_.vaults[index];
     vault.updatedAt = now_();
     AuditEvent event = makeEvent(AuditEvent::EventType::secretUpdated, "Stored " + key + " in " + vault.name,
@@ -570,8 +524,8 @@ void VaultService::updateVariable(const Uuid& vaultID, const Uuid& variableID, c
     AppState previous = state_;
     const std::string oldKey = variables[j].key;
     const EnvVariable updated{variableID, key, value, scope, now_()};
-    state_.vaults[index].variables[j] =
-        variableWithTrackedSecret(updated, index, state_.vaults[index].dotenvFileName, "manual");
+    TrackedSecretWriter(state_, index, std::nullopt).writeSecret(updated, "manual", now_());
+    state_.vaults[index].variables[j] = updated;
     const bool renamed = !text::canonicallyEqual(oldKey, key);
     if (renamed)
         removeTrackedUses(index, {oldKey});

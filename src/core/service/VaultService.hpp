@@ -85,9 +85,6 @@ private:
     void importVariablesWithoutUnlock(const std::vector<EnvVariable>& variables, const Uuid& vaultID,
                                       const std::optional<std::string>& dotenvFileName,
                                       const std::optional<std::string>& source);
-    const EnvVariable& variableWithTrackedSecret(const EnvVariable& variable, std::size_t vaultIndex,
-                                                 const std::optional<std::string>& dotenvFileName,
-                                                 const std::optional<std::string>& source);
     void removeTrackedUses(std::size_t vaultIndex, const std::vector<std::string>& keys);
     void commitStateWithDotenvPatch(std::size_t vaultIndex, const std::vector<EnvVariable>& upserting,
                                     const std::set<std::string>& removingKeys, AppState previousState,
