@@ -8,12 +8,10 @@
 #include "support/FileSystem.hpp"
 #include "support/TemporaryDirectory.hpp"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
-
 #include <pwd.h>
 #include <unistd.h>
-
-#include <cstdlib>
 
 using namespace quorvel;
 using quorvel::testing::readFile;
@@ -41,7 +39,8 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* wrapper = std::getenv("PAM_WRAPPER");
-        if (wrapper == nullptr || std::string(wrapper) != "1" || std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+        if (wrapper == nullptr || std::string(wrapper) != "1" ||
+            std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
             GTEST_SKIP() << "needs pam_wrapper and the private Secret Service: run through ./test";
         const passwd* entry = ::getpwuid(::getuid());
         ASSERT_NE(entry, nullptr);
@@ -51,8 +50,8 @@ protected:
         ::setenv("PAM_MATRIX_PASSWD", passwords.c_str(), 1);
         // Its own item, so that the run shares the private keyring with other tests safely.
         store = std::make_shared<KeychainStore>(std::make_shared<SecretServiceKeychain>(),
-                                                std::string(bundleIdentifier), "vault-state-" + Uuid::random().toString(),
-                                                metadataPath);
+                                                std::string(bundleIdentifier),
+                                                "vault-state-" + Uuid::random().toString(), metadataPath);
     }
 
     std::shared_ptr<Authenticating> authenticator(std::shared_ptr<Typist> typist) {
@@ -78,19 +77,24 @@ TEST_F(EndToEnd, UnlockImportChangeExportAndReload) {
     Uuid vaultID;
     {
         VaultService service(store, authenticator(typist));
-        service.unlock("Unlock Quorvel to access your environment variables.", ApprovalCapability::readSecrets);
+        service.unlock("Unlock Quorvel to access your environment variables.",
+                       ApprovalCapability::readSecrets);
         const EnvVault vault = service.createProjectVault("shop", dir.path().string());
         vaultID = vault.id;
-        service.importDotenv("API_TOKEN=first-secret\nDATABASE_URL=\"postgres://u:pw@db/shop\"\n", vault.id, "project");
+        service.importDotenv("API_TOKEN=first-secret\nDATABASE_URL=\"postgres://u:pw@db/shop\"\n", vault.id,
+                             "project");
         const auto projectFile = dir / "shop" / ".env";
         EXPECT_EQ(readFile(projectFile), "API_TOKEN=first-secret\nDATABASE_URL=postgres://u:pw@db/shop\n");
 
         const EnvVault imported = service.snapshot()->vaults.at(0);
-        service.updateVariable(vault.id, named(imported, "API_TOKEN").id, "API_TOKEN", "second secret", "project");
-        EXPECT_EQ(readFile(projectFile), "API_TOKEN=\"second secret\"\nDATABASE_URL=postgres://u:pw@db/shop\n");
+        service.updateVariable(vault.id, named(imported, "API_TOKEN").id, "API_TOKEN", "second secret",
+                               "project");
+        EXPECT_EQ(readFile(projectFile),
+                  "API_TOKEN=\"second secret\"\nDATABASE_URL=postgres://u:pw@db/shop\n");
 
         const auto target = dir / "exported.env";
-        const auto receipt = service.exportDotenv(vault.id, target.string(), std::nullopt, std::string("e2e"));
+        const auto receipt =
+            service.exportDotenv(vault.id, target.string(), std::nullopt, std::string("e2e"));
         EXPECT_EQ(receipt.keys, (std::vector<std::string>{"API_TOKEN", "DATABASE_URL"}));
         EXPECT_EQ(readFile(target), "API_TOKEN=\"second secret\"\nDATABASE_URL=postgres://u:pw@db/shop\n");
     }

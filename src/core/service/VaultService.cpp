@@ -71,10 +71,16 @@ std::vector<std::string> keysOf(const std::vector<EnvVariable>& variables) {
     return keys;
 }
 
+// A stored value must be text: the keyring item and the dotenv files are UTF-8.
+void validateValue(const std::string& key, const std::string& value) {
+    text::requireValidUtf8(value, "The value of " + key);
+    SecretValueValidator::validate(value, key);
+}
+
 void validateDotenvVariables(const std::vector<EnvVariable>& variables) {
     for (const auto& variable : variables) {
         DotenvKeyValidator::validate(variable.key);
-        SecretValueValidator::validate(variable);
+        validateValue(variable.key, variable.value);
     }
 }
 
@@ -490,7 +496,7 @@ void VaultService::setVariable(const Uuid& vaultID, const std::string& key, cons
     const Hold hold = writeAccess("Store " + key + " in the system keyring.");
 
     DotenvKeyValidator::validate(key);
-    SecretValueValidator::validate(value, key);
+    validateValue(key, value);
     const std::size_t index = vaultIndex(vaultID);
     AppState previous = state_;
     const EnvVariable variable{Uuid::random(), key, value, scope, now_()};
@@ -508,7 +514,7 @@ void VaultService::updateVariable(const Uuid& vaultID, const Uuid& variableID, c
     const Hold hold = writeAccess("Update " + key + " in the system keyring.");
 
     DotenvKeyValidator::validate(key);
-    SecretValueValidator::validate(value, key);
+    validateValue(key, value);
     const std::size_t index = vaultIndex(vaultID);
     auto& variables = state_.vaults[index].variables;
     const auto position = std::find_if(variables.begin(), variables.end(),

@@ -17,7 +17,12 @@ nlohmann::json parseJsonDocument(std::string_view text) {
 }
 
 std::string writeJsonDocument(const nlohmann::json& document, JsonLayout layout) {
-    return layout == JsonLayout::pretty ? document.dump(2) : document.dump();
+    try {
+        return layout == JsonLayout::pretty ? document.dump(2) : document.dump();
+    } catch (const nlohmann::json::type_error&) {
+        // The library's message quotes the offending byte, which may belong to a secret.
+        throw JsonDecodingError("The document holds text that is not valid UTF-8 and cannot be written.");
+    }
 }
 
 JsonReader::JsonReader(const nlohmann::json& value, std::string path)

@@ -160,3 +160,16 @@ TEST(AppStateJson, SyntaxErrorsAndInvalidUtf8NeverQuoteTheText) {
         EXPECT_EQ(message.find("s3cr3t"), std::string::npos) << message;
     }
 }
+
+TEST(AppStateJson, WritingTextThatIsNotUtf8NeverQuotesIt) {
+    AppState state = fullState();
+    state.secrets[0].value = "s3cr3t\xFF";
+    try {
+        AppStateJson::encodeAppState(state, JsonLayout::compact);
+        FAIL();
+    } catch (const JsonDecodingError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.find("FF"), std::string::npos) << message;
+        EXPECT_EQ(message.find("s3cr3t"), std::string::npos) << message;
+    }
+}

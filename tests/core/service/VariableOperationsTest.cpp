@@ -86,6 +86,8 @@ TEST_F(VariableOperations, RefusalsChangeNothingAndComeAfterThePrompt) {
          "T looks like a redacted placeholder. Paste the unmasked secret value instead."},
         {[&] { service->importDotenv("A=\xFF", vault.id, "project"); },
          "The imported text is not valid UTF-8 text."},
+        {[&] { service->setVariable(vault.id, "A", "secret\xFF", "project"); },
+         "The value of A is not valid UTF-8 text."},
     };
     const AppState before = state();
     const AppState storedBefore = *store->item;
