@@ -2,6 +2,7 @@
 
 #include "model/QuorvelError.hpp"
 #include "support/FileSystem.hpp"
+#include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 #include <algorithm>
@@ -110,24 +111,6 @@ std::string runWithoutPrivileges(const std::function<std::string()>& body) {
     return result;
 }
 
-class ScopedHome {
-public:
-    explicit ScopedHome(const fs::path& home) {
-        if (const char* old = std::getenv("HOME"))
-            old_ = old;
-        ::setenv("HOME", home.c_str(), 1);
-    }
-    ~ScopedHome() {
-        if (old_)
-            ::setenv("HOME", old_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-
-private:
-    std::optional<std::string> old_;
-};
-
 } // namespace
 
 TEST(DotenvScanPolicy, Tables) {
@@ -190,7 +173,7 @@ TEST(DotenvScanPolicy, Validate) {
 TEST(DotenvScanPolicy, EntryPointsCheckTheCurrentUsersHome) {
     TemporaryDirectory root;
     makeTree(root, {"Documents/app/.env"});
-    const ScopedHome home(root.path());
+    const quorvel::testing::ScopedEnvironment home("HOME", root.path().string());
     const std::string broad(DotenvScanPolicy::broadFolderMessage);
     EXPECT_EQ(errorOf([] { DotenvCodec::scanFilesRecursively("~", 6); }), broad);
     EXPECT_EQ(errorOf([] { DotenvCodec::scanFilesRecursively("~/Documents/", 6); }), broad);

@@ -1,5 +1,7 @@
 #include "support/Paths.hpp"
 
+#include "support/ScopedEnvironment.hpp"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
@@ -7,24 +9,7 @@
 
 using namespace quorvel;
 
-namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnvironment() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-} // namespace
+using quorvel::testing::ScopedEnvironment;
 
 TEST(Paths, ExpandsOnlyALeadingTilde) {
     ScopedEnvironment home("HOME", "/home/dev");
