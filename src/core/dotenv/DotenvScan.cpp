@@ -288,11 +288,11 @@ std::vector<DetectedDotenvFile> DotenvCodec::scanFiles(std::string_view director
     std::vector<DetectedDotenvFile> found;
     for (const auto name : supportedFileNames) {
         const std::string path = joinPath(folder, name);
-        if (files::entryKind(path) == files::EntryKind::missing)
+        const auto contents = files::readRegularFileIfExists(path);
+        if (!contents)
             continue;
-        const std::string contents = files::readRegularFile(path);
-        text::requireValidUtf8(contents, path);
-        found.emplace_back(std::string(name), path, folder, parse(contents, scopeFor(name)));
+        text::requireValidUtf8(*contents, path);
+        found.emplace_back(std::string(name), path, folder, parse(*contents, scopeFor(name)));
     }
     return found;
 }

@@ -9,10 +9,9 @@
 namespace quorvel {
 
 std::optional<std::string> FileAccess::readTextIfExists(const std::filesystem::path& path) {
-    if (files::entryKind(path) == files::EntryKind::missing)
-        return std::nullopt;
-    std::string contents = files::readRegularFile(path);
-    text::requireValidUtf8(contents, "The file " + path.string());
+    auto contents = files::readRegularFileIfExists(path);
+    if (contents)
+        text::requireValidUtf8(*contents, "The file " + path.string());
     return contents;
 }
 

@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::string_view importReason = "Import environment variables into the system keyring.";
 constexpr std::string_view exportReason = "Export environment variables from the system keyring.";
+constexpr std::string_view fileExportReasonStart = "Export environment variables from the system keyring to ";
 
 std::string errorDescription(const std::exception_ptr& error) {
     try {
@@ -669,8 +670,7 @@ DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const st
         std::lock_guard lock(mutex_);
         keySet = requestedKeySet(vaultID, keys);
     }
-    const std::string reason =
-        std::string(exportReason.substr(0, exportReason.size() - 1)) + " to " + target + ".";
+    const std::string reason = std::string(fileExportReasonStart) + target + ".";
     authenticate(reason,
                  ApprovalSubject(ApprovalCapability::readSecrets, vaultID, keySet,
                                  ApprovalDestination::file(target), requester, std::string("export")));

@@ -2,9 +2,6 @@
 
 #include "support/FileSystem.hpp"
 
-#include <cerrno>
-#include <sys/stat.h>
-
 namespace quorvel::storefile {
 
 namespace {
@@ -15,13 +12,7 @@ constexpr std::size_t maxStoreFileSize = std::size_t{1} << 30;
 } // namespace
 
 std::optional<std::string> read(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        files::throwErrno(errno, "Could not read", path);
-    }
-    return files::readRegularFile(path, maxStoreFileSize);
+    return files::readRegularFileIfExists(path, maxStoreFileSize);
 }
 
 void write(const std::filesystem::path& path, std::string_view contents) {

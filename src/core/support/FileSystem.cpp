@@ -104,7 +104,8 @@ std::string readRegularFileAt(int dirFd, const char* name, const std::string& di
     FileDescriptor fd(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0 && errno == ELOOP)
         throw FileError(std::error_code(ELOOP, std::generic_category()),
-                        "Could not read " + displayPath + " (it is a symbolic link, which is never followed).");
+                        "Could not read " + displayPath +
+                            " (it is a symbolic link, which is never followed).");
     if (fd.get() < 0)
         throwErrno(errno, "Could not read", displayPath);
     struct stat info {};
@@ -146,6 +147,16 @@ std::string readRegularFileAt(int dirFd, const char* name, const std::string& di
 
 std::string readRegularFile(const fs::path& path, std::size_t maxSize) {
     return readRegularFileAt(AT_FDCWD, path.c_str(), path.string(), maxSize);
+}
+
+std::optional<std::string> readRegularFileIfExists(const fs::path& path, std::size_t maxSize) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throwErrno(errno, "Could not read", path);
+    }
+    return readRegularFile(path, maxSize);
 }
 
 EntryKind entryKind(const fs::path& path) {

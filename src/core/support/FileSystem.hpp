@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -44,6 +45,10 @@ void createPrivateDirectories(const std::filesystem::path& path);
 std::string readRegularFileAt(int dirFd, const char* name, const std::string& displayPath,
                               std::size_t maxSize = maxTextFileSize);
 std::string readRegularFile(const std::filesystem::path& path, std::size_t maxSize = maxTextFileSize);
+// As readRegularFile, but nullopt when nothing is at the path. Any other failure to look (a folder that
+// cannot be searched, a path through a file) is an error, never "missing": a caller could write over it.
+std::optional<std::string> readRegularFileIfExists(const std::filesystem::path& path,
+                                                   std::size_t maxSize = maxTextFileSize);
 
 // The link-aware kind of what stands at `path`, without following a link there.
 enum class EntryKind { missing, regularFile, directory, symlink, other };

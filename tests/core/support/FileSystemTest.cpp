@@ -83,3 +83,14 @@ TEST(ReadRegularFile, RefusesAnythingButARegularFile) {
     EXPECT_THROW(files::readRegularFile(dir / "big", 99), FileError);
     EXPECT_EQ(files::readRegularFile(dir / "big", 100).size(), 100u);
 }
+
+TEST(ReadRegularFile, OnlyNothingAtThePathReadsAsMissing) {
+    TemporaryDirectory dir;
+    const auto file = dir.write("state.json", "{}");
+    EXPECT_EQ(files::readRegularFileIfExists(dir / "absent.json"), std::nullopt);
+    EXPECT_EQ(files::readRegularFileIfExists(file), "{}");
+    // A path through a file cannot be looked at: an error, never "missing".
+    EXPECT_THROW(files::readRegularFileIfExists(file / "below"), FileError);
+    std::filesystem::create_symlink(dir / "absent.json", dir / "dangling");
+    EXPECT_THROW(files::readRegularFileIfExists(dir / "dangling"), FileError);
+}
