@@ -1,5 +1,5 @@
-#include "model/AppStateJson.hpp"
-#include "support/Sha256.hpp"
+#include "core/model/AppStateJson.hpp"
+#include "core/support/Sha256.hpp"
 
 #include <benchmark/benchmark.h>
 

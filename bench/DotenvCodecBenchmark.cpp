@@ -1,4 +1,4 @@
-#include "dotenv/DotenvCodec.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
 
 #include <benchmark/benchmark.h>
 

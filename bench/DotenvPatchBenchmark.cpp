@@ -1,5 +1,5 @@
 // Patching one key of a large tracked file: the cost of every variable change of a vault that tracks it.
-#include "dotenv/DotenvCodec.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
 
 #include <benchmark/benchmark.h>
 

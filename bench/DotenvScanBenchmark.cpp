@@ -1,6 +1,6 @@
 // A folder scan of a generated tree of about 100,000 items, next to find(1) over the same tree; prints how
 // many times longer the scan takes than find.
-#include "dotenv/DotenvScan.hpp"
+#include "core/dotenv/DotenvScan.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // Saving and loading the whole state through the real Secret Service. Run it under
 // scripts/with-test-services.sh: it adds items that nothing removes, so it refuses a real keyring.
-#include "linux/SecretServiceKeychain.hpp"
-#include "storage/KeychainStore.hpp"
-#include "support/BundleIdentifier.hpp"
-#include "support/Sha256.hpp"
+#include "platform/linux/SecretServiceKeychain.hpp"
+#include "core/storage/KeychainStore.hpp"
+#include "core/support/BundleIdentifier.hpp"
+#include "core/support/Sha256.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

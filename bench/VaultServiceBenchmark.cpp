@@ -1,6 +1,6 @@
-#include "auth/NoopAuthenticator.hpp"
-#include "service/VaultService.hpp"
-#include "storage/FileStateStore.hpp"
+#include "core/auth/NoopAuthenticator.hpp"
+#include "core/service/VaultService.hpp"
+#include "core/storage/FileStateStore.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The paste review never fails and accounts for every line it takes or refuses.
 #include "FuzzCheck.hpp"
-#include "dotenv/DotenvPasteReview.hpp"
-#include "model/SecretValueValidator.hpp"
+#include "core/dotenv/DotenvPasteReview.hpp"
+#include "core/model/SecretValueValidator.hpp"
 
 #include <set>
 

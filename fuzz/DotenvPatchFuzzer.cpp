@@ -1,7 +1,7 @@
 // Patching never fails on any text, touches only the lines of the keys it is given, and is idempotent.
 // Input: the text, a NUL, then operations separated by \x01: "-KEY" removes, "KEY=value" upserts.
 #include "FuzzCheck.hpp"
-#include "model/QuorvelError.hpp"
+#include "core/model/QuorvelError.hpp"
 
 #include <map>
 

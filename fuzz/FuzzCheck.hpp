@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dotenv/DotenvCodec.hpp"
-#include "support/Text.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
+#include "core/support/Text.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/ApprovalSubject.hpp"
-#include "support/Date.hpp"
+#include "core/model/ApprovalSubject.hpp"
+#include "core/support/Date.hpp"
 
 namespace quorvel::testing {
 

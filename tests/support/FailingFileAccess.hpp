@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/FileAccess.hpp"
+#include "core/service/FileAccess.hpp"
 
 #include <functional>
 

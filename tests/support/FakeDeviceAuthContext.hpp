@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/DeviceAuthContext.hpp"
+#include "core/auth/DeviceAuthContext.hpp"
 
 #include <exception>
 #include <memory>

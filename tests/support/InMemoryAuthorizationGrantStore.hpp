@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/AuthorizationGrantStoring.hpp"
+#include "core/storage/AuthorizationGrantStoring.hpp"
 
 #include <exception>
 #include <optional>

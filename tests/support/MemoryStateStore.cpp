@@ -1,6 +1,6 @@
 #include "support/MemoryStateStore.hpp"
 
-#include "model/QuorvelError.hpp"
+#include "core/model/QuorvelError.hpp"
 
 namespace quorvel::testing {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ApprovalSubject.hpp"
+#include "core/model/ApprovalSubject.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "auth/DeviceAuthError.hpp"
+#include "core/auth/DeviceAuthError.hpp"
 
 namespace quorvel {
 

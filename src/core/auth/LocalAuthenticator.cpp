@@ -1,6 +1,6 @@
-#include "auth/LocalAuthenticator.hpp"
+#include "core/auth/LocalAuthenticator.hpp"
 
-#include "model/QuorvelError.hpp"
+#include "core/model/QuorvelError.hpp"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "auth/Authenticating.hpp"
-#include "auth/DeviceAuthContext.hpp"
-#include "storage/AuthorizationGrantStoring.hpp"
-#include "support/Date.hpp"
+#include "core/auth/Authenticating.hpp"
+#include "core/auth/DeviceAuthContext.hpp"
+#include "core/storage/AuthorizationGrantStoring.hpp"
+#include "core/support/Date.hpp"
 
 #include <memory>
 

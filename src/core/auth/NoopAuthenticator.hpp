@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/Authenticating.hpp"
+#include "core/auth/Authenticating.hpp"
 
 namespace quorvel {
 

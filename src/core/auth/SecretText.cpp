@@ -1,4 +1,4 @@
-#include "auth/SecretText.hpp"
+#include "core/auth/SecretText.hpp"
 
 #include <openssl/crypto.h>
 

@@ -1,7 +1,7 @@
-#include "cli/QorvExportCommand.hpp"
+#include "core/cli/QorvExportCommand.hpp"
 
-#include "model/Equality.hpp"
-#include "model/QuorvelError.hpp"
+#include "core/model/Equality.hpp"
+#include "core/model/QuorvelError.hpp"
 
 namespace quorvel {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/QorvExportDestination.hpp"
-#include "support/Uuid.hpp"
+#include "core/cli/QorvExportDestination.hpp"
+#include "core/support/Uuid.hpp"
 
 #include <optional>
 #include <string>

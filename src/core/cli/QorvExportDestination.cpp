@@ -1,6 +1,6 @@
-#include "cli/QorvExportDestination.hpp"
+#include "core/cli/QorvExportDestination.hpp"
 
-#include "model/Equality.hpp"
+#include "core/model/Equality.hpp"
 
 namespace quorvel {
 

@@ -1,7 +1,7 @@
-#include "cli/QorvSetCommand.hpp"
+#include "core/cli/QorvSetCommand.hpp"
 
-#include "model/Equality.hpp"
-#include "model/QuorvelError.hpp"
+#include "core/model/Equality.hpp"
+#include "core/model/QuorvelError.hpp"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/QorvSetInput.hpp"
-#include "support/Uuid.hpp"
+#include "core/cli/QorvSetInput.hpp"
+#include "core/support/Uuid.hpp"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "dotenv/DotenvCodec.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
 
-#include "model/QuorvelError.hpp"
-#include "support/Text.hpp"
+#include "core/model/QuorvelError.hpp"
+#include "core/support/Text.hpp"
 
 #include <algorithm>
 #include <unicode/uchar.h>

@@ -1,10 +1,10 @@
-#include "dotenv/DotenvPasteReview.hpp"
+#include "core/dotenv/DotenvPasteReview.hpp"
 
-#include "dotenv/DotenvCodec.hpp"
-#include "model/Equality.hpp"
-#include "model/QuorvelError.hpp"
-#include "model/SecretValueValidator.hpp"
-#include "support/Text.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
+#include "core/model/Equality.hpp"
+#include "core/model/QuorvelError.hpp"
+#include "core/model/SecretValueValidator.hpp"
+#include "core/support/Text.hpp"
 
 #include <unordered_map>
 

@@ -1,10 +1,11 @@
-#include "dotenv/DotenvScan.hpp"
+#include "core/dotenv/DotenvScan.hpp"
 
-#include "dotenv/DotenvCodec.hpp"
-#include "model/QuorvelError.hpp"
-#include "support/FileSystem.hpp"
-#include "support/Paths.hpp"
-#include "support/Text.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
+#include "core/model/QuorvelError.hpp"
+#include "core/support/FileSystem.hpp"
+#include "core/support/Paths.hpp"
+#include "core/model/TextRequirement.hpp"
+#include "core/support/Text.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dotenv/DotenvScanCancelled.hpp"
-#include "dotenv/DotenvScanOptions.hpp"
-#include "dotenv/DotenvScanPolicy.hpp"
-#include "dotenv/DotenvScanProgress.hpp"
-#include "model/DetectedDotenvFile.hpp"
+#include "core/dotenv/DotenvScanCancelled.hpp"
+#include "core/dotenv/DotenvScanOptions.hpp"
+#include "core/dotenv/DotenvScanPolicy.hpp"
+#include "core/dotenv/DotenvScanProgress.hpp"
+#include "core/model/DetectedDotenvFile.hpp"
 
 #include <array>
 #include <stop_token>

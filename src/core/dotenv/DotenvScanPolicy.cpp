@@ -1,7 +1,7 @@
-#include "dotenv/DotenvScanPolicy.hpp"
+#include "core/dotenv/DotenvScanPolicy.hpp"
 
-#include "model/QuorvelError.hpp"
-#include "support/Text.hpp"
+#include "core/model/QuorvelError.hpp"
+#include "core/support/Text.hpp"
 
 #include <cstdlib>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dotenv/DotenvScanOptions.hpp"
+#include "core/dotenv/DotenvScanOptions.hpp"
 
 #include <filesystem>
 #include <set>

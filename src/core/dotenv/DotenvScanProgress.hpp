@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Equality.hpp"
+#include "core/model/Equality.hpp"
 
 #include <cstddef>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "model/AppState.hpp"
+#include "core/model/AppState.hpp"
 
-#include "model/Equality.hpp"
+#include "core/model/Equality.hpp"
 
 namespace quorvel {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/AuditEvent.hpp"
-#include "model/EnvVault.hpp"
-#include "model/ProjectSecretUse.hpp"
-#include "model/SecretRecord.hpp"
+#include "core/model/AuditEvent.hpp"
+#include "core/model/EnvVault.hpp"
+#include "core/model/ProjectSecretUse.hpp"
+#include "core/model/SecretRecord.hpp"
 
 #include <vector>
 

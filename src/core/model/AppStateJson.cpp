@@ -1,4 +1,4 @@
-#include "model/AppStateJson.hpp"
+#include "core/model/AppStateJson.hpp"
 
 namespace quorvel::AppStateJson {
 

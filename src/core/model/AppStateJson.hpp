@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/AppState.hpp"
-#include "support/Json.hpp"
+#include "core/model/AppState.hpp"
+#include "core/support/Json.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "model/ApprovalCapability.hpp"
+#include "core/model/ApprovalCapability.hpp"
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
-#include "model/ApprovalDestination.hpp"
+#include "core/model/ApprovalDestination.hpp"
 
-#include "model/Equality.hpp"
+#include "core/model/Equality.hpp"
 
 namespace quorvel {
 

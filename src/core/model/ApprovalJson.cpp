@@ -1,4 +1,4 @@
-#include "model/ApprovalJson.hpp"
+#include "core/model/ApprovalJson.hpp"
 
 namespace quorvel::ApprovalJson {
 

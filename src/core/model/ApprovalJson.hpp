@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/AuthorizationGrant.hpp"
-#include "support/Json.hpp"
+#include "core/model/AuthorizationGrant.hpp"
+#include "core/support/Json.hpp"
 
 #include <string>
 #include <string_view>

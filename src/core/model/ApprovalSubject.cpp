@@ -1,7 +1,7 @@
-#include "model/ApprovalSubject.hpp"
+#include "core/model/ApprovalSubject.hpp"
 
-#include "model/Equality.hpp"
-#include "support/Text.hpp"
+#include "core/model/Equality.hpp"
+#include "core/support/Text.hpp"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/ApprovalCapability.hpp"
-#include "model/ApprovalDestination.hpp"
-#include "support/Uuid.hpp"
+#include "core/model/ApprovalCapability.hpp"
+#include "core/model/ApprovalDestination.hpp"
+#include "core/support/Uuid.hpp"
 
 #include <optional>
 #include <string>

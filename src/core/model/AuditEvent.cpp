@@ -1,6 +1,6 @@
-#include "model/AuditEvent.hpp"
+#include "core/model/AuditEvent.hpp"
 
-#include "model/Equality.hpp"
+#include "core/model/Equality.hpp"
 
 #include <array>
 #include <utility>

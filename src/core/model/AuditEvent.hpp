@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/Date.hpp"
-#include "support/Uuid.hpp"
+#include "core/support/Date.hpp"
+#include "core/support/Uuid.hpp"
 
 #include <map>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "model/AuthorizationGrant.hpp"
+#include "core/model/AuthorizationGrant.hpp"
 
 #include <charconv>
 

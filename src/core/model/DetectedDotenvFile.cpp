@@ -1,6 +1,6 @@
-#include "model/DetectedDotenvFile.hpp"
+#include "core/model/DetectedDotenvFile.hpp"
 
-#include "model/Equality.hpp"
+#include "core/model/Equality.hpp"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
-#include "model/DuplicateHint.hpp"
+#include "core/model/DuplicateHint.hpp"
 
-#include "model/Equality.hpp"
+#include "core/model/Equality.hpp"
 
 namespace quorvel {
 

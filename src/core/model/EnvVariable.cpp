@@ -1,6 +1,6 @@
-#include "model/EnvVariable.hpp"
+#include "core/model/EnvVariable.hpp"
 
-#include "model/Equality.hpp"
+#include "core/model/Equality.hpp"
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
-#include "model/EnvVault.hpp"
+#include "core/model/EnvVault.hpp"
 
-#include "model/Equality.hpp"
+#include "core/model/Equality.hpp"
 
 namespace quorvel {
 

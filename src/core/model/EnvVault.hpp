@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/EnvVariable.hpp"
+#include "core/model/EnvVariable.hpp"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/Text.hpp"
+#include "core/support/Text.hpp"
 
 #include <map>
 #include <optional>

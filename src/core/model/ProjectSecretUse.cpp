@@ -1,6 +1,6 @@
-#include "model/ProjectSecretUse.hpp"
+#include "core/model/ProjectSecretUse.hpp"
 
-#include "model/Equality.hpp"
+#include "core/model/Equality.hpp"
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
-#include "model/SecretRecord.hpp"
+#include "core/model/SecretRecord.hpp"
 
-#include "model/Equality.hpp"
+#include "core/model/Equality.hpp"
 
 namespace quorvel {
 

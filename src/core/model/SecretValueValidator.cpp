@@ -1,7 +1,7 @@
-#include "model/SecretValueValidator.hpp"
+#include "core/model/SecretValueValidator.hpp"
 
-#include "model/QuorvelError.hpp"
-#include "support/Text.hpp"
+#include "core/model/QuorvelError.hpp"
+#include "core/support/Text.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/EnvVariable.hpp"
+#include "core/model/EnvVariable.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "service/DotenvFileExportReceipt.hpp"
+#include "core/service/DotenvFileExportReceipt.hpp"
 
 namespace quorvel {
 

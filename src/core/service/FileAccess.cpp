@@ -1,7 +1,8 @@
-#include "service/FileAccess.hpp"
+#include "core/service/FileAccess.hpp"
 
-#include "model/QuorvelError.hpp"
-#include "support/Text.hpp"
+#include "core/model/QuorvelError.hpp"
+#include "core/model/TextRequirement.hpp"
+#include "core/support/Text.hpp"
 
 #include <cerrno>
 #include <unistd.h>

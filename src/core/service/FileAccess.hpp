@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/FileSystem.hpp"
+#include "core/support/FileSystem.hpp"
 
 #include <filesystem>
 #include <memory>

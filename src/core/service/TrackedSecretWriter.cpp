@@ -1,8 +1,8 @@
-#include "service/TrackedSecretWriter.hpp"
+#include "core/service/TrackedSecretWriter.hpp"
 
-#include "dotenv/DotenvCodec.hpp"
-#include "support/Sha256.hpp"
-#include "support/Text.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
+#include "core/support/Sha256.hpp"
+#include "core/support/Text.hpp"
 
 namespace quorvel {
 

@@ -1,12 +1,13 @@
-#include "service/VaultService.hpp"
+#include "core/service/VaultService.hpp"
 
-#include "dotenv/DotenvCodec.hpp"
-#include "model/QuorvelError.hpp"
-#include "model/SecretValueValidator.hpp"
-#include "service/TrackedSecretWriter.hpp"
-#include "support/Paths.hpp"
-#include "support/Sha256.hpp"
-#include "support/Text.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
+#include "core/model/QuorvelError.hpp"
+#include "core/model/SecretValueValidator.hpp"
+#include "core/service/TrackedSecretWriter.hpp"
+#include "core/support/Paths.hpp"
+#include "core/support/Sha256.hpp"
+#include "core/model/TextRequirement.hpp"
+#include "core/support/Text.hpp"
 
 #include <algorithm>
 #include <set>

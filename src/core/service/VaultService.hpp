@@ -1,14 +1,14 @@
 #pragma once
 
-#include "auth/Authenticating.hpp"
-#include "model/AppState.hpp"
-#include "model/ApprovalDestination.hpp"
-#include "model/ApprovalSubject.hpp"
-#include "model/DetectedDotenvFile.hpp"
-#include "model/DuplicateHint.hpp"
-#include "service/DotenvFileExportReceipt.hpp"
-#include "service/FileAccess.hpp"
-#include "storage/SecretStoring.hpp"
+#include "core/auth/Authenticating.hpp"
+#include "core/model/AppState.hpp"
+#include "core/model/ApprovalDestination.hpp"
+#include "core/model/ApprovalSubject.hpp"
+#include "core/model/DetectedDotenvFile.hpp"
+#include "core/model/DuplicateHint.hpp"
+#include "core/service/DotenvFileExportReceipt.hpp"
+#include "core/service/FileAccess.hpp"
+#include "core/storage/SecretStoring.hpp"
 
 #include <atomic>
 #include <map>

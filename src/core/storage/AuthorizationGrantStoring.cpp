@@ -1,7 +1,8 @@
-#include "storage/AuthorizationGrantStoring.hpp"
+#include "core/storage/AuthorizationGrantStoring.hpp"
 
-#include "model/QuorvelError.hpp"
-#include "support/Text.hpp"
+#include "core/model/QuorvelError.hpp"
+#include "core/model/TextRequirement.hpp"
+#include "core/support/Text.hpp"
 
 #include <algorithm>
 #include <cmath>

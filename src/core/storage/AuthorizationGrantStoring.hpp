@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/AuthorizationGrant.hpp"
-#include "support/Date.hpp"
+#include "core/model/AuthorizationGrant.hpp"
+#include "core/support/Date.hpp"
 
 #include <vector>
 

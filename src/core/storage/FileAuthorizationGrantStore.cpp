@@ -1,7 +1,7 @@
-#include "storage/FileAuthorizationGrantStore.hpp"
+#include "core/storage/FileAuthorizationGrantStore.hpp"
 
-#include "model/ApprovalJson.hpp"
-#include "storage/StoreFile.hpp"
+#include "core/model/ApprovalJson.hpp"
+#include "core/storage/StoreFile.hpp"
 
 namespace quorvel {
 

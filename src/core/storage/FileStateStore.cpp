@@ -1,7 +1,7 @@
-#include "storage/FileStateStore.hpp"
+#include "core/storage/FileStateStore.hpp"
 
-#include "model/AppStateJson.hpp"
-#include "storage/StoreFile.hpp"
+#include "core/model/AppStateJson.hpp"
+#include "core/storage/StoreFile.hpp"
 
 namespace quorvel {
 

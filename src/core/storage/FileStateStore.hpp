@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/SecretStoring.hpp"
+#include "core/storage/SecretStoring.hpp"
 
 #include <filesystem>
 

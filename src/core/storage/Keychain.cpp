@@ -1,4 +1,4 @@
-#include "storage/Keychain.hpp"
+#include "core/storage/Keychain.hpp"
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/QuorvelError.hpp"
+#include "core/model/QuorvelError.hpp"
 
 #include <cstdint>
 #include <optional>

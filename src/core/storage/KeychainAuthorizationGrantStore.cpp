@@ -1,6 +1,6 @@
-#include "storage/KeychainAuthorizationGrantStore.hpp"
+#include "core/storage/KeychainAuthorizationGrantStore.hpp"
 
-#include "model/ApprovalJson.hpp"
+#include "core/model/ApprovalJson.hpp"
 
 namespace quorvel {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/AuthorizationGrantStoring.hpp"
-#include "storage/Keychain.hpp"
+#include "core/storage/AuthorizationGrantStoring.hpp"
+#include "core/storage/Keychain.hpp"
 
 #include <memory>
 #include <string>

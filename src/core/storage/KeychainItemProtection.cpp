@@ -1,4 +1,4 @@
-#include "storage/KeychainItemProtection.hpp"
+#include "core/storage/KeychainItemProtection.hpp"
 
 namespace quorvel::KeychainItemProtection {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/Keychain.hpp"
+#include "core/storage/Keychain.hpp"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "storage/KeychainStore.hpp"
+#include "core/storage/KeychainStore.hpp"
 
-#include "model/AppStateJson.hpp"
-#include "storage/KeychainItemProtection.hpp"
-#include "storage/StoreFile.hpp"
-#include "support/BundleIdentifier.hpp"
-#include "support/Paths.hpp"
+#include "core/model/AppStateJson.hpp"
+#include "core/storage/KeychainItemProtection.hpp"
+#include "core/storage/StoreFile.hpp"
+#include "core/support/BundleIdentifier.hpp"
+#include "core/support/Paths.hpp"
 
 namespace quorvel {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/Keychain.hpp"
-#include "storage/SecretStoring.hpp"
+#include "core/storage/Keychain.hpp"
+#include "core/storage/SecretStoring.hpp"
 
 #include <filesystem>
 #include <memory>

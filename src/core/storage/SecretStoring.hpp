@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/AppState.hpp"
+#include "core/model/AppState.hpp"
 
 namespace quorvel {
 

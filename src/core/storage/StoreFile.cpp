@@ -1,6 +1,6 @@
-#include "storage/StoreFile.hpp"
+#include "core/storage/StoreFile.hpp"
 
-#include "support/FileSystem.hpp"
+#include "core/support/FileSystem.hpp"
 
 namespace quorvel::storefile {
 

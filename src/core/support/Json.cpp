@@ -1,6 +1,6 @@
-#include "support/Json.hpp"
+#include "core/support/Json.hpp"
 
-#include "support/Text.hpp"
+#include "core/support/Text.hpp"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "support/Sha256.hpp"
+#include "core/support/Sha256.hpp"
 
 #include <memory>
 #include <openssl/evp.h>

@@ -1,6 +1,4 @@
-#include "support/Text.hpp"
-
-#include "model/QuorvelError.hpp"
+#include "core/support/Text.hpp"
 
 #include <memory>
 #include <unicode/brkiter.h>
@@ -63,11 +61,6 @@ bool isValidUtf8(std::string_view s) {
         i += length;
     }
     return true;
-}
-
-void requireValidUtf8(std::string_view s, std::string_view what) {
-    if (!isValidUtf8(s))
-        throw QuorvelError::invalidRequest(std::string(what) + " is not valid UTF-8 text.");
 }
 
 char32_t decodeScalar(std::string_view s, std::size_t& offset) {

@@ -11,8 +11,6 @@ namespace quorvel {
 namespace text {
 
 bool isValidUtf8(std::string_view text);
-// Throws QuorvelError::invalidRequest naming `what` (never quoting the text) when the text is not UTF-8.
-void requireValidUtf8(std::string_view text, std::string_view what);
 
 // Decodes the scalar at `offset` and moves past it; an ill-formed byte reads as U+FFFD and moves one byte.
 char32_t decodeScalar(std::string_view text, std::size_t& offset);

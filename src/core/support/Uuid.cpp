@@ -1,4 +1,4 @@
-#include "support/Uuid.hpp"
+#include "core/support/Uuid.hpp"
 
 #include <algorithm>
 #include <openssl/rand.h>

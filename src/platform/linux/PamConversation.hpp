@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/SecretText.hpp"
+#include "core/auth/SecretText.hpp"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "linux/PamDeviceAuthContext.hpp"
+#include "platform/linux/PamDeviceAuthContext.hpp"
 
-#include "auth/DeviceAuthError.hpp"
+#include "core/auth/DeviceAuthError.hpp"
 
 #include <atomic>
 #include <cstdlib>

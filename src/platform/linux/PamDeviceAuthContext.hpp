@@ -1,7 +1,7 @@
 #pragma once
 
-#include "auth/DeviceAuthContext.hpp"
-#include "linux/PamConversation.hpp"
+#include "core/auth/DeviceAuthContext.hpp"
+#include "platform/linux/PamConversation.hpp"
 
 #include <chrono>
 #include <future>

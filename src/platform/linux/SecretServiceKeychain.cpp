@@ -1,6 +1,6 @@
-#include "linux/SecretServiceKeychain.hpp"
+#include "platform/linux/SecretServiceKeychain.hpp"
 
-#include "support/BundleIdentifier.hpp"
+#include "core/support/BundleIdentifier.hpp"
 
 #include <libsecret/secret.h>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/QuorvelError.hpp"
-#include "support/Uuid.hpp"
+#include "core/model/QuorvelError.hpp"
+#include "core/support/Uuid.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>

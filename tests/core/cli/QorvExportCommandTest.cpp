@@ -1,4 +1,4 @@
-#include "cli/QorvExportCommand.hpp"
+#include "core/cli/QorvExportCommand.hpp"
 
 #include "CliTestSupport.hpp"
 

@@ -1,4 +1,4 @@
-#include "cli/QorvSetCommand.hpp"
+#include "core/cli/QorvSetCommand.hpp"
 
 #include "CliTestSupport.hpp"
 

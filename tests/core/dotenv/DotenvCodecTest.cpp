@@ -1,6 +1,6 @@
-#include "dotenv/DotenvCodec.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
 
-#include "model/QuorvelError.hpp"
+#include "core/model/QuorvelError.hpp"
 
 #include <gtest/gtest.h>
 

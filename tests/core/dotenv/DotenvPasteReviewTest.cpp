@@ -1,7 +1,7 @@
-#include "dotenv/DotenvPasteReview.hpp"
+#include "core/dotenv/DotenvPasteReview.hpp"
 
-#include "dotenv/DotenvCodec.hpp"
-#include "model/SecretValueValidator.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
+#include "core/model/SecretValueValidator.hpp"
 
 #include <gtest/gtest.h>
 

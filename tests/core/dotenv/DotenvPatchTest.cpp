@@ -1,5 +1,5 @@
-#include "dotenv/DotenvCodec.hpp"
-#include "model/QuorvelError.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
+#include "core/model/QuorvelError.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "dotenv/DotenvScan.hpp"
+#include "core/dotenv/DotenvScan.hpp"
 
-#include "model/QuorvelError.hpp"
-#include "support/FileSystem.hpp"
+#include "core/model/QuorvelError.hpp"
+#include "core/support/FileSystem.hpp"
 #include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
 

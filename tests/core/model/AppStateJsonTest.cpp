@@ -1,4 +1,4 @@
-#include "model/AppStateJson.hpp"
+#include "core/model/AppStateJson.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

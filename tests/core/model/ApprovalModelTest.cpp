@@ -1,4 +1,4 @@
-#include "model/ApprovalJson.hpp"
+#include "core/model/ApprovalJson.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

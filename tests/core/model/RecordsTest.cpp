@@ -1,6 +1,6 @@
-#include "model/AppState.hpp"
-#include "model/DetectedDotenvFile.hpp"
-#include "model/DuplicateHint.hpp"
+#include "core/model/AppState.hpp"
+#include "core/model/DetectedDotenvFile.hpp"
+#include "core/model/DuplicateHint.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "model/SecretValueValidator.hpp"
+#include "core/model/SecretValueValidator.hpp"
 
-#include "model/QuorvelError.hpp"
+#include "core/model/QuorvelError.hpp"
 
 #include <gtest/gtest.h>
 

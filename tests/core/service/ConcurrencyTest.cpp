@@ -1,5 +1,5 @@
 #include "ServiceFixture.hpp"
-#include "dotenv/DotenvCodec.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
 
 #include <future>
 #include <thread>

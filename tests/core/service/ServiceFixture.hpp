@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/QuorvelError.hpp"
-#include "service/VaultService.hpp"
+#include "core/model/QuorvelError.hpp"
+#include "core/service/VaultService.hpp"
 #include "support/FailingFileAccess.hpp"
 #include "support/MemoryStateStore.hpp"
 #include "support/ScriptedAuthenticator.hpp"

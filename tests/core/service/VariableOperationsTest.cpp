@@ -1,6 +1,6 @@
 #include "ServiceFixture.hpp"
-#include "dotenv/DotenvCodec.hpp"
-#include "support/Sha256.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
+#include "core/support/Sha256.hpp"
 
 using namespace quorvel;
 using namespace quorvel::testing;

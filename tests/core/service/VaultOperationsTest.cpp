@@ -1,5 +1,5 @@
 #include "ServiceFixture.hpp"
-#include "support/FileSystem.hpp"
+#include "core/support/FileSystem.hpp"
 
 #include <sys/stat.h>
 

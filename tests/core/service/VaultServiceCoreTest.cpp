@@ -1,5 +1,5 @@
 #include "ServiceFixture.hpp"
-#include "support/Sha256.hpp"
+#include "core/support/Sha256.hpp"
 
 using namespace quorvel;
 using namespace quorvel::testing;

@@ -1,4 +1,4 @@
-#include "model/QuorvelError.hpp"
+#include "core/model/QuorvelError.hpp"
 #include "support/ApprovalFixtures.hpp"
 #include "support/InMemoryAuthorizationGrantStore.hpp"
 

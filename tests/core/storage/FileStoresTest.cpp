@@ -1,8 +1,8 @@
-#include "model/AppStateJson.hpp"
-#include "model/ApprovalJson.hpp"
-#include "storage/FileAuthorizationGrantStore.hpp"
-#include "storage/FileStateStore.hpp"
-#include "support/FileSystem.hpp"
+#include "core/model/AppStateJson.hpp"
+#include "core/model/ApprovalJson.hpp"
+#include "core/storage/FileAuthorizationGrantStore.hpp"
+#include "core/storage/FileStateStore.hpp"
+#include "core/support/FileSystem.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "storage/KeychainStore.hpp"
+#include "core/storage/KeychainStore.hpp"
 
-#include "model/AppStateJson.hpp"
-#include "support/FileSystem.hpp"
+#include "core/model/AppStateJson.hpp"
+#include "core/support/FileSystem.hpp"
 #include "support/InMemoryKeychain.hpp"
 #include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"

@@ -1,4 +1,4 @@
-#include "support/FileSystem.hpp"
+#include "core/support/FileSystem.hpp"
 
 #include "support/TemporaryDirectory.hpp"
 

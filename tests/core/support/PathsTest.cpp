@@ -1,4 +1,4 @@
-#include "support/Paths.hpp"
+#include "core/support/Paths.hpp"
 
 #include "support/ScopedEnvironment.hpp"
 

@@ -1,6 +1,7 @@
-#include "support/Text.hpp"
+#include "core/model/TextRequirement.hpp"
+#include "core/support/Text.hpp"
 
-#include "model/QuorvelError.hpp"
+#include "core/model/QuorvelError.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "support/Uuid.hpp"
+#include "core/support/Uuid.hpp"
 
-#include "support/Sha256.hpp"
+#include "core/support/Sha256.hpp"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,13 +1,13 @@
-#include "linux/SecretServiceKeychain.hpp"
+#include "platform/linux/SecretServiceKeychain.hpp"
 
 #include "PrivateSessionBus.hpp"
 #include "SecretServiceProbe.hpp"
-#include "model/AppStateJson.hpp"
-#include "storage/KeychainAuthorizationGrantStore.hpp"
-#include "storage/KeychainStore.hpp"
-#include "support/BundleIdentifier.hpp"
+#include "core/model/AppStateJson.hpp"
+#include "core/storage/KeychainAuthorizationGrantStore.hpp"
+#include "core/storage/KeychainStore.hpp"
+#include "core/support/BundleIdentifier.hpp"
 #include "support/ScopedEnvironment.hpp"
-#include "support/Sha256.hpp"
+#include "core/support/Sha256.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 #include <chrono>

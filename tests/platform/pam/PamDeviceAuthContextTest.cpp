@@ -1,8 +1,8 @@
-#include "linux/PamDeviceAuthContext.hpp"
+#include "platform/linux/PamDeviceAuthContext.hpp"
 
-#include "auth/DeviceAuthError.hpp"
-#include "auth/LocalAuthenticator.hpp"
-#include "support/FileSystem.hpp"
+#include "core/auth/DeviceAuthError.hpp"
+#include "core/auth/LocalAuthenticator.hpp"
+#include "core/support/FileSystem.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 #include <chrono>
