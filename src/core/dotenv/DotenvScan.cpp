@@ -132,7 +132,7 @@ public:
         }
         report(scanPath);
         std::stable_sort(results_.begin(), results_.end(), [](const auto& a, const auto& b) {
-            return text::compareFinderStyle(a.path, b.path) < 0;
+            return text::compareInFileManagerOrder(a.path, b.path) < 0;
         });
         return std::move(results_);
     }

@@ -258,8 +258,6 @@ void VaultService::publish() {
     published_ = std::move(copy);
 }
 
-// MARK: authentication and loading
-
 void VaultService::authenticate(const std::string& reason, const ApprovalSubject& subject) {
     try {
         authenticator_->unlock(reason, subject);
@@ -299,8 +297,6 @@ void VaultService::reloadSecretState() {
     store_->saveMetadata(state_);
 }
 
-// MARK: persistence
-
 void VaultService::persist() {
     // The redacted working copy held before the first load must never replace the protected item:
     // it would wipe every secret.
@@ -338,8 +334,6 @@ AuditEvent VaultService::makeEvent(AuditEvent::EventType type, std::string summa
                                    std::map<std::string, std::string> details) const {
     return {Uuid::random(), type, now_(), std::move(summary), std::move(details)};
 }
-
-// MARK: vaults
 
 std::size_t VaultService::vaultIndex(const Uuid& vaultID) const {
     for (std::size_t i = 0; i < state_.vaults.size(); ++i)
@@ -430,8 +424,6 @@ void VaultService::deleteVault(const Uuid& vaultID) {
     });
     persist();
 }
-
-// MARK: variables
 
 void VaultService::removeTrackedUses(std::size_t index, const std::vector<std::string>& keys) {
     const EnvVault& vault = state_.vaults[index];
@@ -606,8 +598,6 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
     }
 }
 
-// MARK: exports
-
 std::vector<std::string>
 VaultService::requestedKeySet(const Uuid& vaultID,
                               const std::optional<std::vector<std::string>>& keys) const {
@@ -702,8 +692,6 @@ DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const st
     std::stable_sort(sortedKeys.begin(), sortedKeys.end(), text::canonicalLess);
     return {vault.id, vault.name, target, sortedKeys};
 }
-
-// MARK: duplicate hints
 
 std::vector<DuplicateHint> VaultService::duplicateHints() const {
     const auto state = snapshot();

@@ -215,7 +215,7 @@ std::size_t characterCount(std::string_view s) {
     return count;
 }
 
-int compareFinderStyle(std::string_view a, std::string_view b) {
+int compareInFileManagerOrder(std::string_view a, std::string_view b) {
     thread_local std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale locale = icu::Locale::getDefault();

@@ -41,7 +41,7 @@ std::size_t characterCount(std::string_view text);
 
 // The file manager's order: locale collation, case-insensitive, digit runs by numeric value;
 // the root collation when the locale is C or POSIX.
-int compareFinderStyle(std::string_view a, std::string_view b);
+int compareInFileManagerOrder(std::string_view a, std::string_view b);
 
 } // namespace text
 } // namespace quorvel

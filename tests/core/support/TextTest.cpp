@@ -49,8 +49,8 @@ TEST(Text, CountsCharactersAsGraphemes) {
     EXPECT_EQ(text::characterCount("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"), 1u); // thumbs up with skin tone
 }
 
-TEST(Text, FinderStyleOrderIsNumericAndCaseInsensitive) {
-    EXPECT_LT(text::compareFinderStyle("app2", "app10"), 0);
-    EXPECT_EQ(text::compareFinderStyle("Readme", "README"), 0);
-    EXPECT_LT(text::compareFinderStyle("alpha", "Beta"), 0);
+TEST(Text, FileManagerOrderIsNumericAndCaseInsensitive) {
+    EXPECT_LT(text::compareInFileManagerOrder("app2", "app10"), 0);
+    EXPECT_EQ(text::compareInFileManagerOrder("Readme", "README"), 0);
+    EXPECT_LT(text::compareInFileManagerOrder("alpha", "Beta"), 0);
 }
