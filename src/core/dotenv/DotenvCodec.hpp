@@ -15,6 +15,11 @@ namespace DotenvCodec {
 // The conventional name of a project's dotenv file.
 inline constexpr std::string_view projectFileName = ".env";
 
+// A UTF-8 byte-order mark. Only at the very start of a text is it one; anywhere else U+FEFF is text.
+inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+// The text without a byte-order mark at its start.
+std::string_view withoutByteOrderMark(std::string_view text);
+
 // One physical line: its text and the line break that ends it (empty for a last line without one).
 struct PhysicalLine {
     std::string_view text;
