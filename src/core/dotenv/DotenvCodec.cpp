@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
+#include <deque>
 #include <unicode/uchar.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -97,8 +97,8 @@ void appendVariable(std::vector<EnvVariable>& variables, std::string_view line, 
                     Date now) {
     DotenvCodec::Assignment assignment;
     if (DotenvCodec::parseAssignment(line, assignment))
-        variables.emplace_back(Uuid::random(), std::string(assignment.key), std::move(assignment.value),
-                               scope, now);
+        variables.push_back(
+            {Uuid::random(), std::string(assignment.key), std::move(assignment.value), scope, now});
 }
 
 // ASCII bytes that make a value need quotes: "#", the two quotes and the White_Space characters.
@@ -152,12 +152,19 @@ std::string_view canonicalKey(std::string_view key, std::string& storage) {
     return storage;
 }
 
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+// The NFC forms of the keys a patch looks for. They point into the caller's keys, or for keys beyond ASCII
+// into forms kept here, so the tables hold no copies.
+class CanonicalKeys {
+public:
+    std::string_view of(std::string_view key) {
+        if (text::isAscii(key))
+            return key;
+        return normalized_.emplace_back(text::toNfc(key));
+    }
+
+private:
+    std::deque<std::string> normalized_; // never moves what it holds
 };
-template <typename Value> using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
-using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
 } // namespace
 
@@ -298,19 +305,21 @@ std::string DotenvCodec::patch(std::string_view source, const std::vector<EnvVar
     };
     // Keys match by canonical equivalence, so the tables hold NFC forms.
     std::vector<Replacement> replacements; // in the order of each key's first appearance
-    TextMap<std::size_t> replacementOf;
-    std::string storage;
+    CanonicalKeys canonicalKeys;
+    std::unordered_map<std::string_view, std::size_t> replacementOf;
+    replacementOf.reserve(upserting.size());
     for (const auto& variable : upserting) {
         const auto [it, added] =
-            replacementOf.try_emplace(std::string(canonicalKey(variable.key, storage)), replacements.size());
+            replacementOf.try_emplace(canonicalKeys.of(variable.key), replacements.size());
         if (added)
             replacements.push_back({&variable});
         else
             replacements[it->second].variable = &variable;
     }
-    TextSet removed;
+    std::unordered_set<std::string_view> removed;
+    removed.reserve(removingKeys.size());
     for (const auto& key : removingKeys)
-        removed.emplace(canonicalKey(key, storage));
+        removed.insert(canonicalKeys.of(key));
     if (replacements.empty() && removed.empty())
         return std::string(source);
     for (const auto& replacement : replacements)
@@ -324,6 +333,7 @@ std::string DotenvCodec::patch(std::string_view source, const std::vector<EnvVar
         source.remove_prefix(byteOrderMark.size());
     }
     const std::size_t bodyStart = out.size();
+    std::string storage;
     forEachPhysicalLine(source, [&](std::string_view text, std::string_view ending) {
         if (const auto key = assignmentKey(text)) {
             const std::string_view canonical = canonicalKey(*key, storage);
