@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <deque>
+#include <sys/mman.h>
 #include <unicode/uchar.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -90,6 +92,16 @@ std::size_t lineCountBound(std::string_view source) {
     for (const char c : source)
         breaks += static_cast<unsigned char>(c) - 0x0Au <= 0x0Du - 0x0Au ? 1 : 0;
     return breaks + 1;
+}
+
+// Asks for large pages under a large buffer that is about to be filled: where every fresh page costs a
+// trap into the hypervisor, the faults of small pages would cost more than the parse itself.
+void adviseHugePages(void* data, std::size_t size) {
+    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(hugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 // One variable for the line when it is an assignment. Every variable of one parse gets the same time.
@@ -244,6 +256,7 @@ std::vector<EnvVariable> DotenvCodec::parse(std::string_view source, std::string
     source = withoutByteOrderMark(source);
     std::vector<EnvVariable> variables;
     variables.reserve(lineCountBound(source));
+    adviseHugePages(variables.data(), variables.capacity() * sizeof(EnvVariable));
     const std::string scopeText(scope);
     const Date now = currentDate();
     forEachPhysicalLine(source, [&](std::string_view line, std::string_view) {
