@@ -16,6 +16,9 @@ namespace quorvel {
 
 namespace {
 
+using DotenvCodec::byteOrderMark;
+using DotenvCodec::withoutByteOrderMark;
+
 // Removes one pair of matching surrounding quotes; inside double quotes, \" reads back as ".
 std::string stripQuotes(std::string_view value) {
     if (value.size() < 2 || value.front() != value.back() || (value.front() != '"' && value.front() != '\''))
@@ -83,9 +86,6 @@ template <typename Visit> void forEachPhysicalLine(std::string_view source, Visi
     visit(source.substr(start), std::string_view{});
 }
 
-using DotenvCodec::byteOrderMark;
-using DotenvCodec::withoutByteOrderMark;
-
 // An upper bound of the number of lines, so that the variables are placed once, never moved while parsing.
 std::size_t lineCountBound(std::string_view source) {
     std::size_t breaks = 0;
@@ -94,8 +94,8 @@ std::size_t lineCountBound(std::string_view source) {
     return breaks + 1;
 }
 
-// Asks for large pages under a large buffer that is about to be filled: where every fresh page costs a
-// trap into the hypervisor, the faults of small pages would cost more than the parse itself.
+// Asks for large pages under a large buffer that is about to be filled. Where a fresh page is costly, as in
+// many virtual machines, the faults of small pages cost more than parsing a large file itself.
 void adviseHugePages(void* data, std::size_t size) {
     constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
     const auto begin = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
@@ -164,8 +164,8 @@ std::string_view canonicalKey(std::string_view key, std::string& storage) {
     return storage;
 }
 
-// The NFC forms of the keys a patch looks for. They point into the caller's keys, or for keys beyond ASCII
-// into forms kept here, so the tables hold no copies.
+// The NFC forms of keys that are looked up or sorted. They point into the caller's keys, or for keys beyond
+// ASCII into forms kept here, so no ASCII key is copied.
 class CanonicalKeys {
 public:
     std::string_view of(std::string_view key) {
@@ -273,21 +273,17 @@ std::string DotenvCodec::quoteIfNeeded(std::string_view value) {
 }
 
 std::string DotenvCodec::render(const std::vector<EnvVariable>& variables) {
-    // Each key's sort form is made once: the key itself when it is ASCII, else its NFC form.
+    // Each key's sort form is made once.
     struct Line {
         std::string_view sortKey;
         const EnvVariable* variable;
     };
-    std::vector<std::string> normalizedKeys;
-    normalizedKeys.reserve(variables.size()); // never moved, so the views into it stay valid
+    CanonicalKeys canonicalKeys;
     std::vector<Line> lines;
     lines.reserve(variables.size());
     std::size_t size = 0;
     for (const auto& variable : variables) {
-        std::string_view sortKey = variable.key;
-        if (!text::isAscii(sortKey))
-            sortKey = normalizedKeys.emplace_back(text::toNfc(sortKey));
-        lines.push_back({sortKey, &variable});
+        lines.push_back({canonicalKeys.of(variable.key), &variable});
         size += variable.key.size() + variable.value.size() + 4;
     }
     // UTF-8 byte order is code-point order.
