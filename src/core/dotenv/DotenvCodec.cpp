@@ -331,11 +331,14 @@ std::string DotenvCodec::patch(std::string_view source, const std::vector<EnvVar
         removed.insert(canonicalKeys.of(key));
     if (replacements.empty() && removed.empty())
         return std::string(source);
-    for (const auto& replacement : replacements)
+    std::size_t written = source.size();
+    for (const auto& replacement : replacements) {
         requireSingleLineValue(replacement.variable->key, replacement.variable->value);
+        written += replacement.variable->key.size() + replacement.variable->value.size() + 5;
+    }
 
     std::string out;
-    out.reserve(source.size() + 64 * replacements.size());
+    out.reserve(written);
     const bool hadByteOrderMark = source.starts_with(byteOrderMark);
     if (hadByteOrderMark) {
         out += byteOrderMark; // kept, but no part of the first line's key
