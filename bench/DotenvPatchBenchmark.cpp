@@ -1,4 +1,5 @@
-// Patching one key of a large tracked file: the cost of every variable change of a vault that tracks it.
+// Patching a large tracked file: one key (the cost of every variable change of a vault that tracks it), and
+// 1,000 to 100,000 keys at once, whose cost grows linearly with the text and the keys.
 #include "core/dotenv/DotenvCodec.hpp"
 
 #include <benchmark/benchmark.h>
@@ -7,10 +8,10 @@ using namespace quorvel;
 
 namespace {
 
-// 100,000 lines: mostly assignments, with comments, blank lines and exports between them.
-std::string largeDotenvText() {
+// Mostly assignments, with comments, blank lines and exports between them.
+std::string largeDotenvText(int lineCount = 100'000) {
     std::string text;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < lineCount; ++i) {
         if (i % 10 == 0)
             text += "# section " + std::to_string(i) + "\n";
         else if (i % 10 == 5)
@@ -52,5 +53,31 @@ void removeOneKey(benchmark::State& state) {
         benchmark::DoNotOptimize(DotenvCodec::patch(text, {}, {"SERVICE_50001_URL"}));
 }
 BENCHMARK(removeOneKey)->Unit(benchmark::kMillisecond);
+
+// A file of N lines with every second assignment replaced, a tenth removed and as many keys appended.
+void patchManyKeys(benchmark::State& state) {
+    const int lineCount = static_cast<int>(state.range(0));
+    const std::string text = largeDotenvText(lineCount);
+    std::vector<EnvVariable> upserting;
+    std::set<std::string> removing;
+    for (int i = 0; i < lineCount; ++i) {
+        const std::string key = "SERVICE_" + std::to_string(i) + "_URL";
+        if (i % 2 == 0)
+            upserting.push_back(variable(key, "https://example.invalid/new value " + std::to_string(i)));
+        else if (i % 10 == 1)
+            removing.insert(key);
+    }
+    for (int i = 0; i < lineCount / 10; ++i)
+        upserting.push_back(variable("NEW_KEY_" + std::to_string(i), "v"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DotenvCodec::patch(text, upserting, removing));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetComplexityN(lineCount);
+}
+BENCHMARK(patchManyKeys)
+    ->RangeMultiplier(10)
+    ->Range(1'000, 100'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

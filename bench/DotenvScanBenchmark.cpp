@@ -1,5 +1,6 @@
 // A folder scan of a generated tree of about 100,000 items, next to find(1) over the same tree; prints how
 // many times longer the scan takes than find.
+#include "RecordingReporter.hpp"
 #include "core/dotenv/DotenvScan.hpp"
 
 #include <benchmark/benchmark.h>
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -74,19 +74,6 @@ void runFind(const fs::path& root) {
         throw std::runtime_error("find failed");
 }
 
-// Keeps the mean time of each benchmark beside the usual console output.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,13 +93,13 @@ int main(int argc, char** argv) {
             runFind(tree.root());
     })->Unit(benchmark::kMillisecond);
 
-    RecordingReporter reporter;
+    bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto scan = reporter.times.find("scanApprovedDirectory");
-    const auto find = reporter.times.find("find");
-    if (scan != reporter.times.end() && find != reporter.times.end() && find->second > 0)
+    const auto scan = reporter.runs.find("scanApprovedDirectory");
+    const auto find = reporter.runs.find("find");
+    if (scan != reporter.runs.end() && find != reporter.runs.end() && find->second.GetAdjustedRealTime() > 0)
         std::printf("scan / find over the same %s items (%zu .env files): %.2f\n", "100,100", found,
-                    scan->second / find->second);
+                    scan->second.GetAdjustedRealTime() / find->second.GetAdjustedRealTime());
     return 0;
 }

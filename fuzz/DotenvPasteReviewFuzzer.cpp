@@ -11,7 +11,8 @@ using namespace quorvel::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const auto review = DotenvCodec::reviewPaste(input, " local ");
-    const auto lines = DotenvCodec::splitPhysicalLines(input);
+    // A byte-order mark at the start belongs to no line.
+    const auto lines = DotenvCodec::splitPhysicalLines(DotenvCodec::withoutByteOrderMark(input));
 
     std::set<std::string> keys;
     std::set<std::size_t> used;

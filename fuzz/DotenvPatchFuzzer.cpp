@@ -18,12 +18,11 @@ std::optional<std::string> keyOf(std::string_view line) {
     return variables.front().key;
 }
 
-// The non-empty lines that are no assignment of a touched key, in order.
+// The non-empty lines that are no assignment of a touched key, in order. Only a mark at the very start is a
+// byte-order mark; a U+FEFF anywhere else is text of its line, also when patching brings its line to the top.
 std::vector<std::string_view> untouchedLines(std::string_view text, const std::set<std::string>& touched) {
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
     std::vector<std::string_view> out;
-    for (const auto& line : DotenvCodec::splitPhysicalLines(text)) {
+    for (const auto& line : DotenvCodec::splitPhysicalLines(DotenvCodec::withoutByteOrderMark(text))) {
         const auto key = keyOf(line.text);
         if (!line.text.empty() && !(key && touched.contains(text::toNfc(*key))))
             out.push_back(line.text);

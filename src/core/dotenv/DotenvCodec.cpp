@@ -4,6 +4,10 @@
 #include "core/support/Text.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <sys/mman.h>
 #include <unicode/uchar.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,7 +16,8 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+using DotenvCodec::byteOrderMark;
+using DotenvCodec::withoutByteOrderMark;
 
 // Removes one pair of matching surrounding quotes; inside double quotes, \" reads back as ".
 std::string stripQuotes(std::string_view value) {
@@ -22,13 +27,15 @@ std::string stripQuotes(std::string_view value) {
     const std::string_view inner = value.substr(1, value.size() - 2);
     if (quote == '\'')
         return std::string(inner);
+    // Only the writer's escape \" is read back; the text between escapes is copied as it stands.
     std::string out;
     out.reserve(inner.size());
-    for (std::size_t i = 0; i < inner.size(); ++i) {
-        if (inner[i] == '\\' && i + 1 < inner.size() && inner[i + 1] == '"')
-            continue; // the writer's escape; the quote itself follows
-        out.push_back(inner[i]);
+    std::string_view rest = inner;
+    for (std::size_t escape; (escape = rest.find("\\\"")) != std::string_view::npos;) {
+        out.append(rest.substr(0, escape)).push_back('"');
+        rest.remove_prefix(escape + 2);
     }
+    out += rest;
     return out;
 }
 
@@ -49,35 +56,150 @@ std::size_t lineBreakLength(std::string_view s, std::size_t i) {
     return 0;
 }
 
-} // namespace
+// The bytes that can start a line break; every other byte is skipped with one look-up.
+constexpr std::array<bool, 256> breakLeadBytes = [] {
+    std::array<bool, 256> table{};
+    for (unsigned c = 0x0A; c <= 0x0D; ++c)
+        table[c] = true;
+    table[0xC2] = table[0xE2] = true;
+    return table;
+}();
 
-std::vector<DotenvCodec::PhysicalLine> DotenvCodec::splitPhysicalLines(std::string_view source) {
-    std::vector<PhysicalLine> lines;
+// Calls `visit(text, ending)` for every physical line in order, also for the empty one after a final break.
+template <typename Visit> void forEachPhysicalLine(std::string_view source, Visit&& visit) {
     std::size_t start = 0;
     std::size_t i = 0;
     while (i < source.size()) {
-        // Most bytes cannot start a break; only those below go through the full test.
-        const auto c = static_cast<unsigned char>(source[i]);
-        const std::size_t length = c > 0x0D && c != 0xC2 && c != 0xE2 ? 0 : lineBreakLength(source, i);
+        while (i < source.size() && !breakLeadBytes[static_cast<unsigned char>(source[i])])
+            ++i;
+        if (i == source.size())
+            break;
+        const std::size_t length = lineBreakLength(source, i);
         if (length == 0) {
             ++i;
             continue;
         }
-        lines.push_back({source.substr(start, i - start), source.substr(i, length)});
+        visit(source.substr(start, i - start), source.substr(i, length));
         i += length;
         start = i;
     }
-    lines.push_back({source.substr(start), {}});
+    visit(source.substr(start), std::string_view{});
+}
+
+// An upper bound of the number of lines, so that the variables are placed once, never moved while parsing.
+std::size_t lineCountBound(std::string_view source) {
+    std::size_t breaks = 0;
+    for (const char c : source)
+        breaks += static_cast<unsigned char>(c) - 0x0Au <= 0x0Du - 0x0Au ? 1 : 0;
+    return breaks + 1;
+}
+
+// Asks for large pages under a large buffer that is about to be filled. Where a fresh page is costly, as in
+// many virtual machines, the faults of small pages cost more than parsing a large file itself.
+void adviseHugePages(void* data, std::size_t size) {
+    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(hugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// One variable for the line when it is an assignment. Every variable of one parse gets the same time.
+void appendVariable(std::vector<EnvVariable>& variables, std::string_view line, const std::string& scope,
+                    Date now) {
+    DotenvCodec::Assignment assignment;
+    if (DotenvCodec::parseAssignment(line, assignment))
+        variables.push_back(
+            {Uuid::random(), std::string(assignment.key), std::move(assignment.value), scope, now});
+}
+
+// ASCII bytes that make a value need quotes: "#", the two quotes and the White_Space characters.
+const std::array<bool, 0x80> quotedAsciiBytes = [] {
+    std::array<bool, 0x80> table{};
+    for (char32_t c = 0; c < 0x80; ++c)
+        table[c] = c == U'#' || c == U'"' || c == U'\'' || text::hasWhiteSpaceProperty(c);
+    return table;
+}();
+
+bool needsQuotes(std::string_view value) {
+    for (std::size_t i = 0; i < value.size();) {
+        const auto byte = static_cast<unsigned char>(value[i]);
+        if (byte < 0x80) {
+            if (quotedAsciiBytes[byte])
+                return true;
+            ++i;
+        } else if (text::hasWhiteSpaceProperty(text::decodeScalar(value, i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Appends the value part of a written line (see quoteIfNeeded).
+void appendValue(std::string& out, std::string_view value) {
+    if (!needsQuotes(value)) {
+        out += value;
+        return;
+    }
+    out.push_back('"');
+    for (std::size_t quote; (quote = value.find('"')) != std::string_view::npos;) {
+        out.append(value.substr(0, quote)).append("\\\"");
+        value.remove_prefix(quote + 1);
+    }
+    out += value;
+    out.push_back('"');
+}
+
+void appendAssignmentLine(std::string& out, const EnvVariable& variable) {
+    out += variable.key;
+    out.push_back('=');
+    appendValue(out, variable.value);
+}
+
+// Keys match by canonical equivalence: a key's NFC form, which for ASCII is the key itself.
+std::string_view canonicalKey(std::string_view key, std::string& storage) {
+    if (text::isAscii(key))
+        return key;
+    storage = text::toNfc(key);
+    return storage;
+}
+
+// The NFC forms of keys that are looked up or sorted. They point into the caller's keys, or for keys beyond
+// ASCII into forms kept here, so no ASCII key is copied.
+class CanonicalKeys {
+public:
+    std::string_view of(std::string_view key) {
+        if (text::isAscii(key))
+            return key;
+        return normalized_.emplace_back(text::toNfc(key));
+    }
+
+private:
+    std::deque<std::string> normalized_; // never moves what it holds
+};
+
+} // namespace
+
+std::string_view DotenvCodec::withoutByteOrderMark(std::string_view source) {
+    if (source.starts_with(byteOrderMark))
+        source.remove_prefix(byteOrderMark.size());
+    return source;
+}
+
+std::vector<DotenvCodec::PhysicalLine> DotenvCodec::splitPhysicalLines(std::string_view source) {
+    std::vector<PhysicalLine> lines;
+    forEachPhysicalLine(source, [&](std::string_view text, std::string_view ending) {
+        lines.push_back({text, ending});
+    });
     return lines;
 }
 
 std::vector<std::string_view> DotenvCodec::splitDotenvLines(std::string_view source) {
-    if (source.starts_with(byteOrderMark))
-        source.remove_prefix(byteOrderMark.size());
     std::vector<std::string_view> lines;
-    for (const auto& line : splitPhysicalLines(source))
-        if (!line.text.empty())
-            lines.push_back(line.text);
+    forEachPhysicalLine(withoutByteOrderMark(source), [&](std::string_view text, std::string_view) {
+        if (!text.empty())
+            lines.push_back(text);
+    });
     return lines;
 }
 
@@ -112,61 +234,66 @@ bool DotenvCodec::parseAssignment(std::string_view line, Assignment& out) {
     if (!parts || !parts->hasEquals)
         return false;
     out.key = text::trimHorizontalWhitespace(parts->keyText);
+    if (out.key.empty())
+        return false;
     out.value = readValue(parts->valueText);
-    return !out.key.empty();
+    return true;
 }
 
 std::vector<EnvVariable> DotenvCodec::parseDotenvLines(const std::vector<std::string_view>& lines,
                                                        std::string_view scope) {
     std::vector<EnvVariable> variables;
-    for (const auto line : lines) {
-        Assignment assignment;
-        if (!parseAssignment(line, assignment))
-            continue;
-        variables.push_back({Uuid::random(), std::string(assignment.key), std::move(assignment.value),
-                             std::string(scope), currentDate()});
-    }
+    variables.reserve(lines.size());
+    const std::string scopeText(scope);
+    const Date now = currentDate();
+    for (const auto line : lines)
+        appendVariable(variables, line, scopeText, now);
     return variables;
 }
 
 std::vector<EnvVariable> DotenvCodec::parse(std::string_view source, std::string_view scope) {
-    return parseDotenvLines(splitDotenvLines(source), scope);
+    // One pass without a list of lines: a large file's cost is mostly the memory it makes.
+    source = withoutByteOrderMark(source);
+    std::vector<EnvVariable> variables;
+    variables.reserve(lineCountBound(source));
+    adviseHugePages(variables.data(), variables.capacity() * sizeof(EnvVariable));
+    const std::string scopeText(scope);
+    const Date now = currentDate();
+    forEachPhysicalLine(source, [&](std::string_view line, std::string_view) {
+        if (!line.empty())
+            appendVariable(variables, line, scopeText, now);
+    });
+    return variables;
 }
 
 std::string DotenvCodec::quoteIfNeeded(std::string_view value) {
-    bool needsQuotes = false;
-    for (std::size_t i = 0; i < value.size() && !needsQuotes;) {
-        const char32_t c = text::decodeScalar(value, i);
-        needsQuotes = c == U'#' || c == U'"' || c == U'\'' || text::hasWhiteSpaceProperty(c);
-    }
-    if (!needsQuotes)
-        return std::string(value);
     std::string out;
-    out.reserve(value.size() + 4);
-    out.push_back('"');
-    for (const char c : value) {
-        if (c == '"')
-            out.push_back('\\');
-        out.push_back(c);
-    }
-    out.push_back('"');
+    appendValue(out, value);
     return out;
 }
 
 std::string DotenvCodec::render(const std::vector<EnvVariable>& variables) {
-    std::vector<const EnvVariable*> sorted;
-    sorted.reserve(variables.size());
-    for (const auto& variable : variables)
-        sorted.push_back(&variable);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const EnvVariable* a, const EnvVariable* b) {
-        return text::canonicalLess(a->key, b->key);
-    });
+    // Each key's sort form is made once.
+    struct Line {
+        std::string_view sortKey;
+        const EnvVariable* variable;
+    };
+    CanonicalKeys canonicalKeys;
+    std::vector<Line> lines;
+    lines.reserve(variables.size());
+    std::size_t size = 0;
+    for (const auto& variable : variables) {
+        lines.push_back({canonicalKeys.of(variable.key), &variable});
+        size += variable.key.size() + variable.value.size() + 4;
+    }
+    // UTF-8 byte order is code-point order.
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) { return a.sortKey < b.sortKey; });
     std::string out;
-    for (const EnvVariable* variable : sorted) {
-        out += variable->key;
-        out += '=';
-        out += quoteIfNeeded(variable->value);
-        out += '\n';
+    out.reserve(size);
+    for (const auto& line : lines) {
+        appendAssignmentLine(out, *line.variable);
+        out.push_back('\n');
     }
     return out;
 }
@@ -187,54 +314,56 @@ std::string DotenvCodec::patch(std::string_view source, const std::vector<EnvVar
     };
     // Keys match by canonical equivalence, so the tables hold NFC forms.
     std::vector<Replacement> replacements; // in the order of each key's first appearance
-    std::unordered_map<std::string, std::size_t> replacementOf;
+    CanonicalKeys canonicalKeys;
+    std::unordered_map<std::string_view, std::size_t> replacementOf;
+    replacementOf.reserve(upserting.size());
     for (const auto& variable : upserting) {
-        const auto [it, added] = replacementOf.try_emplace(text::toNfc(variable.key), replacements.size());
+        const auto [it, added] =
+            replacementOf.try_emplace(canonicalKeys.of(variable.key), replacements.size());
         if (added)
             replacements.push_back({&variable});
         else
             replacements[it->second].variable = &variable;
     }
-    std::unordered_set<std::string> removed;
+    std::unordered_set<std::string_view> removed;
+    removed.reserve(removingKeys.size());
     for (const auto& key : removingKeys)
-        removed.insert(text::toNfc(key));
+        removed.insert(canonicalKeys.of(key));
     if (replacements.empty() && removed.empty())
         return std::string(source);
-    for (const auto& replacement : replacements)
+    std::size_t written = source.size();
+    for (const auto& replacement : replacements) {
         requireSingleLineValue(replacement.variable->key, replacement.variable->value);
-
-    const auto appendReplacement = [](std::string& out, const EnvVariable& variable) {
-        out += variable.key;
-        out += '=';
-        out += quoteIfNeeded(variable.value);
-    };
+        written += replacement.variable->key.size() + replacement.variable->value.size() + 5;
+    }
 
     std::string out;
-    out.reserve(source.size() + 64 * replacements.size());
-    if (source.starts_with(byteOrderMark)) {
+    out.reserve(written);
+    const bool hadByteOrderMark = source.starts_with(byteOrderMark);
+    if (hadByteOrderMark) {
         out += byteOrderMark; // kept, but no part of the first line's key
         source.remove_prefix(byteOrderMark.size());
     }
     const std::size_t bodyStart = out.size();
-    for (const auto& line : splitPhysicalLines(source)) {
-        const auto key = assignmentKey(line.text);
-        if (key) {
-            const std::string canonicalKey = text::toNfc(*key);
-            if (const auto it = replacementOf.find(canonicalKey); it != replacementOf.end()) {
+    std::string storage;
+    forEachPhysicalLine(source, [&](std::string_view text, std::string_view ending) {
+        if (const auto key = assignmentKey(text)) {
+            const std::string_view canonical = canonicalKey(*key, storage);
+            if (const auto it = replacementOf.find(canonical); it != replacementOf.end()) {
                 Replacement& replacement = replacements[it->second];
                 if (!replacement.written) {
-                    appendReplacement(out, *replacement.variable);
-                    out += line.ending;
+                    appendAssignmentLine(out, *replacement.variable);
+                    out += ending;
                     replacement.written = true;
                 }
-                continue;
+                return;
             }
-            if (removed.contains(canonicalKey))
-                continue;
+            if (removed.contains(canonical))
+                return;
         }
-        out += line.text;
-        out += line.ending;
-    }
+        out += text;
+        out += ending;
+    });
 
     bool separated = out.size() == bodyStart;
     for (const auto& replacement : replacements) {
@@ -243,9 +372,13 @@ std::string DotenvCodec::patch(std::string_view source, const std::vector<EnvVar
         if (!separated)
             out += '\n'; // also after a line that already ends with a break
         separated = true;
-        appendReplacement(out, *replacement.variable);
+        appendAssignmentLine(out, *replacement.variable);
         out += '\n';
     }
+    // A U+FEFF that began a later line is text of that line. With the lines before it gone it would open the
+    // file, where every reader takes it for a byte-order mark: a mark in front keeps it text.
+    if (!hadByteOrderMark && out.starts_with(byteOrderMark))
+        out.insert(0, byteOrderMark);
     return out;
 }
 

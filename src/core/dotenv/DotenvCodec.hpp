@@ -15,6 +15,11 @@ namespace DotenvCodec {
 // The conventional name of a project's dotenv file.
 inline constexpr std::string_view projectFileName = ".env";
 
+// A UTF-8 byte-order mark. Only at the very start of a text is it one; anywhere else U+FEFF is text.
+inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+// The text without a byte-order mark at its start.
+std::string_view withoutByteOrderMark(std::string_view text);
+
 // One physical line: its text and the line break that ends it (empty for a last line without one).
 struct PhysicalLine {
     std::string_view text;
@@ -33,7 +38,8 @@ std::vector<PhysicalLine> splitPhysicalLines(std::string_view text);
 std::vector<std::string_view> splitDotenvLines(std::string_view text);
 
 // Turns line pieces into variables, skipping blank lines, comments and lines without a key. Every variable
-// gets a new id, `scope` and the current time. Keys are not validated; duplicates are all kept.
+// gets a new id, `scope` and the current time (read once per call). Keys are not validated; duplicates are
+// all kept.
 std::vector<EnvVariable> parseDotenvLines(const std::vector<std::string_view>& lines, std::string_view scope);
 
 std::vector<EnvVariable> parse(std::string_view text, std::string_view scope);
@@ -75,6 +81,8 @@ void requireSingleLineValue(std::string_view key, std::string_view value);
 // variable of a key wins) with that line's own ending, its later lines and the lines of removed keys go,
 // and upserted keys without a line are appended in list order, each ended by LF. Every other line, every
 // other ending and a leading byte-order mark stay byte for byte. A key both upserted and removed is upserted.
+// A U+FEFF that starts a later line is text of that line: when every line before it goes, a byte-order mark
+// is written in front of it, so that it still reads as text.
 // Throws QuorvelError::invalidRequest before producing anything when a value to write holds a line break.
 std::string patch(std::string_view text, const std::vector<EnvVariable>& upserting,
                   const std::set<std::string>& removingKeys);

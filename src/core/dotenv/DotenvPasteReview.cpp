@@ -40,7 +40,8 @@ DotenvPasteReview DotenvCodec::reviewPaste(std::string_view pasted, std::string_
     DotenvPasteReview review;
     std::unordered_map<std::string, std::size_t> assignmentOf; // NFC key -> index into assignments
     std::size_t lineNumber = 0;
-    for (const auto& physical : splitPhysicalLines(pasted)) {
+    // A byte-order mark at the start is no part of the first line, as in parsing.
+    for (const auto& physical : splitPhysicalLines(withoutByteOrderMark(pasted))) {
         ++lineNumber;
         const auto parts = splitLine(physical.text);
         if (!parts)

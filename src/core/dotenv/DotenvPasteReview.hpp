@@ -39,9 +39,10 @@ struct DotenvPasteReview {
 
 namespace DotenvCodec {
 
-// Reviews pasted text line by line (physical lines, blank ones counted): comments and blank lines give
-// nothing, a line without "=", an invalid key (taken before the "=", untrimmed) or a redacted placeholder
-// gives a diagnostic, and the last accepted line of a key wins. A blank scope means "project".
+// Reviews pasted text line by line (physical lines, blank ones counted, a byte-order mark at the start
+// skipped as in parsing): comments and blank lines give nothing, a line without "=", an invalid key (taken
+// before the "=", untrimmed) or a redacted placeholder gives a diagnostic, and the last accepted line of a
+// key wins. A blank scope means "project".
 DotenvPasteReview reviewPaste(std::string_view text, std::string_view scope);
 
 inline constexpr std::string_view expectedAssignmentMessage = "Expected KEY=value.";

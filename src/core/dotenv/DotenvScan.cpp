@@ -2,9 +2,9 @@
 
 #include "core/dotenv/DotenvCodec.hpp"
 #include "core/model/QuorvelError.hpp"
+#include "core/model/TextRequirement.hpp"
 #include "core/support/FileSystem.hpp"
 #include "core/support/Paths.hpp"
-#include "core/model/TextRequirement.hpp"
 #include "core/support/Text.hpp"
 
 #include <algorithm>
@@ -66,6 +66,8 @@ std::string scanFolderPath(std::string_view directory) {
         path.pop_back();
     return path;
 }
+
+constexpr std::string_view folderPathDescription = "The path of the folder to scan";
 
 std::string_view scopeFor(std::string_view fileName) {
     return fileName == ".env.local" ? "local" : "project";
@@ -180,6 +182,11 @@ private:
                                                "folder or scan this location in smaller "
                                                "pieces.");
         ++visited_;
+        // Every path a scan returns must be text that can be shown and saved; Linux names are bytes.
+        if (!text::isValidUtf8(entry.name)) {
+            ++skipped_;
+            return;
+        }
 
         const int folder = ::dirfd(frame.directory.get());
         const int depth = frame.depth + 1;
@@ -261,6 +268,7 @@ std::vector<DetectedDotenvFile> DotenvCodec::scanFilesRecursively(std::string_vi
                                                                   std::stop_token stop) {
     const std::string scanPath = scanFolderPath(directory);
     DotenvScanPolicy(paths::homeDirectory()).validate(scanPath, options.approval);
+    text::requireValidUtf8(scanPath, folderPathDescription);
     return Walk(options, progress, std::move(stop)).run(scanPath);
 }
 
@@ -286,6 +294,7 @@ std::vector<DetectedDotenvFile> DotenvCodec::scanApprovedDirectory(std::string_v
 
 std::vector<DetectedDotenvFile> DotenvCodec::scanFiles(std::string_view directory) {
     const std::string folder = scanFolderPath(directory);
+    text::requireValidUtf8(folder, folderPathDescription);
     std::vector<DetectedDotenvFile> found;
     for (const auto name : supportedFileNames) {
         const std::string path = joinPath(folder, name);

@@ -42,9 +42,10 @@ inline constexpr std::array<std::string_view, 12> projectRootMarkerNames = {
 // without following links and without leaving it, and returns the dotenv files found, sorted by path in
 // the file manager's order. Each file's project is the nearest folder between it and the scan folder that
 // holds a project marker, else its own folder.
-// Throws QuorvelError::invalidRequest for a refused folder or when the walk would pass the item limit,
-// FileError when the folder cannot be opened, and DotenvScanCancelled at the next item once `stop` is
-// triggered. Unreadable items are counted as skipped, never thrown.
+// Throws QuorvelError::invalidRequest for a refused folder, a folder path that is not UTF-8 or when the walk
+// would pass the item limit, FileError when the folder cannot be opened, and DotenvScanCancelled at the next
+// item once `stop` is triggered. Unreadable items, and files and folders whose names are not UTF-8, are
+// counted as skipped, never thrown.
 std::vector<DetectedDotenvFile> scanFilesRecursively(std::string_view directory,
                                                      const DotenvScanOptions& options,
                                                      const DotenvScanProgressHandler& progress = {},
@@ -60,8 +61,8 @@ std::vector<DetectedDotenvFile> scanApprovedDirectory(std::string_view directory
                                                       std::stop_token stop = {});
 
 // The dotenv files directly in one folder (a leading "~" allowed), ".env" first, without policy or progress;
-// each belongs to that folder. A file that is there but is no readable regular file, or not UTF-8, fails
-// the whole call.
+// each belongs to that folder. A folder path that is not UTF-8, or a file that is there but is no readable
+// regular file, or not UTF-8, fails the whole call.
 std::vector<DetectedDotenvFile> scanFiles(std::string_view directory);
 
 } // namespace quorvel::DotenvCodec

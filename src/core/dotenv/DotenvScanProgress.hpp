@@ -11,7 +11,8 @@ namespace quorvel {
 // One progress report of a running scan.
 struct DotenvScanProgress {
     std::size_t visitedItemCount;  // files and folders visited so far
-    std::size_t skippedItemCount;  // folders not entered, listing errors and unreadable dotenv files
+    std::size_t skippedItemCount;  // folders not entered, listing errors, unreadable dotenv files and
+                                   // names that are not UTF-8
     std::size_t detectedFileCount; // dotenv files found so far
     std::string currentPath;       // the item just handled; the scanned folder in the final report
 

@@ -11,13 +11,6 @@ namespace quorvel::text {
 
 namespace {
 
-bool isAscii(std::string_view s) {
-    for (unsigned char c : s)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
-
 const icu::Normalizer2& nfc() {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* instance = icu::Normalizer2::getNFCInstance(status);
@@ -27,6 +20,14 @@ const icu::Normalizer2& nfc() {
 }
 
 } // namespace
+
+bool isAscii(std::string_view s) {
+    // No early exit, so that the loop vectorises.
+    unsigned char any = 0;
+    for (const char c : s)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
 
 bool isValidUtf8(std::string_view s) {
     std::size_t i = 0;
@@ -116,14 +117,25 @@ bool isWhitespaceOrNewline(char32_t c) {
 }
 
 bool hasWhiteSpaceProperty(char32_t c) {
+    if (c < 0x80)
+        return (c >= 0x09 && c <= 0x0D) || c == U' ';
     return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
 namespace {
 
-template <typename Predicate> std::string_view trimScalars(std::string_view s, Predicate shouldTrim) {
+// ASCII bytes are decided by `trimAscii` without decoding; only other scalars go through `shouldTrim`.
+template <typename AsciiPredicate, typename Predicate>
+std::string_view trimScalars(std::string_view s, AsciiPredicate trimAscii, Predicate shouldTrim) {
     std::size_t begin = 0;
     while (begin < s.size()) {
+        const auto c = static_cast<unsigned char>(s[begin]);
+        if (c < 0x80) {
+            if (!trimAscii(c))
+                break;
+            ++begin;
+            continue;
+        }
         std::size_t next = begin;
         if (!shouldTrim(decodeScalar(s, next)))
             break;
@@ -131,6 +143,13 @@ template <typename Predicate> std::string_view trimScalars(std::string_view s, P
     }
     std::size_t end = s.size();
     while (end > begin) {
+        const auto c = static_cast<unsigned char>(s[end - 1]);
+        if (c < 0x80) {
+            if (!trimAscii(c))
+                break;
+            --end;
+            continue;
+        }
         // Step back to the start of the last scalar.
         std::size_t start = end - 1;
         while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
@@ -146,11 +165,14 @@ template <typename Predicate> std::string_view trimScalars(std::string_view s, P
 } // namespace
 
 std::string_view trimHorizontalWhitespace(std::string_view s) {
-    return trimScalars(s, isHorizontalWhitespace);
+    return trimScalars(
+        s, [](unsigned char c) { return c == '\t' || c == ' '; }, isHorizontalWhitespace);
 }
 
 std::string_view trimWhitespaceAndNewlines(std::string_view s) {
-    return trimScalars(s, isWhitespaceOrNewline);
+    return trimScalars(
+        s, [](unsigned char c) { return c == '\t' || c == ' ' || (c >= 0x0A && c <= 0x0D); },
+        isWhitespaceOrNewline);
 }
 
 std::string toNfc(std::string_view s) {

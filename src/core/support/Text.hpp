@@ -10,6 +10,7 @@ namespace quorvel {
 // classifies, trims, compares and orders it.
 namespace text {
 
+bool isAscii(std::string_view text);
 bool isValidUtf8(std::string_view text);
 
 // Decodes the scalar at `offset` and moves past it; an ill-formed byte reads as U+FFFD and moves one byte.

@@ -66,6 +66,33 @@ TEST(DotenvParse, LineRules) {
         {"\xEF\xBB\xBF"
          "A=1",
          {{"A", "1"}}}, // byte-order mark
+        // Only the first mark is one; a second, or one on a later line, is text of the key.
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "A=1",
+         {{"\xEF\xBB\xBF"
+           "A",
+           "1"}}},
+        {"A=1\n\xEF\xBB\xBF"
+         "B=2",
+         {{"A", "1"},
+          {"\xEF\xBB\xBF"
+           "B",
+           "2"}}},
+        {"A=\"a\\\"b\\\"c\"", {{"A", "a\"b\"c"}}},
+        {"A=\"x\\\\\"\"", {{"A", "x\\\""}}}, // a backslash before the escape stays
+        {"A=\"\\\"\"", {{"A", "\""}}},
+        {"A=\"\\\"", {{"A", "\\"}}}, // too short for an escape and its quote
+        {"A='it''s'", {{"A", "it''s"}}},
+        {"KEY = \" v \" ", {{"KEY", " v "}}},
+        {"\xC2\xA0"
+         "export A=1",
+         {{"A", "1"}}},
+        {"export \xE3\x80\x80"
+         "A=1",
+         {{"A", "1"}}},
+        {"A\xC2\x85=1", {}}, // NEL ends the line before the "="
+        {"A=caf\xC3\xA9\xE2\x80\x83", {{"A", "caf\xC3\xA9"}}},
+        {"A=\xFF\xFE", {{"A", "\xFF\xFE"}}},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(keyValues(text), expected) << text;
@@ -94,6 +121,29 @@ TEST(DotenvRender, SortsQuotesAndEndsEveryLine) {
         DotenvCodec::render({variable("a", "1"), variable("_", "2"), variable("Z", "3"), variable("1", "4")}),
         "1=4\nZ=3\n_=2\na=1\n");
     EXPECT_EQ(DotenvCodec::render({variable("K", "first"), variable("K", "second")}), "K=first\nK=second\n");
+}
+
+TEST(DotenvRender, SortsByCodePointsOfCanonicalForms) {
+    // Equal NFC forms keep their order; UTF-8 byte order is code-point order.
+    const auto variables = std::vector<EnvVariable>{variable("e\xCC\x81", "1"),    variable("z", "2"),
+                                                    variable("\xC3\xA9", "3"),     variable("Z", "4"),
+                                                    variable("\xE5\x90\x8D", "5"), variable("Z", "6")};
+    EXPECT_EQ(DotenvCodec::render(variables), "Z=4\nZ=6\nz=2\ne\xCC\x81=1\n\xC3\xA9=3\n\xE5\x90\x8D=5\n");
+}
+
+TEST(DotenvRender, QuotesForEveryWhiteSpaceScalarAndNothingElse) {
+    for (char c = 1; c > 0; ++c) {
+        const bool quoted = c == '#' || c == '"' || c == '\'' || c == ' ' || (c >= '\t' && c <= '\r');
+        const std::string value = std::string("a") + c + "b";
+        EXPECT_EQ(DotenvCodec::quoteIfNeeded(value).front() == '"', quoted) << static_cast<int>(c);
+    }
+    for (const std::string value :
+         {"\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x8A", "\xE2\x80\xAF", "\xE3\x80\x80"})
+        EXPECT_EQ(DotenvCodec::quoteIfNeeded("x" + value), "\"x" + value + "\"") << value;
+    // Zero-width and format characters, ill-formed bytes and other scalars are no white space.
+    for (const std::string value :
+         {"\xE2\x80\x8B", "\xEF\xBB\xBF", "\xE1\xA0\x8E", "\xFF", "\xC2", "caf\xC3\xA9"})
+        EXPECT_EQ(DotenvCodec::quoteIfNeeded(value), value) << value;
 }
 
 TEST(DotenvRender, QuoteIfNeeded) {

@@ -47,6 +47,7 @@ const std::string expected(DotenvCodec::expectedAssignmentMessage);
 const std::string padded(DotenvKeyValidator::emptyOrPaddedMessage);
 const std::string characters(DotenvKeyValidator::badCharactersMessage);
 const std::string bullets = "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2";
+const std::string bom(DotenvCodec::byteOrderMark);
 
 struct ReviewCase {
     std::string name;
@@ -112,6 +113,13 @@ TEST(DotenvPasteReview, Table) {
          0},
         {"the line after a final break is counted", "\n\nBAD\n", {}, {{3, "BAD", expected}}, 0},
         {"keys repeat by canonical equivalence", "\xC3\x89=1\nE\xCC\x81=2", {{2, "E\xCC\x81", "2"}}, {}, 1},
+        // Only a mark at the very start is a byte-order mark; anywhere else U+FEFF is part of the key.
+        {"a byte-order mark at the start is skipped",
+         bom + "A=1\n" + bom + "B=2",
+         {{1, "A", "1"}},
+         {{2, bom + "B=2", characters}},
+         0},
+        {"a refused first line is quoted without the mark", bom + "BAD", {}, {{1, "BAD", expected}}, 0},
     };
     for (const auto& c : cases) {
         const auto review = DotenvCodec::reviewPaste(c.text, "project");

@@ -140,6 +140,23 @@ TEST(DotenvPatch, Table) {
          bom + "A=new\nB=2\n"},
         {"a byte-order mark stays when appending", bom, {{"A", "1"}}, {}, bom + "A=1\n"},
         {"a byte-order mark stays when everything goes", bom + "A=1\n", {}, {"A"}, bom},
+        // A U+FEFF that starts a later line is text of that line; brought to the top it would read as a
+        // byte-order mark, so a mark goes in front of it.
+        {"a U+FEFF that reaches the start stays text",
+         "A=1\n" + bom + "B=2\n",
+         {},
+         {"A"},
+         bom + bom + "B=2\n"},
+        {"a U+FEFF after a byte-order mark stays text",
+         bom + "A=1\n" + bom + "B=2\n",
+         {},
+         {"A"},
+         bom + bom + "B=2\n"},
+        {"a U+FEFF line is no line of the key after it",
+         "A=1\n" + bom + "B=2\n",
+         {{"B", "3"}},
+         {"A"},
+         bom + bom + "B=2\n\nB=3\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DotenvCodec::patch(c.text, variables(c.upserting), c.removing), c.expected) << c.name;
@@ -156,6 +173,19 @@ TEST(DotenvPatch, RefusesValuesThatWouldSpanLines) {
     EXPECT_EQ(patchError("", {{"OK", "fine"}, {"TOKEN", "secret\nsecond"}}), message);
     // Removing a key needs no value check.
     EXPECT_EQ(DotenvCodec::patch("A=1\n", {}, {"A"}), "");
+}
+
+TEST(DotenvPatch, AMarkInsideTheTextStaysTextWhenItsLineComesFirst) {
+    const std::string text = "A=1\n" + bom + "B=2\n";
+    const auto keys = [](std::string_view t) {
+        std::vector<std::string> out;
+        for (const auto& v : DotenvCodec::parse(t, "project"))
+            out.push_back(v.key);
+        return out;
+    };
+    const std::string patched = DotenvCodec::patch(text, {}, {"A"});
+    EXPECT_EQ(keys(patched), std::vector<std::string>{bom + "B"});
+    EXPECT_EQ(DotenvCodec::patch(patched, {}, {"A"}), patched); // and patching again keeps it
 }
 
 TEST(DotenvPatch, PatchedTextReadsBackAsIntended) {

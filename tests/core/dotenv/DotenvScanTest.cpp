@@ -2,6 +2,7 @@
 
 #include "core/model/QuorvelError.hpp"
 #include "core/support/FileSystem.hpp"
+#include "core/support/Text.hpp"
 #include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
 
@@ -315,6 +316,26 @@ TEST(DotenvScan, UnreadableFilesAreSkipped) {
     for (const auto& file : result.files)
         for (const auto& variable : file.variables)
             EXPECT_NE(variable.key, "OUTSIDE");
+}
+
+TEST(DotenvScan, NamesThatAreNotUtf8AreSkipped) {
+    // A Latin-1 folder name, a file name with a stray byte, and a well-formed name beside them.
+    const std::string latin1Folder = "caf\xE9";
+    TemporaryDirectory root;
+    makeTree(root,
+             {latin1Folder + "/.env", latin1Folder + "/deep/.env.local", "x\xFF.txt", "caf\xC3\xA9/.env"});
+    const auto result = scan(root.path());
+    EXPECT_EQ(relative(result.files, root.path()),
+              (std::vector<Found>{{".env", "caf\xC3\xA9/.env", "caf\xC3\xA9", "project"}}));
+    // The two names are counted and skipped; nothing below the folder is visited.
+    EXPECT_EQ(result.reports.back(), (DotenvScanProgress{4, 2, 1, root.path().string()}));
+    for (const auto& report : result.reports)
+        EXPECT_TRUE(text::isValidUtf8(report.currentPath)) << report.currentPath;
+
+    // A scan folder whose own path is not UTF-8 is refused without quoting it.
+    const std::string message = "The path of the folder to scan is not valid UTF-8 text.";
+    EXPECT_EQ(errorOf([&] { scan(root / latin1Folder); }), message);
+    EXPECT_EQ(errorOf([&] { DotenvCodec::scanFiles((root / latin1Folder).string()); }), message);
 }
 
 TEST(DotenvScan, ProgressIsThrottled) {

@@ -1,9 +1,12 @@
-#include "core/model/TextRequirement.hpp"
 #include "core/support/Text.hpp"
 
 #include "core/model/QuorvelError.hpp"
+#include "core/model/TextRequirement.hpp"
 
 #include <gtest/gtest.h>
+#include <set>
+#include <tuple>
+#include <vector>
 
 using namespace quorvel;
 
@@ -26,6 +29,46 @@ TEST(Text, TrimsByUnicodeClasses) {
     EXPECT_EQ(text::trimWhitespaceAndNewlines("\n\xE2\x80\xA8 a \r\n"), "a");
     EXPECT_EQ(text::trimWhitespaceAndNewlines(" \t "), "");
     EXPECT_EQ(text::trimWhitespaceAndNewlines(""), "");
+}
+
+TEST(Text, TrimsMixedAsciiAndUnicodeEdgesAlike) {
+    // The ASCII shortcut and the scalar path meet at the edges: the same results as scalar by scalar.
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        // text, trimmed of horizontal white space, trimmed of white space and line breaks
+        {" \xC2\xA0\t a\xC2\xA0"
+         "b \xE3\x80\x80\t",
+         "a\xC2\xA0"
+         "b",
+         "a\xC2\xA0"
+         "b"},
+        {"\r\n \xC2\x85x\xE2\x80\xA9", "\r\n \xC2\x85x\xE2\x80\xA9", "x"},
+        {"\t\xEF\xBB\xBF \t", "\xEF\xBB\xBF", "\xEF\xBB\xBF"}, // U+FEFF is no white space
+        {" \xFF ", "\xFF", "\xFF"},                            // a stray byte stays
+        {" a\xC2", "a\xC2", "a\xC2"},                          // so does a cut sequence
+        {"\xC2\xA0", "", ""},
+        {"\x0B\x0C", "\x0B\x0C", ""},
+        {"\x1C\x1F", "\x1C\x1F", "\x1C\x1F"}, // separators, not white space
+    };
+    for (const auto& [input, horizontal, all] : cases) {
+        EXPECT_EQ(text::trimHorizontalWhitespace(input), horizontal) << input;
+        EXPECT_EQ(text::trimWhitespaceAndNewlines(input), all) << input;
+    }
+}
+
+TEST(Text, WhiteSpacePropertyIsExactlyTheUnicodeSet) {
+    const std::set<char32_t> whiteSpace = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
+                                           0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
+                                           0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028,
+                                           0x2029, 0x202F, 0x205F, 0x3000};
+    for (char32_t c = 0; c <= 0x3000; ++c)
+        EXPECT_EQ(text::hasWhiteSpaceProperty(c), whiteSpace.contains(c)) << static_cast<unsigned>(c);
+}
+
+TEST(Text, AsciiIsSevenBitBytes) {
+    EXPECT_TRUE(text::isAscii(""));
+    EXPECT_TRUE(text::isAscii(std::string("\x00\x7F az", 5)));
+    EXPECT_FALSE(text::isAscii("abc\x80"));
+    EXPECT_FALSE(text::isAscii("caf\xC3\xA9"));
 }
 
 TEST(Text, CanonicalEqualityAndOrder) {
