@@ -6,8 +6,8 @@
 #include "core/storage/KeychainAuthorizationGrantStore.hpp"
 #include "core/storage/KeychainStore.hpp"
 #include "core/support/BundleIdentifier.hpp"
-#include "support/ScopedEnvironment.hpp"
 #include "core/support/Sha256.hpp"
+#include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 #include <chrono>
@@ -264,8 +264,8 @@ TEST_F(SecretServiceTest, AServiceThatNeverAnswersFailsWithinTheBoundedWait) {
     KeychainStore store(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
 
     const auto start = SteadyClock::now();
-    EXPECT_EQ(keychainMessage([&] { store.loadState(); }),
-              "Keychain error: The system keyring is not available on the session bus (no answer within 5 "
-              "seconds).");
+    EXPECT_EQ(
+        keychainMessage([&] { store.loadState(); }),
+        "Keychain error: The system keyring did not answer within 5 seconds: the outcome is not known.");
     EXPECT_LT(SteadyClock::now() - start, boundedWait);
 }
