@@ -126,8 +126,11 @@ private:
     SecretItem* item_ = nullptr;
 };
 
+// Only on the private bus of scripts/with-test-services.sh, which names it in QUORVEL_TEST_BUS_ADDRESS.
 bool onPrivateKeyring(benchmark::State& state) {
-    if (std::getenv("QUORVEL_TEST_KEYRING_PASSWORD") != nullptr)
+    const char* marker = std::getenv("QUORVEL_TEST_BUS_ADDRESS");
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (marker != nullptr && bus != nullptr && *marker != '\0' && std::string(marker) == bus)
         return true;
     state.SkipWithError("run under scripts/with-test-services.sh, which provides a throwaway keyring");
     return false;

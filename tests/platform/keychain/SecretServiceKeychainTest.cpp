@@ -2,6 +2,7 @@
 
 #include "PrivateSessionBus.hpp"
 #include "SecretServiceProbe.hpp"
+#include "TestServicesGuard.hpp"
 #include "core/model/AppStateJson.hpp"
 #include "core/storage/KeychainAuthorizationGrantStore.hpp"
 #include "core/storage/KeychainStore.hpp"
@@ -55,9 +56,8 @@ std::string keychainMessage(const std::function<void()>& operation) {
 class SecretServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
-            GTEST_SKIP()
-                << "No session bus: run the tests under scripts/with-test-services.sh (./test does).";
+        if (const auto refusal = quorvel::testing::refusalOutsideTestServices())
+            FAIL() << *refusal;
     }
 
     const std::string account = "test-" + Uuid::random().toString();
@@ -69,7 +69,7 @@ class SharedSecretServiceTest : public SecretServiceTest {
 protected:
     void SetUp() override {
         SecretServiceTest::SetUp();
-        if (!IsSkipped())
+        if (!HasFatalFailure())
             probe = std::make_unique<SecretServiceProbe>(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
     }
 
@@ -144,7 +144,7 @@ class LockedSecretServiceTest : public SecretServiceTest {
 protected:
     void SetUp() override {
         SecretServiceTest::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure())
             return;
         bus = std::make_unique<PrivateSessionBus>(PrivateSessionBus::withKeyring());
         onBus = std::make_unique<ScopedEnvironment>("DBUS_SESSION_BUS_ADDRESS", bus->address());
