@@ -1,6 +1,8 @@
 // Saving and loading the whole state through the real Secret Service. Run it under
-// scripts/with-test-services.sh: it adds items that nothing removes, so it refuses a real keyring.
+// scripts/with-test-services.sh: it writes into the keyring of the session bus, so it refuses a real one.
+#include "core/auth/NoopAuthenticator.hpp"
 #include "core/model/AppStateJson.hpp"
+#include "core/service/VaultService.hpp"
 #include "core/storage/KeychainStore.hpp"
 #include "core/storage/StoreFile.hpp"
 #include "core/support/BundleIdentifier.hpp"
@@ -23,7 +25,8 @@ namespace {
 AppState stateWithVariables(int count) {
     const Date when = currentDate();
     AppState state;
-    EnvVault vault{Uuid::random(), "bench", "/home/dev/bench", ".env", {}, when};
+    // No tracked file: the change is the store's work alone.
+    EnvVault vault{Uuid::random(), "bench", "/home/dev/bench", std::nullopt, {}, when};
     for (int i = 0; i < count; ++i) {
         const Uuid id = Uuid::random();
         const std::string key = "VARIABLE_" + std::to_string(i);
@@ -35,24 +38,16 @@ AppState stateWithVariables(int count) {
     return state;
 }
 
-// The same state with one value changed, as one change of the service leaves it.
-AppState changedOnce(AppState state) {
-    auto& variable = state.vaults.at(0).variables.at(0);
-    variable.value += "-changed";
-    state.secrets.at(0).value = variable.value;
-    state.secrets.at(0).valueFingerprint = sha256Hex(variable.value);
-    return state;
-}
-
 // A store with an item of its own, already written once, and its metadata file in a fresh folder.
 class StoreOnPrivateKeyring {
 public:
     explicit StoreOnPrivateKeyring(const AppState& state)
         : folder_(std::filesystem::temp_directory_path() / ("quorvel-bench-" + Uuid::random().toString())),
           account_("bench-" + Uuid::random().toString()),
-          store_(std::make_shared<SecretServiceKeychain>(), std::string(bundleIdentifier), account_,
-                 folder_ / "vault-metadata.json") {
-        store_.saveState(state);
+          store_(std::make_shared<KeychainStore>(std::make_shared<SecretServiceKeychain>(),
+                                                 std::string(bundleIdentifier), account_,
+                                                 folder_ / "vault-metadata.json")) {
+        store_->saveState(state);
     }
     StoreOnPrivateKeyring(const StoreOnPrivateKeyring&) = delete;
     StoreOnPrivateKeyring& operator=(const StoreOnPrivateKeyring&) = delete;
@@ -68,14 +63,15 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
-    KeychainStore& store() { return store_; }
+    KeychainStore& store() { return *store_; }
+    const std::shared_ptr<KeychainStore>& shared() const { return store_; }
     const std::string& account() const { return account_; }
     const std::filesystem::path& folder() const { return folder_; }
 
 private:
     std::filesystem::path folder_;
     std::string account_;
-    KeychainStore store_;
+    std::shared_ptr<KeychainStore> store_;
 };
 
 // The least a change can cost: one write of the secret into an item already found, over a session
@@ -157,24 +153,27 @@ void loadState(benchmark::State& state) {
         benchmark::DoNotOptimize(fixture.store().loadState());
 }
 
-// One change through the store against the floor of the same run, taken in turns so that both see the
-// same machine: the floor is one direct write of a secret of the item's size plus one atomic write of a
-// file of the metadata file's size. The time reported is the change's; "ratio" is change over floor.
+// One change of the vault service (setVariable on a state of N variables, item and metadata file written)
+// against the floor of the same run, taken in turns so that both see the same machine: the floor is one
+// direct write of a secret of the item's size plus one atomic write of a file of the metadata file's size.
+// The time reported is the change's; "ratio" is change over floor.
 void changeAgainstFloor(benchmark::State& state) {
     if (!onPrivateKeyring(state))
         return;
-    const AppState before = stateWithVariables(static_cast<int>(state.range(0)));
-    const AppState after = changedOnce(before);
-    StoreOnPrivateKeyring fixture(before);
+    StoreOnPrivateKeyring fixture(stateWithVariables(static_cast<int>(state.range(0))));
+    VaultService service(fixture.shared(), std::make_shared<NoopAuthenticator>());
+    service.unlock("bench", ApprovalCapability::writeSecrets);
+    const Uuid vaultID = service.snapshot()->vaults.at(0).id;
     DirectSecretWrite direct(fixture.account());
-    const std::string secret = AppStateJson::encodeAppState(after, JsonLayout::compact);
+    const auto current = service.snapshot();
+    const std::string secret = AppStateJson::encodeAppState(*current, JsonLayout::compact);
     const std::string metadata =
-        AppStateJson::encodeAppState(after.redactedForMetadata(), JsonLayout::compact);
+        AppStateJson::encodeAppState(current->redactedForMetadata(), JsonLayout::compact);
     const auto floorFile = fixture.folder() / "floor.json";
 
     double floorMs = 0;
     double changeMs = 0;
-    bool changed = false;
+    int changes = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         direct.write(secret);
@@ -182,10 +181,9 @@ void changeAgainstFloor(benchmark::State& state) {
         floorMs += millisecondsSince(start);
 
         start = std::chrono::steady_clock::now();
-        fixture.store().saveState(changed ? before : after);
+        service.setVariable(vaultID, "VARIABLE_0", "changed-" + std::to_string(changes++), "project");
         const double change = millisecondsSince(start);
         changeMs += change;
-        changed = !changed;
         state.SetIterationTime(change / 1000.0);
     }
     const auto runs = static_cast<double>(state.iterations());

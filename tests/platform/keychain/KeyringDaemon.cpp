@@ -73,10 +73,19 @@ KeyringDaemon::KeyringDaemon(const std::string& busAddress, const std::filesyste
     }
 }
 
+void KeyringDaemon::suspend() {
+    ::kill(pid_, SIGSTOP);
+}
+
+void KeyringDaemon::resume() {
+    ::kill(pid_, SIGCONT);
+}
+
 KeyringDaemon::~KeyringDaemon() {
     if (pid_ <= 0)
         return;
     ::kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }

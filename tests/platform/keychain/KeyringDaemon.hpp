@@ -18,6 +18,10 @@ public:
     // Ends the daemon and waits for it.
     ~KeyringDaemon();
 
+    // Stops the daemon where it is (SIGSTOP): it still owns its name and its calls, but answers nothing.
+    void suspend();
+    void resume();
+
 private:
     pid_t pid_ = -1;
 };

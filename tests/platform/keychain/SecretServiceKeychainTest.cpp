@@ -334,3 +334,32 @@ TEST_F(SecretServiceTest, AKeptSessionOutlivesARestartOfTheDaemon) {
     daemon = std::make_unique<KeyringDaemon>(bus.address(), keyrings.path(), "throwaway");
     EXPECT_EQ(store.loadState(), second);
 }
+
+TEST_F(SecretServiceTest, AStoppedDaemonFailsWithinTheBoundAndTheOutcomeIsNotKnown) {
+    const PrivateSessionBus bus = PrivateSessionBus::empty();
+    const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    const TemporaryDirectory keyrings;
+    KeyringDaemon daemon(bus.address(), keyrings.path(), "throwaway");
+    KeychainStore store(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
+    const AppState first = stateWithVariables(3, "before-");
+    const AppState second = stateWithVariables(3, "after-");
+    store.saveState(first);
+    EXPECT_EQ(store.loadState(), first);
+    const std::string metadata = readFile(metadataPath);
+
+    daemon.suspend();
+    const std::string notKnown =
+        "Keychain error: The system keyring did not answer within 5 seconds: the outcome is not known.";
+    for (const auto& [what, operation] : std::vector<std::pair<std::string, std::function<void()>>>{
+             {"read", [&] { store.loadState(); }}, {"save", [&] { store.saveState(second); }}}) {
+        SCOPED_TRACE(what);
+        const auto start = SteadyClock::now();
+        EXPECT_EQ(keychainMessage(operation), notKnown);
+        EXPECT_LT(SteadyClock::now() - start, boundedWait);
+    }
+    EXPECT_EQ(readFile(metadataPath), metadata) << "a save whose item write timed out leaves the file alone";
+
+    daemon.resume();
+    const AppState stored = store.loadState();
+    EXPECT_TRUE(stored == first || stored == second) << "the save may or may not have happened";
+}
