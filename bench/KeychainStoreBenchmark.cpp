@@ -1,14 +1,21 @@
 // Saving and loading the whole state through the real Secret Service. Run it under
-// scripts/with-test-services.sh: it adds items that nothing removes, so it refuses a real keyring.
-#include "platform/linux/SecretServiceKeychain.hpp"
+// scripts/with-test-services.sh: it writes into the keyring of the session bus, so it refuses a real one.
+#include "core/auth/NoopAuthenticator.hpp"
+#include "core/model/AppStateJson.hpp"
+#include "core/service/VaultService.hpp"
 #include "core/storage/KeychainStore.hpp"
+#include "core/storage/StoreFile.hpp"
 #include "core/support/BundleIdentifier.hpp"
 #include "core/support/Sha256.hpp"
+#include "platform/linux/SecretServiceKeychain.hpp"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <libsecret/secret.h>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 using namespace quorvel;
@@ -18,7 +25,8 @@ namespace {
 AppState stateWithVariables(int count) {
     const Date when = currentDate();
     AppState state;
-    EnvVault vault{Uuid::random(), "bench", "/home/dev/bench", ".env", {}, when};
+    // No tracked file: the change is the store's work alone.
+    EnvVault vault{Uuid::random(), "bench", "/home/dev/bench", std::nullopt, {}, when};
     for (int i = 0; i < count; ++i) {
         const Uuid id = Uuid::random();
         const std::string key = "VARIABLE_" + std::to_string(i);
@@ -35,28 +43,97 @@ class StoreOnPrivateKeyring {
 public:
     explicit StoreOnPrivateKeyring(const AppState& state)
         : folder_(std::filesystem::temp_directory_path() / ("quorvel-bench-" + Uuid::random().toString())),
-          store_(std::make_shared<SecretServiceKeychain>(), std::string(bundleIdentifier),
-                 "bench-" + Uuid::random().toString(), folder_ / "vault-metadata.json") {
-        store_.saveState(state);
+          account_("bench-" + Uuid::random().toString()),
+          store_(std::make_shared<KeychainStore>(std::make_shared<SecretServiceKeychain>(),
+                                                 std::string(bundleIdentifier), account_,
+                                                 folder_ / "vault-metadata.json")) {
+        store_->saveState(state);
     }
     StoreOnPrivateKeyring(const StoreOnPrivateKeyring&) = delete;
     StoreOnPrivateKeyring& operator=(const StoreOnPrivateKeyring&) = delete;
+    // gnome-keyring rewrites its whole file on every change, so an item left behind would slow down
+    // every later benchmark.
     ~StoreOnPrivateKeyring() {
+        const std::string service(bundleIdentifier);
+        GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+        g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
+        g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(account_.c_str()));
+        secret_service_clear_sync(nullptr, nullptr, attributes, nullptr, nullptr);
+        g_hash_table_unref(attributes);
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
-    KeychainStore& store() { return store_; }
+    KeychainStore& store() { return *store_; }
+    const std::shared_ptr<KeychainStore>& shared() const { return store_; }
+    const std::string& account() const { return account_; }
+    const std::filesystem::path& folder() const { return folder_; }
 
 private:
     std::filesystem::path folder_;
-    KeychainStore store_;
+    std::string account_;
+    std::shared_ptr<KeychainStore> store_;
 };
 
+// The least a change can cost: one write of the secret into an item already found, over a session
+// already open, straight through libsecret.
+class DirectSecretWrite {
+public:
+    explicit DirectSecretWrite(const std::string& account) {
+        GError* error = nullptr;
+        service_ = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+        check(service_ != nullptr, error);
+        const std::string service(bundleIdentifier);
+        GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+        g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
+        g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+        GList* items =
+            secret_service_search_sync(service_, nullptr, attributes, SECRET_SEARCH_UNLOCK, nullptr, &error);
+        g_hash_table_unref(attributes);
+        check(items != nullptr, error);
+        item_ = SECRET_ITEM(g_object_ref(items->data));
+        g_list_free_full(items, g_object_unref);
+    }
+    DirectSecretWrite(const DirectSecretWrite&) = delete;
+    DirectSecretWrite& operator=(const DirectSecretWrite&) = delete;
+    ~DirectSecretWrite() {
+        g_object_unref(item_);
+        g_object_unref(service_);
+    }
+
+    void write(const std::string& data) {
+        SecretValue* value = secret_value_new(data.data(), static_cast<gssize>(data.size()), "text/plain");
+        GError* error = nullptr;
+        const bool written = secret_item_set_secret_sync(item_, value, nullptr, &error);
+        secret_value_unref(value);
+        check(written, error);
+    }
+
+private:
+    static void check(bool ok, GError* error) {
+        if (ok)
+            return;
+        const std::string message = error != nullptr ? error->message : "no item";
+        if (error != nullptr)
+            g_error_free(error);
+        throw std::runtime_error(message);
+    }
+
+    SecretService* service_ = nullptr;
+    SecretItem* item_ = nullptr;
+};
+
+// Only on the private bus of scripts/with-test-services.sh, which names it in QUORVEL_TEST_BUS_ADDRESS.
 bool onPrivateKeyring(benchmark::State& state) {
-    if (std::getenv("QUORVEL_TEST_KEYRING_PASSWORD") != nullptr)
+    const char* marker = std::getenv("QUORVEL_TEST_BUS_ADDRESS");
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (marker != nullptr && bus != nullptr && *marker != '\0' && std::string(marker) == bus)
         return true;
     state.SkipWithError("run under scripts/with-test-services.sh, which provides a throwaway keyring");
     return false;
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 void saveState(benchmark::State& state) {
@@ -76,7 +153,49 @@ void loadState(benchmark::State& state) {
         benchmark::DoNotOptimize(fixture.store().loadState());
 }
 
+// One change of the vault service (setVariable on a state of N variables, item and metadata file written)
+// against the floor of the same run, taken in turns so that both see the same machine: the floor is one
+// direct write of a secret of the item's size plus one atomic write of a file of the metadata file's size.
+// The time reported is the change's; "ratio" is change over floor.
+void changeAgainstFloor(benchmark::State& state) {
+    if (!onPrivateKeyring(state))
+        return;
+    StoreOnPrivateKeyring fixture(stateWithVariables(static_cast<int>(state.range(0))));
+    VaultService service(fixture.shared(), std::make_shared<NoopAuthenticator>());
+    service.unlock("bench", ApprovalCapability::writeSecrets);
+    const Uuid vaultID = service.snapshot()->vaults.at(0).id;
+    DirectSecretWrite direct(fixture.account());
+    const auto current = service.snapshot();
+    const std::string secret = AppStateJson::encodeAppState(*current, JsonLayout::compact);
+    const std::string metadata =
+        AppStateJson::encodeAppState(current->redactedForMetadata(), JsonLayout::compact);
+    const auto floorFile = fixture.folder() / "floor.json";
+
+    double floorMs = 0;
+    double changeMs = 0;
+    int changes = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        direct.write(secret);
+        storefile::write(floorFile, metadata);
+        floorMs += millisecondsSince(start);
+
+        start = std::chrono::steady_clock::now();
+        service.setVariable(vaultID, "VARIABLE_0", "changed-" + std::to_string(changes++), "project");
+        const double change = millisecondsSince(start);
+        changeMs += change;
+        state.SetIterationTime(change / 1000.0);
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = floorMs / runs;
+    state.counters["change_ms"] = changeMs / runs;
+    state.counters["ratio"] = changeMs / floorMs;
+    state.counters["secret_bytes"] = static_cast<double>(secret.size());
+    state.counters["metadata_bytes"] = static_cast<double>(metadata.size());
+}
+
 } // namespace
 
 BENCHMARK(saveState)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadState)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(changeAgainstFloor)->Arg(100)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);

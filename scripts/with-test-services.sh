@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command against a private session bus with an unlocked gnome-keyring (secrets only) on it, in
 # private HOME and XDG folders with a throwaway password, then ends exactly the processes it started.
-# The command sees DBUS_SESSION_BUS_ADDRESS and, for tests that lock the keyring and unlock it again,
-# QUORVEL_TEST_KEYRING_PASSWORD. Exits with the command's status.
+# The command sees DBUS_SESSION_BUS_ADDRESS, the same address in QUORVEL_TEST_BUS_ADDRESS (the keyring tests
+# run only where the two agree, so never against a real keyring) and, for tests that lock the keyring and
+# unlock it again, QUORVEL_TEST_KEYRING_PASSWORD. Exits with the command's status.
 set -euo pipefail
 
 if [ $# -eq 0 ]; then
@@ -11,15 +12,34 @@ if [ $# -eq 0 ]; then
 fi
 
 readonly startup_seconds=20
+readonly stop_seconds=5
 script_dir=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-services.XXXXXX")
 bus_pid=""
 keyring_pid=""
 
+# Whether the child with this pid has ended (a child that ended stays a zombie until it is waited for).
+ended() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    [ "${stat%% *}" = Z ]
+}
+
+# Asks one process this script started to end, waits up to stop_seconds, then kills it.
 stop() {
     local pid=$1
     [ -n "$pid" ] || return 0
     kill "$pid" 2>/dev/null || true
+    local deadline=$((SECONDS + stop_seconds))
+    until ended "$pid"; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            echo "with-test-services: process $pid did not end within ${stop_seconds} s; killing it" >&2
+            kill -KILL "$pid" 2>/dev/null || true
+            break
+        fi
+        sleep 0.1
+    done
     wait "$pid" 2>/dev/null || true
 }
 cleanup() {
@@ -58,7 +78,8 @@ dbus-daemon --config-file="$script_dir/test-session-bus.conf" --address="unix:pa
 bus_pid=$!
 wait_for "$bus_pid" test -s "$work/bus-address" || fail "the private session bus ended or took over ${startup_seconds} s to start"
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus-address")
-export DBUS_SESSION_BUS_ADDRESS
+QUORVEL_TEST_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
+export DBUS_SESSION_BUS_ADDRESS QUORVEL_TEST_BUS_ADDRESS
 
 mkdir -p "$work/home" "$work/data" "$work/config" "$work/cache" "$work/runtime"
 chmod 700 "$work/runtime"

@@ -1,11 +1,13 @@
 #include "core/auth/DeviceAuthError.hpp"
 #include "core/auth/LocalAuthenticator.hpp"
-#include "platform/linux/PamDeviceAuthContext.hpp"
-#include "platform/linux/SecretServiceKeychain.hpp"
 #include "core/service/VaultService.hpp"
 #include "core/storage/KeychainStore.hpp"
 #include "core/support/BundleIdentifier.hpp"
 #include "core/support/FileSystem.hpp"
+#include "platform/keychain/TestServicesGuard.hpp"
+#include "platform/linux/PamDeviceAuthContext.hpp"
+#include "platform/linux/SecretServiceKeychain.hpp"
+#include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 #include <cstdlib>
@@ -38,16 +40,17 @@ private:
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (const auto refusal = quorvel::testing::refusalOutsideTestServices())
+            FAIL() << *refusal;
         const char* wrapper = std::getenv("PAM_WRAPPER");
-        if (wrapper == nullptr || std::string(wrapper) != "1" ||
-            std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
-            GTEST_SKIP() << "needs pam_wrapper and the private Secret Service: run through ./test";
+        if (wrapper == nullptr || std::string(wrapper) != "1")
+            GTEST_SKIP() << "needs pam_wrapper: run through ctest";
         const passwd* entry = ::getpwuid(::getuid());
         ASSERT_NE(entry, nullptr);
         const auto passwords = dir / "passdb";
         files::writeAtomically(passwords, std::string(entry->pw_name) + ":" + password + ":" +
                                               PamDeviceAuthContext::serviceName + "\n");
-        ::setenv("PAM_MATRIX_PASSWD", passwords.c_str(), 1);
+        passwordsFile.emplace("PAM_MATRIX_PASSWD", passwords.string());
         // Its own item, so that the run shares the private keyring with other tests safely.
         store = std::make_shared<KeychainStore>(std::make_shared<SecretServiceKeychain>(),
                                                 std::string(bundleIdentifier),
@@ -59,6 +62,7 @@ protected:
     }
 
     quorvel::testing::TemporaryDirectory dir;
+    std::optional<quorvel::testing::ScopedEnvironment> passwordsFile;
     std::filesystem::path metadataPath = dir / "data" / "org.quorvel.Quorvel" / "vault-metadata.json";
     std::shared_ptr<KeychainStore> store;
 };

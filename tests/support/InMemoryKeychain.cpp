@@ -19,7 +19,7 @@ void apply(InMemoryKeychain::Item& item, const KeychainAttributes& attributes) {
 
 } // namespace
 
-std::optional<KeychainStatus> InMemoryKeychain::failure(Operation operation) const {
+std::optional<KeychainResult> InMemoryKeychain::failure(Operation operation) const {
     const auto it = failures_.find(operation);
     if (it == failures_.end())
         return std::nullopt;
@@ -30,36 +30,36 @@ KeychainReadResult InMemoryKeychain::copyMatching(const KeychainItemQuery& query
                                                   const KeychainReadContext& context) {
     std::lock_guard lock(mutex_);
     readContexts_.push_back(context);
-    if (auto status = failure(Operation::copyMatching))
-        return {*status, std::nullopt};
+    if (auto failed = failure(Operation::copyMatching))
+        return {failed->status, std::nullopt, failed->message};
+    const auto it = items_.find(keyOf(query));
+    if (it == items_.end())
+        return {keychainItemNotFound, std::nullopt, std::nullopt};
+    return {keychainSuccess, it->second.data, std::nullopt};
+}
+
+KeychainResult InMemoryKeychain::update(const KeychainItemQuery& query,
+                                        const KeychainAttributes& attributes) {
+    std::lock_guard lock(mutex_);
+    if (auto failed = failure(Operation::update))
+        return *failed;
     const auto it = items_.find(keyOf(query));
     if (it == items_.end())
         return {keychainItemNotFound, std::nullopt};
-    return {keychainSuccess, it->second.data};
-}
-
-KeychainStatus InMemoryKeychain::update(const KeychainItemQuery& query,
-                                        const KeychainAttributes& attributes) {
-    std::lock_guard lock(mutex_);
-    if (auto status = failure(Operation::update))
-        return *status;
-    const auto it = items_.find(keyOf(query));
-    if (it == items_.end())
-        return keychainItemNotFound;
     apply(it->second, attributes);
     ++updates_;
-    return keychainSuccess;
+    return {keychainSuccess, std::nullopt};
 }
 
-KeychainStatus InMemoryKeychain::add(const KeychainItemQuery& query, const KeychainAttributes& attributes) {
+KeychainResult InMemoryKeychain::add(const KeychainItemQuery& query, const KeychainAttributes& attributes) {
     std::lock_guard lock(mutex_);
-    if (auto status = failure(Operation::add))
-        return *status;
+    if (auto failed = failure(Operation::add))
+        return *failed;
     if (items_.contains(keyOf(query)))
-        return duplicateItem;
+        return {duplicateItem, std::nullopt};
     apply(items_[keyOf(query)], attributes);
     ++adds_;
-    return keychainSuccess;
+    return {keychainSuccess, std::nullopt};
 }
 
 std::optional<KeychainAccessControl>
@@ -78,9 +78,10 @@ std::optional<std::string> InMemoryKeychain::errorMessage(KeychainStatus status)
     return it->second;
 }
 
-void InMemoryKeychain::failOn(Operation operation, KeychainStatus status) {
+void InMemoryKeychain::failOn(Operation operation, KeychainStatus status,
+                              std::optional<std::string> message) {
     std::lock_guard lock(mutex_);
-    failures_[operation] = status;
+    failures_[operation] = {status, std::move(message)};
 }
 
 void InMemoryKeychain::failAccessControl() {

@@ -28,14 +28,16 @@ public:
 
     KeychainReadResult copyMatching(const KeychainItemQuery& query,
                                     const KeychainReadContext& context) override;
-    KeychainStatus update(const KeychainItemQuery& query, const KeychainAttributes& attributes) override;
-    KeychainStatus add(const KeychainItemQuery& query, const KeychainAttributes& attributes) override;
+    KeychainResult update(const KeychainItemQuery& query, const KeychainAttributes& attributes) override;
+    KeychainResult add(const KeychainItemQuery& query, const KeychainAttributes& attributes) override;
     std::optional<KeychainAccessControl> createAccessControl(KeychainAccessibility accessibility,
                                                              KeychainAccessControlFlags flags) override;
     std::optional<std::string> errorMessage(KeychainStatus status) override;
 
-    // Every later call of `operation` answers `status` until stopFailing().
-    void failOn(Operation operation, KeychainStatus status);
+    // Every later call of `operation` answers `status` until stopFailing(), with `message` as the
+    // failure's own sentence when one is given.
+    void failOn(Operation operation, KeychainStatus status,
+                std::optional<std::string> message = std::nullopt);
     // createAccessControl gives nothing until stopFailing().
     void failAccessControl();
     void stopFailing();
@@ -54,11 +56,11 @@ public:
 private:
     using Key = std::pair<std::string, std::string>;
     static Key keyOf(const KeychainItemQuery& query) { return {query.service, query.account}; }
-    std::optional<KeychainStatus> failure(Operation operation) const;
+    std::optional<KeychainResult> failure(Operation operation) const;
 
     mutable std::mutex mutex_;
     std::map<Key, Item> items_;
-    std::map<Operation, KeychainStatus> failures_;
+    std::map<Operation, KeychainResult> failures_;
     bool failAccessControl_ = false;
     std::map<KeychainStatus, std::string> messages_;
     int adds_ = 0;

@@ -1,11 +1,22 @@
 #include "core/storage/Keychain.hpp"
 
+#include <openssl/crypto.h>
+
 namespace quorvel {
 
-QuorvelError keychainError(Keychain& keychain, KeychainStatus status) {
-    if (auto message = keychain.errorMessage(status))
+QuorvelError keychainError(Keychain& keychain, KeychainStatus status, std::optional<std::string> message) {
+    if (!message)
+        message = keychain.errorMessage(status);
+    if (message)
         return QuorvelError::keychain(std::move(*message));
     return QuorvelError::keychain("OSStatus " + std::to_string(status));
+}
+
+void wipeSecretText(std::string& text) noexcept {
+    // The spare capacity too: a shorter text may have replaced a longer one in the same buffer.
+    text.resize(text.capacity()); // never reallocates
+    OPENSSL_cleanse(text.data(), text.size());
+    text.clear();
 }
 
 std::optional<std::string> readKeychainItem(Keychain& keychain, const KeychainItemQuery& query,
@@ -13,18 +24,21 @@ std::optional<std::string> readKeychainItem(Keychain& keychain, const KeychainIt
     auto result = keychain.copyMatching(query, context);
     if (result.status == keychainItemNotFound)
         return std::nullopt;
-    if (result.status != keychainSuccess || !result.data)
-        throw keychainError(keychain, result.status);
+    if (result.status != keychainSuccess || !result.data) {
+        if (result.data)
+            wipeSecretText(*result.data);
+        throw keychainError(keychain, result.status, std::move(result.message));
+    }
     return std::move(result.data);
 }
 
 void writeKeychainItem(Keychain& keychain, const KeychainItemQuery& query,
                        const KeychainAttributes& attributes) {
-    KeychainStatus status = keychain.update(query, attributes);
-    if (status == keychainItemNotFound)
-        status = keychain.add(query, attributes);
-    if (status != keychainSuccess)
-        throw keychainError(keychain, status);
+    KeychainResult result = keychain.update(query, attributes);
+    if (result.status == keychainItemNotFound)
+        result = keychain.add(query, attributes);
+    if (result.status != keychainSuccess)
+        throw keychainError(keychain, result.status, std::move(result.message));
 }
 
 } // namespace quorvel

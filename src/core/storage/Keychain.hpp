@@ -8,8 +8,7 @@
 
 namespace quorvel {
 
-// The outcome of a keychain operation: success, no such item, or any other value for a failure whose
-// text `Keychain::errorMessage` gives.
+// The status of a keychain operation: success, no such item, or any other value for a failure.
 using KeychainStatus = std::int32_t;
 inline constexpr KeychainStatus keychainSuccess = 0;
 inline constexpr KeychainStatus keychainItemNotFound = -25300;
@@ -49,9 +48,19 @@ struct KeychainAttributes {
     std::optional<std::string> description;
 };
 
+// What an update or add did. A failure carries its own sentence when the system gave one for this very
+// call, so that no call can report another's; without one `Keychain::errorMessage` speaks for the status.
+struct KeychainResult {
+    KeychainStatus status = keychainSuccess;
+    std::optional<std::string> message;
+
+    friend bool operator==(const KeychainResult&, const KeychainResult&) = default;
+};
+
 struct KeychainReadResult {
     KeychainStatus status = keychainSuccess;
     std::optional<std::string> data;
+    std::optional<std::string> message;
 };
 
 // The platform operations the keychain stores are built on. A locked store, a dismissed unlock or an
@@ -65,8 +74,8 @@ public:
     virtual KeychainReadResult copyMatching(const KeychainItemQuery& query,
                                             const KeychainReadContext& context) = 0;
     // Changes every matching item; keychainItemNotFound when there is none.
-    virtual KeychainStatus update(const KeychainItemQuery& query, const KeychainAttributes& attributes) = 0;
-    virtual KeychainStatus add(const KeychainItemQuery& query, const KeychainAttributes& attributes) = 0;
+    virtual KeychainResult update(const KeychainItemQuery& query, const KeychainAttributes& attributes) = 0;
+    virtual KeychainResult add(const KeychainItemQuery& query, const KeychainAttributes& attributes) = 0;
     // Nothing when the access control cannot be made.
     virtual std::optional<KeychainAccessControl> createAccessControl(KeychainAccessibility accessibility,
                                                                      KeychainAccessControlFlags flags) = 0;
@@ -74,8 +83,25 @@ public:
     virtual std::optional<std::string> errorMessage(KeychainStatus status) = 0;
 };
 
-// QuorvelError::keychain with the system's message for the status, or "OSStatus " and the number.
-QuorvelError keychainError(Keychain& keychain, KeychainStatus status);
+// QuorvelError::keychain with the failure's own message, else the system's message for the status, else
+// "OSStatus " and the number.
+QuorvelError keychainError(Keychain& keychain, KeychainStatus status,
+                           std::optional<std::string> message = std::nullopt);
+
+// Overwrites the whole buffer of a text that held secret values (OPENSSL_cleanse) and empties it.
+void wipeSecretText(std::string& text) noexcept;
+
+// Wipes a text that holds secret values when the scope ends, however it ends.
+class SecretTextWipe {
+public:
+    explicit SecretTextWipe(std::string& text) : text_(text) {}
+    SecretTextWipe(const SecretTextWipe&) = delete;
+    SecretTextWipe& operator=(const SecretTextWipe&) = delete;
+    ~SecretTextWipe() { wipeSecretText(text_); }
+
+private:
+    std::string& text_;
+};
 
 // The item's data; nothing when no item matches. Any other failure, and success without data, throw.
 std::optional<std::string> readKeychainItem(Keychain& keychain, const KeychainItemQuery& query,

@@ -6,8 +6,10 @@ KeychainAttributes protectedAttributes(Keychain& keychain, std::string data, std
                                        std::string description) {
     auto accessControl = keychain.createAccessControl(KeychainAccessibility::whenUnlockedThisDeviceOnly,
                                                       KeychainAccessControlFlags::userPresence);
-    if (!accessControl)
+    if (!accessControl) {
+        wipeSecretText(data);
         throw QuorvelError::keychain("Unable to create Keychain user-presence access control.");
+    }
     KeychainAttributes attributes;
     attributes.data = std::move(data);
     attributes.accessControl = *accessControl;

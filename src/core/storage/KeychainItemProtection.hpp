@@ -8,7 +8,8 @@
 namespace quorvel::KeychainItemProtection {
 
 // Data, a user-presence access control (readable while unlocked, on this device only), label and
-// description. Throws QuorvelError::keychain when the access control cannot be made.
+// description. Throws QuorvelError::keychain when the access control cannot be made, and then wipes the
+// data it was given.
 KeychainAttributes protectedAttributes(Keychain& keychain, std::string data, std::string label,
                                        std::string description);
 

@@ -29,15 +29,17 @@ KeychainItemQuery KeychainStore::baseQuery() const {
 }
 
 AppState KeychainStore::loadState() {
-    const auto data = readKeychainItem(*keychain_, baseQuery(), {operationPrompt, true});
+    auto data = readKeychainItem(*keychain_, baseQuery(), {operationPrompt, true});
     if (!data)
         return {};
+    const SecretTextWipe wipe(*data);
     return AppStateJson::decodeAppState(*data);
 }
 
 void KeychainStore::saveState(const AppState& state) {
     auto attributes = KeychainItemProtection::protectedAttributes(
         *keychain_, AppStateJson::encodeAppState(state, JsonLayout::compact), itemLabel, operationPrompt);
+    const SecretTextWipe wipe(*attributes.data);
     writeKeychainItem(*keychain_, baseQuery(), attributes);
     saveMetadata(state);
 }

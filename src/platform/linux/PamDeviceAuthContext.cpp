@@ -9,7 +9,6 @@
 #include <optional>
 #include <pwd.h>
 #include <security/pam_appl.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -194,19 +193,27 @@ void run(const std::shared_ptr<Evaluation>& evaluation) {
 
 } // namespace
 
-PamDeviceAuthContext::PamDeviceAuthContext(std::shared_ptr<PamConversation> conversation)
+PamDeviceAuthContext::PamDeviceAuthContext(std::shared_ptr<PamConversation> conversation,
+                                           std::shared_ptr<PamWorkers> workers)
     : conversation_(std::move(conversation)), done_(std::make_shared<std::promise<void>>()),
-      finished_(done_->get_future().share()) {}
+      finished_(done_->get_future().share()),
+      workers_(workers ? std::move(workers) : std::make_shared<PamWorkers>()) {}
 
-// The worker owns what it uses; it may outlive the context by the time PAM needs to unwind after a cancel.
+// The worker shares what it uses, so it may outlive the context while PAM unwinds after a cancel; its
+// owner joins it.
 PamDeviceAuthContext::~PamDeviceAuthContext() {
     if (!started_)
         done_->set_value();
 }
 
 DeviceAuthContextFactory PamDeviceAuthContext::factory(std::shared_ptr<PamConversation> conversation) {
-    return [conversation = std::move(conversation)]() -> std::unique_ptr<DeviceAuthContext> {
-        return std::make_unique<PamDeviceAuthContext>(conversation);
+    // The workers are declared last: they are joined before the conversation is let go.
+    struct Shared {
+        std::shared_ptr<PamConversation> conversation;
+        std::shared_ptr<PamWorkers> workers = std::make_shared<PamWorkers>();
+    };
+    return [shared = Shared{std::move(conversation)}]() -> std::unique_ptr<DeviceAuthContext> {
+        return std::make_unique<PamDeviceAuthContext>(shared.conversation, shared.workers);
     };
 }
 
@@ -247,14 +254,14 @@ void PamDeviceAuthContext::evaluate(const std::string& reason, Reply reply) {
 
     auto done = done_;
     try {
-        std::thread([evaluation, done] {
+        workers_->start([evaluation, done] {
             try {
                 run(evaluation);
             } catch (...) {
                 evaluation->replyOnce(false, std::current_exception());
             }
             done->set_value();
-        }).detach();
+        });
     } catch (const std::system_error&) {
         done->set_value();
         evaluation->replyOnce(false, std::make_exception_ptr(DeviceAuthError(

@@ -2,6 +2,7 @@
 
 #include "core/auth/DeviceAuthContext.hpp"
 #include "platform/linux/PamConversation.hpp"
+#include "platform/linux/PamWorkers.hpp"
 
 #include <chrono>
 #include <future>
@@ -13,16 +14,22 @@ namespace quorvel {
 // Device-owner authentication through PAM: the "quorvel" service, the account of the real user id,
 // pam_authenticate (refusing an empty password) then pam_acct_mgmt, and always pam_end. The evaluation runs
 // on a worker thread of its own; its reply comes exactly once: a success, or a DeviceAuthError (at once,
-// with userCancel, when the owner cancels, without waiting for the module to finish).
+// with userCancel, when the owner cancels, without waiting for the module to finish). The worker belongs to
+// a PamWorkers that joins it when the last of its holders goes: the factory's contexts share one, held by
+// the factory, so a cancelled call returns without waiting for PAM to unwind.
 class PamDeviceAuthContext final : public DeviceAuthContext {
 public:
     // The PAM service name; fixed, never taken from the environment.
     static constexpr const char* serviceName = "quorvel";
 
-    explicit PamDeviceAuthContext(std::shared_ptr<PamConversation> conversation);
+    // Without workers of its own to join them, the context joins its worker when it goes.
+    explicit PamDeviceAuthContext(std::shared_ptr<PamConversation> conversation,
+                                  std::shared_ptr<PamWorkers> workers = nullptr);
     ~PamDeviceAuthContext() override;
 
-    // A fresh context for each call of the authenticator, all sharing one conversation.
+    // A fresh context for each call of the authenticator, all sharing one conversation and one owner of
+    // their workers; destroying the factory (and the last context) joins every worker, then lets go of
+    // the conversation.
     static DeviceAuthContextFactory factory(std::shared_ptr<PamConversation> conversation);
 
     void setCancelTitle(std::string title) override { cancelTitle_ = std::move(title); }
@@ -42,6 +49,8 @@ private:
     std::shared_ptr<std::promise<void>> done_;
     std::shared_future<void> finished_;
     bool started_ = false;
+    // Last, so that it is joined before anything else goes.
+    std::shared_ptr<PamWorkers> workers_;
 };
 
 } // namespace quorvel

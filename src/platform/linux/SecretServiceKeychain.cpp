@@ -2,8 +2,13 @@
 
 #include "core/support/BundleIdentifier.hpp"
 
+// The calls on object paths: they let the keychain keep an item's path and talk to it with a bound of its
+// own, without a proxy object per item.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
-#include <memory>
+#include <map>
+#include <openssl/crypto.h>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,13 +17,30 @@ namespace quorvel {
 namespace {
 
 constexpr const char* secretsPath = "/org/freedesktop/secrets";
+constexpr const char* serviceInterface = "org.freedesktop.Secret.Service";
+constexpr const char* collectionInterface = "org.freedesktop.Secret.Collection";
+constexpr const char* itemInterface = "org.freedesktop.Secret.Item";
+constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
+constexpr const char* noObject = "/";
 constexpr const char* contentType = "text/plain";
 constexpr int timeoutMs = static_cast<int>(SecretServiceKeychain::callTimeout.count());
 
-// A failure inside one call; the public operations turn it into a status.
+// What a failure says about the session it happened on.
+enum class Cause {
+    other,
+    // The object asked for is not there (any more); a new search may find the item elsewhere.
+    gone,
+    // The session or the connection is no longer good; a new one may succeed.
+    stale,
+    // No answer in time; whatever was asked may still happen.
+    timedOut,
+};
+
+// A failure inside one call; the public operations turn it into a result.
 struct Failure {
     KeychainStatus status;
     std::string detail;
+    Cause cause = Cause::other;
 };
 
 struct ObjectUnref {
@@ -31,64 +53,21 @@ struct ErrorFree {
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
+struct VariantUnref {
+    void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+
 struct ValueUnref {
     void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 
-struct TableUnref {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using TablePtr = std::unique_ptr<GHashTable, TableUnref>;
-
-// A list of proxies (items or collections) that owns a reference to each.
-class ProxyList {
-public:
-    ProxyList() = default;
-    explicit ProxyList(GList* list) : list_(list) {}
-    ProxyList(const ProxyList&) = delete;
-    ProxyList& operator=(const ProxyList&) = delete;
-    ProxyList(ProxyList&& other) noexcept : list_(std::exchange(other.list_, nullptr)) {}
-    ProxyList& operator=(ProxyList&& other) noexcept {
-        std::swap(list_, other.list_);
-        return *this;
-    }
-    ~ProxyList() { g_list_free_full(list_, g_object_unref); }
-
-    GList* get() const { return list_; }
-    bool empty() const { return list_ == nullptr; }
-    std::size_t size() const { return g_list_length(list_); }
-    void append(gpointer proxy) { list_ = g_list_append(list_, g_object_ref(proxy)); }
-
-    template <typename Keep> ProxyList filtered(Keep keep) const {
-        ProxyList kept;
-        for (GList* entry = list_; entry != nullptr; entry = entry->next)
-            if (keep(entry->data))
-                kept.append(entry->data);
-        return kept;
-    }
-
-    // Calls to these proxies wait at most callTimeout.
-    void bound() const {
-        for (GList* entry = list_; entry != nullptr; entry = entry->next)
-            g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(entry->data), timeoutMs);
-    }
-
-private:
-    GList* list_ = nullptr;
-};
-
-const SecretSchema& itemSchema() {
-    static const std::string name = std::string(bundleIdentifier) + ".item";
-    static const SecretSchema schema = [] {
-        SecretSchema built{};
-        built.name = name.c_str();
-        built.flags = SECRET_SCHEMA_NONE;
-        built.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        built.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return built;
-    }();
-    return schema;
+bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+    for (const auto candidate : names)
+        if (name == candidate)
+            return true;
+    return false;
 }
 
 bool timedOut(const GError* error) {
@@ -106,257 +85,571 @@ bool unreachable(const GError* error) {
            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_DISCONNECTED);
 }
 
+Failure timeoutFailure() {
+    return {SecretServiceKeychain::timedOut, {}, Cause::timedOut};
+}
+
 // Throws what a failed call said, sorted into this layer's statuses; `status` serves where nothing finer
 // fits.
 [[noreturn]] void fail(GError* raw, KeychainStatus status = SecretServiceKeychain::serviceFailed) {
     ErrorPtr error(raw);
     if (error == nullptr)
         throw Failure{status, {}};
-    if (g_dbus_error_is_remote_error(error.get()))
+    std::string remote;
+    if (gchar* name = g_dbus_error_get_remote_error(error.get())) {
+        remote = name;
+        g_free(name);
         g_dbus_error_strip_remote_error(error.get());
+    }
     if (timedOut(error.get()))
-        throw Failure{SecretServiceKeychain::serviceUnavailable,
-                      "no answer within " +
-                          std::to_string(SecretServiceKeychain::callTimeout.count() / 1000) + " seconds"};
+        throw timeoutFailure();
+    if (remote == "org.freedesktop.Secret.Error.IsLocked" ||
+        g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
+        throw Failure{SecretServiceKeychain::collectionLocked, error->message};
+    if (isOneOf(remote,
+                {"org.freedesktop.Secret.Error.NoSuchObject", "org.freedesktop.DBus.Error.UnknownObject",
+                 "org.freedesktop.DBus.Error.UnknownInterface", "org.freedesktop.DBus.Error.UnknownMethod"}))
+        throw Failure{status, error->message, Cause::gone};
+    if (remote == "org.freedesktop.Secret.Error.NoSession")
+        throw Failure{status, error->message, Cause::stale};
     if (unreachable(error.get()))
-        status = SecretServiceKeychain::serviceUnavailable;
-    else if (g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
-        status = SecretServiceKeychain::collectionLocked;
+        throw Failure{SecretServiceKeychain::serviceUnavailable, error->message, Cause::stale};
     throw Failure{status, error->message};
 }
 
-// The name libsecret talks to.
-const char* secretsBusName() {
-    const char* name = g_getenv("SECRET_SERVICE_BUS_NAME");
-    return name != nullptr ? name : "org.freedesktop.secrets";
+// Starts one asynchronous step with its cancellable and completion callback.
+using StartStep = void (*)(GCancellable*, GAsyncReadyCallback, gpointer);
+
+// Runs one asynchronous step to its end on `context`, the thread's default context while it runs, and
+// cancels it once callTimeout has passed without an answer.
+GObjectPtr<GAsyncResult> runBounded(GMainContext* context, StartStep start) {
+    struct Waiting {
+        GCancellable* cancellable;
+        GAsyncResult* result = nullptr;
+        bool expired = false;
+    };
+    const GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+    Waiting waiting{cancellable.get()};
+    start(
+        cancellable.get(),
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            static_cast<Waiting*>(data)->result = G_ASYNC_RESULT(g_object_ref(result));
+        },
+        &waiting);
+    GSource* timer = g_timeout_source_new(static_cast<guint>(timeoutMs));
+    g_source_set_callback(
+        timer,
+        [](gpointer data) -> gboolean {
+            auto& expiring = *static_cast<Waiting*>(data);
+            expiring.expired = true;
+            g_cancellable_cancel(expiring.cancellable);
+            return G_SOURCE_REMOVE;
+        },
+        &waiting, nullptr);
+    g_source_attach(timer, context);
+    while (waiting.result == nullptr)
+        g_main_context_iteration(context, TRUE);
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    GObjectPtr<GAsyncResult> result(waiting.result);
+    if (waiting.expired)
+        throw timeoutFailure();
+    return result;
 }
 
-// One conversation with the Secret Service: its own proxy and encrypted session, and a main context of
-// its own so that nothing it subscribes to is left queued anywhere else.
-class Conversation {
+// Makes `context` the thread's default for the scope.
+class ThreadDefaultContext {
 public:
-    Conversation() : context_(g_main_context_new()) {
+    explicit ThreadDefaultContext(GMainContext* context) : context_(context) {
         g_main_context_push_thread_default(context_);
+    }
+    ThreadDefaultContext(const ThreadDefaultContext&) = delete;
+    ThreadDefaultContext& operator=(const ThreadDefaultContext&) = delete;
+    ~ThreadDefaultContext() { g_main_context_pop_thread_default(context_); }
+
+private:
+    GMainContext* context_;
+};
+
+GVariant* objectPaths(const std::vector<std::string>& paths) {
+    std::vector<const gchar*> raw;
+    raw.reserve(paths.size());
+    for (const auto& path : paths)
+        raw.push_back(path.c_str());
+    return g_variant_new_objv(raw.data(), static_cast<gssize>(raw.size()));
+}
+
+std::vector<std::string> pathsOf(GVariant* array) {
+    std::vector<std::string> paths;
+    GVariantIter iter;
+    g_variant_iter_init(&iter, array);
+    const gchar* path = nullptr;
+    while (g_variant_iter_next(&iter, "&o", &path))
+        paths.emplace_back(path);
+    return paths;
+}
+
+// The attributes that find an item of ours, as libsecret writes them for the schema.
+GVariant* itemAttributes(const KeychainItemQuery& query) {
+    static const std::string schemaName = std::string(bundleIdentifier) + ".item";
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{ss}"));
+    g_variant_builder_add(&builder, "{ss}", "service", query.service.c_str());
+    g_variant_builder_add(&builder, "{ss}", "account", query.account.c_str());
+    g_variant_builder_add(&builder, "{ss}", "xdg:schema", schemaName.c_str());
+    return g_variant_builder_end(&builder);
+}
+
+// The buffer stays the caller's, who wipes it.
+void leaveToCaller(gpointer) {}
+
+std::optional<std::string> describe(KeychainStatus status, const std::string& detail) {
+    std::string sentence;
+    switch (status) {
+    case keychainSuccess:
+        return "No error.";
+    case keychainItemNotFound:
+        return "The item could not be found in the system keyring.";
+    case SecretServiceKeychain::serviceUnavailable:
+        sentence = "The system keyring is not available on the session bus";
+        break;
+    case SecretServiceKeychain::noDefaultCollection:
+        sentence = "The system keyring has no default collection for new items";
+        break;
+    case SecretServiceKeychain::collectionLocked:
+        sentence = "The system keyring is locked";
+        break;
+    case SecretServiceKeychain::unlockDismissed:
+        sentence = "The system keyring stayed locked: its unlock was dismissed";
+        break;
+    case SecretServiceKeychain::serviceFailed:
+        sentence = "The system keyring reported an error";
+        break;
+    case SecretServiceKeychain::timedOut:
+        sentence = "The system keyring did not answer within " +
+                   std::to_string(SecretServiceKeychain::callTimeout.count() / 1000) +
+                   " seconds: the outcome is not known";
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (!detail.empty())
+        sentence += " (" + detail + ")";
+    return sentence + ".";
+}
+
+} // namespace
+
+// One connection to the Secret Service with its encrypted session, on a main context of its own so that
+// nothing it subscribes to is queued anywhere else; and the items it has found. One thread at a time.
+class SecretServiceKeychain::Session {
+public:
+    // An item found by its query, with its label once known.
+    struct Found {
+        std::string path;
+        std::optional<std::string> label;
+    };
+
+    struct Matches {
+        std::vector<std::string> unlocked;
+        std::vector<std::string> locked;
+        bool empty() const { return unlocked.empty() && locked.empty(); }
+        std::size_t count() const { return unlocked.size() + locked.size(); }
+    };
+
+    Session() : context_(g_main_context_new()) {
         try {
-            connect();
+            open();
         } catch (...) {
             close();
             throw;
         }
     }
-    Conversation(const Conversation&) = delete;
-    Conversation& operator=(const Conversation&) = delete;
-    ~Conversation() { close(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() { close(); }
 
-    SecretService* service() const { return service_.get(); }
-
-    // Every item matching the query, unlocked ones first.
-    ProxyList search(const KeychainItemQuery& query) const {
-        TablePtr attributes(secret_attributes_build(&itemSchema(), "service", query.service.c_str(),
-                                                    "account", query.account.c_str(), nullptr));
-        GError* error = nullptr;
-        ProxyList items(secret_service_search_sync(service(), &itemSchema(), attributes.get(),
-                                                   SECRET_SEARCH_ALL, nullptr, &error));
-        if (error != nullptr)
-            fail(error);
-        items.bound();
-        return items;
-    }
-
-    // Unlocks every one of `objects` through the keyring's prompt, or fails.
-    void unlock(const ProxyList& objects) const {
-        GError* error = nullptr;
-        GList* unlocked = nullptr;
-        const gint count = secret_service_unlock_sync(service(), objects.get(), nullptr, &unlocked, &error);
-        ProxyList done(unlocked);
-        if (error != nullptr)
-            fail(error);
-        if (count < static_cast<gint>(objects.size()))
-            throw Failure{SecretServiceKeychain::unlockDismissed, {}};
-    }
-
-    // Before a search may answer "not found", every collection must be open to it. Returns whether
-    // something had to be unlocked (and the search must run again).
-    bool openAllCollections(bool interactionAllowed) const {
-        GError* error = nullptr;
-        if (!secret_service_load_collections_sync(service(), nullptr, &error))
-            fail(error);
-        ProxyList collections(secret_service_get_collections(service()));
-        collections.bound();
-        ProxyList locked = collections.filtered(
-            [](gpointer collection) { return secret_collection_get_locked(SECRET_COLLECTION(collection)); });
-        if (locked.empty())
+    // Whether the connection is still open and the daemon that opened the session still owns the name.
+    bool usable() {
+        drain();
+        if (g_dbus_connection_is_closed(connection_.get()))
             return false;
-        if (!interactionAllowed)
-            throw Failure{SecretServiceKeychain::collectionLocked, {}};
-        unlock(locked);
-        return true;
+        gchar* owner = g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service_.get()));
+        const bool same = owner != nullptr && owner_ == owner;
+        g_free(owner);
+        return same;
     }
+
+    // Runs one step with the session's context as the thread's default, so that whatever libsecret sets up
+    // on the way (a prompt, say) is delivered there and released with the session.
+    template <typename Step> auto run(Step& step) {
+        const ThreadDefaultContext onContext(context_);
+        return step(*this);
+    }
+
+    Found* remembered(const KeychainItemQuery& query) {
+        const auto it = found_.find({query.service, query.account});
+        return it == found_.end() ? nullptr : &it->second;
+    }
+    void remember(const KeychainItemQuery& query, Found found) {
+        found_.insert_or_assign({query.service, query.account}, std::move(found));
+    }
+    void forget(const KeychainItemQuery& query) { found_.erase({query.service, query.account}); }
 
     // The items matching the query, after making sure an empty answer means no such item.
-    ProxyList find(const KeychainItemQuery& query, bool interactionAllowed) const {
-        ProxyList items = search(query);
+    Matches find(const KeychainItemQuery& query, bool interactionAllowed) {
+        Matches items = search(query);
         if (items.empty() && openAllCollections(interactionAllowed))
             items = search(query);
         return items;
     }
 
-    GObjectPtr<SecretCollection> defaultCollection() const {
-        GError* error = nullptr;
-        GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
-            service(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
-        if (error != nullptr)
-            fail(error);
-        if (collection == nullptr)
-            throw Failure{SecretServiceKeychain::noDefaultCollection, {}};
-        g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(collection.get()), timeoutMs);
-        return collection;
+    // Unlocks every one of `objects`, through the keyring's prompt when it asks for one, or fails.
+    void unlock(const std::vector<std::string>& objects) {
+        const VariantPtr reply = call(secretsPath, serviceInterface, "Unlock",
+                                      g_variant_new("(@ao)", objectPaths(objects)), "(aoo)");
+        const VariantPtr unlockedAtOnce(g_variant_get_child_value(reply.get(), 0));
+        std::size_t unlocked = g_variant_n_children(unlockedAtOnce.get());
+        const gchar* prompt = nullptr;
+        g_variant_get_child(reply.get(), 1, "&o", &prompt);
+        if (std::string_view(prompt) != noObject) {
+            const VariantPtr byPrompt(promptFor(prompt, G_VARIANT_TYPE("ao")));
+            unlocked += g_variant_n_children(byPrompt.get());
+        }
+        if (unlocked < objects.size())
+            throw Failure{unlockDismissed, {}};
+    }
+
+    // The item's secret. libsecret's own copy is wiped before it is freed: a large one does not fit its
+    // locked memory and would otherwise be given back as it is.
+    std::string readSecret(const std::string& item) {
+        const VariantPtr reply =
+            call(item, itemInterface, "GetSecret",
+                 g_variant_new("(o)", secret_service_get_session_dbus_path(service_.get())), "((oayays))");
+        const VariantPtr encoded(g_variant_get_child_value(reply.get(), 0));
+        const ValuePtr value(secret_service_decode_dbus_secret(service_.get(), encoded.get()));
+        if (value == nullptr)
+            throw Failure{serviceFailed, "its answer could not be decrypted", Cause::stale};
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(value.get(), &length);
+        if (bytes == nullptr || length == 0)
+            return {};
+        std::string data(bytes, length);
+        OPENSSL_cleanse(const_cast<gchar*>(bytes), length);
+        return data;
+    }
+
+    // Writes the attributes that the Secret Service keeps into a found item.
+    void write(Found& item, const KeychainAttributes& attributes) {
+        if (attributes.data)
+            call(item.path, itemInterface, "SetSecret",
+                 g_variant_new("(@(oayays))", encodedSecret(*attributes.data)), "()");
+        if (attributes.label) {
+            if (!item.label) {
+                const VariantPtr label = property(item.path, itemInterface, "Label");
+                item.label = g_variant_get_string(label.get(), nullptr);
+            }
+            if (*item.label != *attributes.label) {
+                call(item.path, propertiesInterface, "Set",
+                     g_variant_new("(ssv)", itemInterface, "Label",
+                                   g_variant_new_string(attributes.label->c_str())),
+                     "()");
+                item.label = *attributes.label;
+            }
+        }
+    }
+
+    // A new item in the default collection; should one with these attributes have appeared meanwhile, it
+    // is replaced, not doubled.
+    Found create(const KeychainItemQuery& query, const KeychainAttributes& attributes) {
+        const std::string collection = defaultCollection();
+        const VariantPtr locked = property(collection, collectionInterface, "Locked");
+        if (g_variant_get_boolean(locked.get()))
+            unlock({collection});
+
+        const std::string label = attributes.label.value_or(query.account);
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Label",
+                              g_variant_new_string(label.c_str()));
+        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Attributes",
+                              itemAttributes(query));
+        const std::string none;
+        const VariantPtr reply =
+            call(collection, collectionInterface, "CreateItem",
+                 g_variant_new("(a{sv}@(oayays)b)", &properties,
+                               encodedSecret(attributes.data ? *attributes.data : none), TRUE),
+                 "(oo)");
+        const gchar* item = nullptr;
+        const gchar* prompt = nullptr;
+        g_variant_get(reply.get(), "(&o&o)", &item, &prompt);
+        if (std::string_view(item) != noObject)
+            return {item, label};
+        if (std::string_view(prompt) == noObject)
+            throw Failure{serviceFailed, "no item was made"};
+        const VariantPtr made(promptFor(prompt, G_VARIANT_TYPE("o")));
+        return {g_variant_get_string(made.get(), nullptr), label};
     }
 
 private:
-    void connect() {
+    void open() {
+        const ThreadDefaultContext onContext(context_);
         GError* error = nullptr;
-        connection_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+        const auto bus =
+            runBounded(context_, [](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+                g_bus_get(G_BUS_TYPE_SESSION, cancellable, done, data);
+            });
+        connection_.reset(g_bus_get_finish(bus.get(), &error));
         if (connection_ == nullptr)
-            fail(error, SecretServiceKeychain::serviceUnavailable);
+            fail(error, serviceUnavailable);
         // A bus that goes away must fail the call, not end the program.
         g_dbus_connection_set_exit_on_close(connection_.get(), FALSE);
+        if (g_dbus_connection_is_closed(connection_.get()))
+            throw Failure{serviceUnavailable, "the connection to the session bus is closed", Cause::stale};
 
-        // A bounded first contact: a daemon that owns the name but hangs fails here, not in the proxy's
-        // set-up, which would wait the bus's own 25 seconds.
-        GVariant* pong = g_dbus_connection_call_sync(connection_.get(), secretsBusName(), secretsPath,
-                                                     "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
-                                                     G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, &error);
-        if (pong == nullptr)
-            fail(error, SecretServiceKeychain::serviceUnavailable);
-        g_variant_unref(pong);
+        // A first contact before any proxy is made: a missing daemon fails here at once.
+        const char* name = g_getenv("SECRET_SERVICE_BUS_NAME");
+        busName_ = name != nullptr ? name : "org.freedesktop.secrets";
+        call(secretsPath, "org.freedesktop.DBus.Peer", "Ping", nullptr, "()", serviceUnavailable);
 
-        // A proxy of our own rather than libsecret's shared one, so that nothing outlives the call.
-        service_.reset(
-            secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, nullptr, &error));
+        // A proxy of our own rather than libsecret's shared one, so that its session is ours alone.
+        const auto opened =
+            runBounded(context_, [](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+                secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable,
+                                    done, data);
+            });
+        service_.reset(secret_service_open_finish(opened.get(), &error));
         if (service_ == nullptr)
-            fail(error, SecretServiceKeychain::serviceUnavailable);
+            fail(error, serviceUnavailable);
         g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service_.get()), timeoutMs);
-        if (!secret_service_ensure_session_sync(service_.get(), nullptr, &error))
-            fail(error);
+        if (secret_service_get_session_dbus_path(service_.get()) == nullptr)
+            throw Failure{serviceFailed, "no session could be opened"};
+        gchar* owner = g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service_.get()));
+        if (owner == nullptr)
+            throw Failure{serviceUnavailable, {}};
+        owner_ = owner;
+        g_free(owner);
     }
 
     void close() {
-        // The session bus connection is shared within the process: let go of it, never close it.
+        found_.clear();
         service_.reset();
         connection_.reset();
+        drain();
+        g_main_context_unref(context_);
+    }
+
+    // Handles what the bus delivered since the last call, such as the daemon going away.
+    void drain() {
         while (g_main_context_iteration(context_, FALSE)) {
         }
-        g_main_context_pop_thread_default(context_);
-        g_main_context_unref(context_);
-        context_ = nullptr;
+    }
+
+    // One method call that waits at most callTimeout for its answer.
+    VariantPtr call(const std::string& path, const char* interface, const char* method, GVariant* parameters,
+                    const char* replyType, KeychainStatus status = serviceFailed) {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(
+            connection_.get(), busName_.c_str(), path.c_str(), interface, method, parameters,
+            G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, &error);
+        if (reply == nullptr)
+            fail(error, status);
+        return VariantPtr(reply);
+    }
+
+    VariantPtr property(const std::string& path, const char* interface, const char* name) {
+        const VariantPtr reply =
+            call(path, propertiesInterface, "Get", g_variant_new("(ss)", interface, name), "(v)");
+        GVariant* value = nullptr;
+        g_variant_get(reply.get(), "(v)", &value);
+        return VariantPtr(value);
+    }
+
+    // Waits for a person to answer the keyring's prompt: no bound. Dismissed, it fails.
+    GVariant* promptFor(const gchar* prompt, const GVariantType* resultType) {
+        GError* error = nullptr;
+        GVariant* result =
+            secret_service_prompt_at_dbus_path_sync(service_.get(), prompt, nullptr, resultType, &error);
+        if (error != nullptr)
+            fail(error);
+        if (result == nullptr)
+            throw Failure{unlockDismissed, {}};
+        return result;
+    }
+
+    // The secret encrypted for this session, from the caller's buffer without another copy.
+    GVariant* encodedSecret(const std::string& data) {
+        const ValuePtr value(secret_value_new_full(data.empty() ? nullptr : const_cast<char*>(data.data()),
+                                                   static_cast<gssize>(data.size()), contentType,
+                                                   leaveToCaller));
+        GVariant* encoded = secret_service_encode_dbus_secret(service_.get(), value.get());
+        if (encoded == nullptr)
+            throw Failure{serviceFailed, "the secret could not be encrypted"};
+        return encoded;
+    }
+
+    // Every item matching the query, in every collection.
+    Matches search(const KeychainItemQuery& query) {
+        const VariantPtr reply = call(secretsPath, serviceInterface, "SearchItems",
+                                      g_variant_new("(@a{ss})", itemAttributes(query)), "(aoao)");
+        const VariantPtr unlocked(g_variant_get_child_value(reply.get(), 0));
+        const VariantPtr locked(g_variant_get_child_value(reply.get(), 1));
+        return {pathsOf(unlocked.get()), pathsOf(locked.get())};
+    }
+
+    // Before a search may answer "not found", every collection must be open to it. Returns whether
+    // something had to be unlocked (and the search must run again).
+    bool openAllCollections(bool interactionAllowed) {
+        const VariantPtr collections = property(secretsPath, serviceInterface, "Collections");
+        std::vector<std::string> locked;
+        for (auto& collection : pathsOf(collections.get())) {
+            const VariantPtr isLocked = property(collection, collectionInterface, "Locked");
+            if (g_variant_get_boolean(isLocked.get()))
+                locked.push_back(std::move(collection));
+        }
+        if (locked.empty())
+            return false;
+        if (!interactionAllowed)
+            throw Failure{collectionLocked, {}};
+        unlock(locked);
+        return true;
+    }
+
+    std::string defaultCollection() {
+        const VariantPtr reply =
+            call(secretsPath, serviceInterface, "ReadAlias", g_variant_new("(s)", "default"), "(o)");
+        const gchar* path = nullptr;
+        g_variant_get(reply.get(), "(&o)", &path);
+        if (std::string_view(path) == noObject)
+            throw Failure{noDefaultCollection, {}};
+        return path;
     }
 
     GMainContext* context_;
     GObjectPtr<GDBusConnection> connection_;
     GObjectPtr<SecretService> service_;
+    std::string busName_;
+    std::string owner_;
+    std::map<std::pair<std::string, std::string>, Found> found_;
 };
 
-ValuePtr secretValue(const std::string& data) {
-    return ValuePtr(secret_value_new(data.data(), static_cast<gssize>(data.size()), contentType));
-}
+SecretServiceKeychain::SecretServiceKeychain() = default;
+SecretServiceKeychain::~SecretServiceKeychain() = default;
 
-} // namespace
-
-KeychainStatus SecretServiceKeychain::record(KeychainStatus status, std::string detail) {
-    std::lock_guard lock(mutex_);
-    lastFailure_ = status;
-    lastFailureDetail_ = std::move(detail);
-    return status;
+template <typename Result, typename Step> Result SecretServiceKeychain::withSession(Step step) {
+    std::unique_ptr<Session> session;
+    {
+        std::lock_guard lock(mutex_);
+        session = std::move(kept_);
+    }
+    bool reused = session != nullptr && session->usable();
+    if (!reused)
+        session.reset();
+    auto keep = [this](std::unique_ptr<Session>& done) {
+        std::lock_guard lock(mutex_);
+        if (kept_ == nullptr)
+            kept_ = std::move(done);
+    };
+    for (;;) {
+        if (session == nullptr)
+            session = std::make_unique<Session>();
+        try {
+            Result result = session->run(step);
+            keep(session);
+            return result;
+        } catch (const Failure& failure) {
+            // A locked keyring or a dismissed prompt says nothing against the session.
+            if (failure.status == collectionLocked || failure.status == unlockDismissed ||
+                failure.status == noDefaultCollection) {
+                keep(session);
+                throw;
+            }
+            session.reset();
+            if (!reused || (failure.cause != Cause::stale && failure.cause != Cause::gone))
+                throw;
+            reused = false;
+        }
+    }
 }
 
 KeychainReadResult SecretServiceKeychain::copyMatching(const KeychainItemQuery& query,
                                                        const KeychainReadContext& context) {
     try {
-        Conversation conversation;
-        ProxyList items = conversation.find(query, context.interactionAllowed);
-        if (items.empty())
-            return {keychainItemNotFound, std::nullopt};
-
-        ProxyList open =
-            items.filtered([](gpointer item) { return !secret_item_get_locked(SECRET_ITEM(item)); });
-        if (open.empty()) {
-            if (!context.interactionAllowed)
-                throw Failure{collectionLocked, {}};
-            conversation.unlock(items);
-            open = std::move(items);
-        }
-        SecretItem* item = SECRET_ITEM(open.get()->data);
-        GError* error = nullptr;
-        if (!secret_item_load_secret_sync(item, nullptr, &error))
-            fail(error);
-        ValuePtr value(secret_item_get_secret(item));
-        if (value == nullptr)
-            return {keychainSuccess, std::nullopt};
-        gsize length = 0;
-        const gchar* bytes = secret_value_get(value.get(), &length);
-        return {keychainSuccess, std::string(bytes, length)};
+        return withSession<KeychainReadResult>([&](Session& session) -> KeychainReadResult {
+            if (const Session::Found* known = session.remembered(query)) {
+                try {
+                    return {keychainSuccess, session.readSecret(known->path), std::nullopt};
+                } catch (const Failure& failure) {
+                    if (failure.cause != Cause::gone && failure.status != collectionLocked)
+                        throw;
+                    session.forget(query);
+                }
+            }
+            Session::Matches items = session.find(query, context.interactionAllowed);
+            if (items.empty())
+                return {keychainItemNotFound, std::nullopt, std::nullopt};
+            std::string item;
+            if (!items.unlocked.empty()) {
+                item = items.unlocked.front();
+            } else {
+                if (!context.interactionAllowed)
+                    throw Failure{collectionLocked, {}};
+                session.unlock(items.locked);
+                item = items.locked.front();
+            }
+            std::string data = session.readSecret(item);
+            if (items.count() == 1)
+                session.remember(query, {item, std::nullopt});
+            return {keychainSuccess, std::move(data), std::nullopt};
+        });
     } catch (const Failure& failure) {
-        return {record(failure.status, failure.detail), std::nullopt};
+        return {failure.status, std::nullopt, describe(failure.status, failure.detail)};
     }
 }
 
-KeychainStatus SecretServiceKeychain::update(const KeychainItemQuery& query,
+KeychainResult SecretServiceKeychain::update(const KeychainItemQuery& query,
                                              const KeychainAttributes& attributes) {
     try {
-        Conversation conversation;
-        ProxyList items = conversation.find(query, true);
-        if (items.empty())
-            return keychainItemNotFound;
-        ProxyList locked =
-            items.filtered([](gpointer item) { return secret_item_get_locked(SECRET_ITEM(item)); });
-        if (!locked.empty())
-            conversation.unlock(locked);
-
-        const ValuePtr value = attributes.data ? secretValue(*attributes.data) : nullptr;
-        for (GList* entry = items.get(); entry != nullptr; entry = entry->next) {
-            SecretItem* item = SECRET_ITEM(entry->data);
-            GError* error = nullptr;
-            if (value && !secret_item_set_secret_sync(item, value.get(), nullptr, &error))
-                fail(error);
-            if (attributes.label) {
-                gchar* current = secret_item_get_label(item);
-                const bool same = current != nullptr && *attributes.label == current;
-                g_free(current);
-                if (!same && !secret_item_set_label_sync(item, attributes.label->c_str(), nullptr, &error))
-                    fail(error);
+        return withSession<KeychainResult>([&](Session& session) -> KeychainResult {
+            if (Session::Found* known = session.remembered(query)) {
+                try {
+                    session.write(*known, attributes);
+                    return {keychainSuccess, std::nullopt};
+                } catch (const Failure& failure) {
+                    if (failure.cause != Cause::gone && failure.status != collectionLocked)
+                        throw;
+                    session.forget(query);
+                }
             }
-        }
-        return keychainSuccess;
+            const Session::Matches items = session.find(query, true);
+            if (items.empty())
+                return {keychainItemNotFound, std::nullopt};
+            if (!items.locked.empty())
+                session.unlock(items.locked);
+            Session::Found last;
+            for (const auto* paths : {&items.unlocked, &items.locked})
+                for (const auto& path : *paths) {
+                    last = {path, std::nullopt};
+                    session.write(last, attributes);
+                }
+            if (items.count() == 1)
+                session.remember(query, std::move(last));
+            return {keychainSuccess, std::nullopt};
+        });
     } catch (const Failure& failure) {
-        return record(failure.status, failure.detail);
+        return {failure.status, describe(failure.status, failure.detail)};
     }
 }
 
-KeychainStatus SecretServiceKeychain::add(const KeychainItemQuery& query,
+KeychainResult SecretServiceKeychain::add(const KeychainItemQuery& query,
                                           const KeychainAttributes& attributes) {
     try {
-        Conversation conversation;
-        GObjectPtr<SecretCollection> collection = conversation.defaultCollection();
-        if (secret_collection_get_locked(collection.get())) {
-            ProxyList target;
-            target.append(collection.get());
-            conversation.unlock(target);
-        }
-        TablePtr itemAttributes(secret_attributes_build(&itemSchema(), "service", query.service.c_str(),
-                                                        "account", query.account.c_str(), nullptr));
-        const ValuePtr value = secretValue(attributes.data.value_or(std::string()));
-        const std::string label = attributes.label.value_or(query.account);
-        GError* error = nullptr;
-        // Replace: should an item with these attributes have appeared meanwhile, it is reused, not doubled.
-        GObjectPtr<SecretItem> item(secret_item_create_sync(collection.get(), &itemSchema(),
-                                                            itemAttributes.get(), label.c_str(), value.get(),
-                                                            SECRET_ITEM_CREATE_REPLACE, nullptr, &error));
-        if (item == nullptr)
-            fail(error);
-        return keychainSuccess;
+        return withSession<KeychainResult>([&](Session& session) -> KeychainResult {
+            session.remember(query, session.create(query, attributes));
+            return {keychainSuccess, std::nullopt};
+        });
     } catch (const Failure& failure) {
-        return record(failure.status, failure.detail);
+        return {failure.status, describe(failure.status, failure.detail)};
     }
 }
 
@@ -367,34 +660,7 @@ SecretServiceKeychain::createAccessControl(KeychainAccessibility accessibility,
 }
 
 std::optional<std::string> SecretServiceKeychain::errorMessage(KeychainStatus status) {
-    std::string sentence;
-    switch (status) {
-    case keychainSuccess:
-        return "No error.";
-    case keychainItemNotFound:
-        return "The item could not be found in the system keyring.";
-    case serviceUnavailable:
-        sentence = "The system keyring is not available on the session bus";
-        break;
-    case noDefaultCollection:
-        sentence = "The system keyring has no default collection for new items";
-        break;
-    case collectionLocked:
-        sentence = "The system keyring is locked";
-        break;
-    case unlockDismissed:
-        sentence = "The system keyring stayed locked: its unlock was dismissed";
-        break;
-    case serviceFailed:
-        sentence = "The system keyring reported an error";
-        break;
-    default:
-        return std::nullopt;
-    }
-    std::lock_guard lock(mutex_);
-    if (lastFailure_ == status && !lastFailureDetail_.empty())
-        sentence += " (" + lastFailureDetail_ + ")";
-    return sentence + ".";
+    return describe(status, {});
 }
 
 } // namespace quorvel

@@ -3,6 +3,7 @@
 #include "core/storage/Keychain.hpp"
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,9 +15,11 @@ namespace quorvel {
 // "account" and the given label; the Secret Service has no place for a description, so none is kept.
 // New items go to the default collection, updates change the found items wherever they live.
 // Not found is answered only when no collection is locked, since a locked one might hold the item.
-// It talks to the session bus of the environment and keeps nothing between calls, so a restarted daemon
-// is simply found again. A call waits at most callTimeout for any answer; only a prompt, which a person
-// answers, has no bound.
+//
+// It keeps one connection with its encrypted session, and the object path of each item it found, between
+// calls; a restarted daemon, a closed bus, a vanished item or a collection locked again make it find them
+// anew by itself. Calls on several threads at once each get a connection of their own. Every step waits
+// at most callTimeout for an answer; only a prompt, which a person answers, has no bound.
 class SecretServiceKeychain final : public Keychain {
 public:
     // The failures this layer tells apart, besides keychainItemNotFound.
@@ -25,8 +28,15 @@ public:
     static constexpr KeychainStatus collectionLocked = -25308;
     static constexpr KeychainStatus unlockDismissed = -128;
     static constexpr KeychainStatus serviceFailed = -2070;
+    // No answer in time: the call may still take effect afterwards.
+    static constexpr KeychainStatus timedOut = -2071;
 
     static constexpr std::chrono::milliseconds callTimeout{5000};
+
+    SecretServiceKeychain();
+    ~SecretServiceKeychain() override;
+    SecretServiceKeychain(const SecretServiceKeychain&) = delete;
+    SecretServiceKeychain& operator=(const SecretServiceKeychain&) = delete;
 
     // Unlocks a locked collection holding the item (the keyring's own prompt, with its own text rather
     // than the context's reason) only when the context allows interaction; otherwise a locked item is
@@ -34,21 +44,24 @@ public:
     KeychainReadResult copyMatching(const KeychainItemQuery& query,
                                     const KeychainReadContext& context) override;
     // May show the keyring's unlock prompt for a locked collection.
-    KeychainStatus update(const KeychainItemQuery& query, const KeychainAttributes& attributes) override;
-    KeychainStatus add(const KeychainItemQuery& query, const KeychainAttributes& attributes) override;
+    KeychainResult update(const KeychainItemQuery& query, const KeychainAttributes& attributes) override;
+    KeychainResult add(const KeychainItemQuery& query, const KeychainAttributes& attributes) override;
     // Always made: the collection's lock, and the device-owner check before the first protected read,
     // are what protect the item here.
     std::optional<KeychainAccessControl> createAccessControl(KeychainAccessibility accessibility,
                                                              KeychainAccessControlFlags flags) override;
-    // A sentence for each status of this layer, with what the service said about the latest failure.
+    // A sentence for each status of this layer; a failed call carries its own, with what the service said.
     std::optional<std::string> errorMessage(KeychainStatus status) override;
 
 private:
-    KeychainStatus record(KeychainStatus status, std::string detail);
+    class Session;
+
+    // Runs `step` on the kept session, or on a new one when it is in use or no longer good; a kept session
+    // that turns out stale is replaced and the step runs once more.
+    template <typename Result, typename Step> Result withSession(Step step);
 
     std::mutex mutex_;
-    KeychainStatus lastFailure_ = keychainSuccess;
-    std::string lastFailureDetail_;
+    std::unique_ptr<Session> kept_;
 };
 
 } // namespace quorvel

@@ -179,19 +179,24 @@ TEST_F(KeychainStoreTest, KeychainFailuresCarryTheSystemsMessageOrTheStatus) {
     struct Case {
         Operation operation;
         KeychainStatus status;
+        std::optional<std::string> ownMessage;
         std::string expected;
     };
+    // A failure's own message is what that very call said; it wins over the status's general text.
     const Case cases[] = {
-        {Operation::copyMatching, -25308, "Keychain error: The system keyring is locked."},
-        {Operation::copyMatching, -128, "Keychain error: OSStatus -128"},
-        {Operation::update, -25308, "Keychain error: The system keyring is locked."},
-        {Operation::update, -61, "Keychain error: OSStatus -61"},
-        {Operation::add, -34018, "Keychain error: OSStatus -34018"},
+        {Operation::copyMatching, -25308, std::nullopt, "Keychain error: The system keyring is locked."},
+        {Operation::copyMatching, -128, std::nullopt, "Keychain error: OSStatus -128"},
+        {Operation::copyMatching, -25308, "Locked (this read).", "Keychain error: Locked (this read)."},
+        {Operation::update, -25308, std::nullopt, "Keychain error: The system keyring is locked."},
+        {Operation::update, -61, std::nullopt, "Keychain error: OSStatus -61"},
+        {Operation::update, -61, "No access (this update).", "Keychain error: No access (this update)."},
+        {Operation::add, -34018, std::nullopt, "Keychain error: OSStatus -34018"},
+        {Operation::add, -34018, "Refused (this add).", "Keychain error: Refused (this add)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         keychain->stopFailing();
-        keychain->failOn(c.operation, c.status);
+        keychain->failOn(c.operation, c.status, c.ownMessage);
         try {
             if (c.operation == Operation::copyMatching)
                 store.loadState();
@@ -256,4 +261,15 @@ TEST_F(KeychainStoreTest, ADamagedItemNeverPutsItsValueIntoTheMessage) {
             EXPECT_EQ(std::string(error.what()).find("sk-live"), std::string::npos) << error.what();
         }
     }
+}
+
+TEST(SecretTextWipe, OverwritesTheWholeBufferWhenItsScopeEnds) {
+    std::string text(200, 'v');
+    text.resize(20); // a shorter text in the buffer of a longer one
+    const char* buffer = text.data();
+    const std::size_t capacity = text.capacity();
+    { const SecretTextWipe wipe(text); }
+    EXPECT_TRUE(text.empty());
+    ASSERT_EQ(text.data(), buffer) << "the same buffer, never a new one";
+    EXPECT_EQ(std::string(buffer, capacity), std::string(capacity, '\0'));
 }

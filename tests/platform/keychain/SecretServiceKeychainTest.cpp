@@ -1,21 +1,25 @@
 #include "platform/linux/SecretServiceKeychain.hpp"
 
+#include "KeyringDaemon.hpp"
 #include "PrivateSessionBus.hpp"
 #include "SecretServiceProbe.hpp"
+#include "TestServicesGuard.hpp"
 #include "core/model/AppStateJson.hpp"
 #include "core/storage/KeychainAuthorizationGrantStore.hpp"
 #include "core/storage/KeychainStore.hpp"
 #include "core/support/BundleIdentifier.hpp"
-#include "support/ScopedEnvironment.hpp"
 #include "core/support/Sha256.hpp"
+#include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 using namespace quorvel;
+using quorvel::testing::KeyringDaemon;
 using quorvel::testing::PrivateSessionBus;
 using quorvel::testing::readFile;
 using quorvel::testing::ScopedEnvironment;
@@ -55,9 +59,8 @@ std::string keychainMessage(const std::function<void()>& operation) {
 class SecretServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
-            GTEST_SKIP()
-                << "No session bus: run the tests under scripts/with-test-services.sh (./test does).";
+        if (const auto refusal = quorvel::testing::refusalOutsideTestServices())
+            FAIL() << *refusal;
     }
 
     const std::string account = "test-" + Uuid::random().toString();
@@ -69,7 +72,7 @@ class SharedSecretServiceTest : public SecretServiceTest {
 protected:
     void SetUp() override {
         SecretServiceTest::SetUp();
-        if (!IsSkipped())
+        if (!HasFatalFailure())
             probe = std::make_unique<SecretServiceProbe>(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
     }
 
@@ -137,6 +140,41 @@ TEST_F(SharedSecretServiceTest, GrantsAreReadWithoutAnyPrompt) {
     EXPECT_EQ(probe->label(matches.unlocked.at(0)), "Quorvel CLI Approval Grants");
 }
 
+TEST_F(SharedSecretServiceTest, AnItemRemovedBehindTheKeychainsBackIsFoundMissingAndAddedAgain) {
+    store.saveState(stateWithVariables(2, "first-"));
+    const auto first = probe->search(service, account);
+    ASSERT_EQ(first.count(), 1u);
+    probe->deleteItem(first.unlocked.at(0));
+
+    EXPECT_EQ(store.loadState(), AppState{}) << "the remembered item is gone: no such item, not an error";
+    const AppState state = stateWithVariables(2, "second-");
+    store.saveState(state);
+    const auto now = probe->search(service, account);
+    ASSERT_EQ(now.count(), 1u);
+    EXPECT_NE(now.unlocked.at(0), first.unlocked.at(0));
+    EXPECT_EQ(store.loadState(), state);
+
+    probe->deleteItem(now.unlocked.at(0));
+    store.saveState(state);
+    EXPECT_EQ(probe->search(service, account).count(), 1u) << "an update of a vanished item adds it again";
+    EXPECT_EQ(store.loadState(), state);
+}
+
+TEST_F(SharedSecretServiceTest, ConcurrentCallsEachGetAnAnswerOfTheirOwn) {
+    std::vector<std::thread> threads;
+    std::vector<std::string> outcomes(4);
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        threads.emplace_back([&, i] {
+            KeychainStore own(keychain, service, account + "-" + std::to_string(i), dir / std::to_string(i));
+            const AppState state = stateWithVariables(3, "thread-" + std::to_string(i) + "-");
+            own.saveState(state);
+            outcomes[i] = own.loadState() == state ? "same" : "different";
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(outcomes, std::vector<std::string>(4, "same"));
+}
+
 namespace {
 
 // A keyring of the test's own, so that locking it disturbs no other test.
@@ -144,7 +182,7 @@ class LockedSecretServiceTest : public SecretServiceTest {
 protected:
     void SetUp() override {
         SecretServiceTest::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure())
             return;
         bus = std::make_unique<PrivateSessionBus>(PrivateSessionBus::withKeyring());
         onBus = std::make_unique<ScopedEnvironment>("DBUS_SESSION_BUS_ADDRESS", bus->address());
@@ -264,8 +302,64 @@ TEST_F(SecretServiceTest, AServiceThatNeverAnswersFailsWithinTheBoundedWait) {
     KeychainStore store(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
 
     const auto start = SteadyClock::now();
-    EXPECT_EQ(keychainMessage([&] { store.loadState(); }),
-              "Keychain error: The system keyring is not available on the session bus (no answer within 5 "
-              "seconds).");
+    EXPECT_EQ(
+        keychainMessage([&] { store.loadState(); }),
+        "Keychain error: The system keyring did not answer within 5 seconds: the outcome is not known.");
     EXPECT_LT(SteadyClock::now() - start, boundedWait);
+}
+
+TEST_F(SecretServiceTest, AKeptSessionOutlivesARestartOfTheDaemon) {
+    const PrivateSessionBus bus = PrivateSessionBus::empty();
+    const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    const TemporaryDirectory keyrings;
+    auto daemon = std::make_unique<KeyringDaemon>(bus.address(), keyrings.path(), "throwaway");
+    KeychainStore store(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
+    const AppState first = stateWithVariables(3, "before-");
+    store.saveState(first);
+    EXPECT_EQ(store.loadState(), first);
+
+    daemon.reset();
+    daemon = std::make_unique<KeyringDaemon>(bus.address(), keyrings.path(), "throwaway");
+    EXPECT_EQ(store.loadState(), first) << "the session of the daemon that went is replaced without a word";
+    const AppState second = stateWithVariables(3, "after-");
+    store.saveState(second);
+    EXPECT_EQ(store.loadState(), second);
+
+    // While no daemon runs, a call fails clearly (never "no such item"); the next daemon is found again.
+    daemon.reset();
+    const std::string message = keychainMessage([&] { store.loadState(); });
+    EXPECT_EQ(message.rfind("Keychain error: The system keyring is not available on the session bus (", 0),
+              0u)
+        << message;
+    daemon = std::make_unique<KeyringDaemon>(bus.address(), keyrings.path(), "throwaway");
+    EXPECT_EQ(store.loadState(), second);
+}
+
+TEST_F(SecretServiceTest, AStoppedDaemonFailsWithinTheBoundAndTheOutcomeIsNotKnown) {
+    const PrivateSessionBus bus = PrivateSessionBus::empty();
+    const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    const TemporaryDirectory keyrings;
+    KeyringDaemon daemon(bus.address(), keyrings.path(), "throwaway");
+    KeychainStore store(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
+    const AppState first = stateWithVariables(3, "before-");
+    const AppState second = stateWithVariables(3, "after-");
+    store.saveState(first);
+    EXPECT_EQ(store.loadState(), first);
+    const std::string metadata = readFile(metadataPath);
+
+    daemon.suspend();
+    const std::string notKnown =
+        "Keychain error: The system keyring did not answer within 5 seconds: the outcome is not known.";
+    for (const auto& [what, operation] : std::vector<std::pair<std::string, std::function<void()>>>{
+             {"read", [&] { store.loadState(); }}, {"save", [&] { store.saveState(second); }}}) {
+        SCOPED_TRACE(what);
+        const auto start = SteadyClock::now();
+        EXPECT_EQ(keychainMessage(operation), notKnown);
+        EXPECT_LT(SteadyClock::now() - start, boundedWait);
+    }
+    EXPECT_EQ(readFile(metadataPath), metadata) << "a save whose item write timed out leaves the file alone";
+
+    daemon.resume();
+    const AppState stored = store.loadState();
+    EXPECT_TRUE(stored == first || stored == second) << "the save may or may not have happened";
 }

@@ -112,6 +112,10 @@ void SecretServiceProbe::lock(const std::string& collectionPath) {
                          g_variant_new("(@ao)", g_variant_new_objv(objects, 1)), "(aoo)"));
 }
 
+void SecretServiceProbe::deleteItem(const std::string& itemPath) {
+    g_variant_unref(call(itemPath.c_str(), "org.freedesktop.Secret.Item", "Delete", nullptr, "(o)"));
+}
+
 void SecretServiceProbe::unlock(const std::string& collectionPath, const std::string& password) {
     g_variant_unref(call(servicePath, keyringInterface, "UnlockWithMasterPassword",
                          g_variant_new("(o@(oayays))", collectionPath.c_str(), plainSecret(password)), "()"));

@@ -25,6 +25,7 @@ public:
     std::string defaultCollection();
 
     void lock(const std::string& collectionPath);
+    void deleteItem(const std::string& itemPath);
     // gnome-keyring's own calls that take the password instead of prompting.
     void unlock(const std::string& collectionPath, const std::string& password);
     std::string createCollection(const std::string& label, const std::string& password);

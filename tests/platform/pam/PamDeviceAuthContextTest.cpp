@@ -3,6 +3,7 @@
 #include "core/auth/DeviceAuthError.hpp"
 #include "core/auth/LocalAuthenticator.hpp"
 #include "core/support/FileSystem.hpp"
+#include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 #include <chrono>
@@ -142,14 +143,13 @@ protected:
             GTEST_SKIP() << "needs pam_wrapper: run through ctest";
         // pam_matrix reads the variable when it authenticates, on the worker thread started after this.
         passwordFile = (directory / "passdb").string();
-        ::setenv("PAM_MATRIX_PASSWD", passwordFile.c_str(), 1);
+        passwords.emplace("PAM_MATRIX_PASSWD", passwordFile);
         writePasswords(passwordFile, PamDeviceAuthContext::serviceName);
     }
 
-    void TearDown() override { ::unsetenv("PAM_MATRIX_PASSWD"); }
-
     quorvel::testing::TemporaryDirectory directory;
     std::string passwordFile;
+    std::optional<quorvel::testing::ScopedEnvironment> passwords;
 };
 
 } // namespace
@@ -281,4 +281,51 @@ TEST_F(PamDeviceAuthContextTest, LocalAuthenticatorOverPam) {
     EXPECT_EQ(conversation->prompts.size(), 3u);
     for (const auto& worker : workers)
         EXPECT_EQ(worker.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+}
+
+TEST_F(PamDeviceAuthContextTest, TheWorkersOwnerWaitsForAWorkerStillUnwindingAfterACancel) {
+    auto conversation = answering(std::nullopt);
+    const std::weak_ptr<ScriptedConversation> watched = conversation;
+    std::shared_future<void> finished;
+    auto replied = std::make_shared<std::promise<Code>>();
+    {
+        DeviceAuthContextFactory factory = PamDeviceAuthContext::factory(std::move(conversation));
+        std::unique_ptr<DeviceAuthContext> context = factory();
+        finished = static_cast<PamDeviceAuthContext&>(*context).finished();
+        context->evaluate("Unlock", [replied](bool, std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const DeviceAuthError& refusal) {
+                replied->set_value(refusal.code());
+            } catch (...) {
+                replied->set_value(Code::notAvailable);
+            }
+        });
+        auto reply = replied->get_future();
+        ASSERT_EQ(reply.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_EQ(reply.get(), Code::userCancel);
+
+        // PAM waits out its failure delay; the caller's context goes without waiting for it.
+        context.reset();
+        EXPECT_EQ(finished.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+            << "the worker had ended before the test could see it busy";
+        EXPECT_FALSE(watched.expired()) << "the busy worker still talks to the conversation";
+    }
+    // The factory was the owner's last holder: its destruction joined the worker, then let go of the
+    // conversation.
+    EXPECT_EQ(finished.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_TRUE(watched.expired());
+}
+
+TEST_F(PamDeviceAuthContextTest, AContextWithoutSharedWorkersJoinsItsOwnWorker) {
+    auto conversation = answering(std::nullopt);
+    std::shared_future<void> finished;
+    {
+        PamDeviceAuthContext context(conversation);
+        finished = context.finished();
+        auto replied = std::make_shared<std::promise<void>>();
+        context.evaluate("Unlock", [replied](bool, std::exception_ptr) { replied->set_value(); });
+        replied->get_future().wait();
+    }
+    EXPECT_EQ(finished.wait_for(std::chrono::seconds(0)), std::future_status::ready);
 }
