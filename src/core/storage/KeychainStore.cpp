@@ -39,7 +39,6 @@ void KeychainStore::saveState(const AppState& state) {
     auto attributes = KeychainItemProtection::protectedAttributes(
         *keychain_, AppStateJson::encodeAppState(state, JsonLayout::compact), itemLabel, operationPrompt);
     writeKeychainItem(*keychain_, baseQuery(), attributes);
-    saveMetadata(state);
 }
 
 AppState KeychainStore::loadMetadata() {
