@@ -731,9 +731,12 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
 std::vector<std::string>
 VaultService::requestedKeySet(const Uuid& vaultID,
                               const std::optional<std::vector<std::string>>& keys) const {
+    // The vault is looked up in every case: nobody is asked to approve an export from a vault that does
+    // not exist.
+    const EnvVault& vault = state_.vaults[vaultIndex(vaultID)];
     if (keys && !keys->empty())
         return sortedDistinct(*keys);
-    return sortedDistinct(keysOf(state_.vaults[vaultIndex(vaultID)].variables));
+    return sortedDistinct(keysOf(vault.variables));
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "ServiceFixture.hpp"
+#include "support/ScopedEnvironment.hpp"
 
 #include <sys/stat.h>
 
@@ -72,11 +73,15 @@ TEST_F(Exports, RefusalsRecordNothing) {
                   service->exportDotenv(missing, std::nullopt, ApprovalDestination::app(), std::nullopt);
               }),
               "Vault not found.");
-    EXPECT_EQ(prompt->prompts().size(), promptsBefore); // no prompt without a vault to ask about
     EXPECT_EQ(errorText([&] {
                   service->exportDotenv(missing, keys({"A"}), ApprovalDestination::app(), std::nullopt);
               }),
               "Vault not found.");
+    EXPECT_TRUE(throwsError<QuorvelError>([&] { service->exportDotenv(missing, target, keys({"A"}), std::nullopt); },
+                                          "Vault not found."));
+    EXPECT_TRUE(throwsError<QuorvelError>([&] { service->exportDotenv(vault.id, "", std::nullopt, std::nullopt); },
+                                          "The export target must be a regular file."));
+    EXPECT_EQ(prompt->prompts().size(), promptsBefore); // no prompt for what cannot be exported
     EXPECT_EQ(
         errorText([&] {
             service->exportDotenv(vault.id, keys({"A", "NOPE"}), ApprovalDestination::app(), std::nullopt);
@@ -136,7 +141,7 @@ TEST_F(Exports, FileExportMergesIntoTheTargetAndMakesItPrivate) {
 }
 
 TEST_F(Exports, FileExportExpandsTheHomeFolderEverywhere) {
-    ::setenv("HOME", dir.path().c_str(), 1);
+    const ScopedEnvironment home("HOME", dir.path().string());
     const std::string expanded = (dir / "home.env").string();
     const auto receipt = service->exportDotenv(vault.id, "~/home.env", keys({"A"}), std::nullopt);
     EXPECT_EQ(receipt.targetPath, expanded);
@@ -199,3 +204,32 @@ TEST_F(Exports, TheFirstExportLoadsTheProtectedState) {
               "A=1\n");
     EXPECT_TRUE(service->hasLoadedSecretState());
 }
+
+TEST_F(Exports, TargetsThatAreNotUtf8AreRefusedBeforeThePrompt) {
+    const std::string bad = (dir / "caf\xE9.env").string();
+    const std::size_t promptsBefore = prompt->prompts().size();
+    const std::size_t eventsBefore = state().auditEvents.size();
+    EXPECT_TRUE(throwsError<QuorvelError>([&] { service->exportDotenv(vault.id, bad, std::nullopt, std::nullopt); },
+                                          "The export target is not valid UTF-8 text."));
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] { service->exportDotenv(vault.id, std::nullopt, ApprovalDestination::file(bad), std::nullopt); },
+        "The export target is not valid UTF-8 text."));
+    EXPECT_EQ(prompt->prompts().size(), promptsBefore);
+    EXPECT_EQ(state().auditEvents.size(), eventsBefore);
+    EXPECT_FALSE(std::filesystem::exists(bad));
+}
+
+// The parent is opened once: swapping it for a link after the read cannot send the values elsewhere.
+TEST_F(Exports, AParentSwappedForALinkAfterTheReadIsNotFollowed) {
+    std::filesystem::create_directory(dir / "out");
+    std::filesystem::create_directory(dir / "elsewhere");
+    dir.write("out/x.env", "KEEP=1\n");
+    files->afterRead = [&] {
+        std::filesystem::rename(dir / "out", dir / "moved");
+        std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "out");
+    };
+    service->exportDotenv(vault.id, (dir / "out" / "x.env").string(), keys({"A"}), std::nullopt);
+    EXPECT_EQ(readFile(dir / "moved" / "x.env"), "KEEP=1\n\nA=1\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere" / "x.env"));
+}
+
