@@ -85,8 +85,8 @@ void exportWithAKeyListOf(benchmark::State& state) {
     std::vector<EnvVariable> variables;
     std::vector<std::string> keys;
     for (int i = 0; i < state.range(0); ++i) {
-        variables.push_back({Uuid::random(), "KEY_" + std::to_string(i), "value " + std::to_string(i), "project",
-                             currentDate()});
+        variables.push_back({Uuid::random(), "KEY_" + std::to_string(i), "value " + std::to_string(i),
+                             "project", currentDate()});
         keys.push_back(variables.back().key);
     }
     std::reverse(keys.begin(), keys.end());

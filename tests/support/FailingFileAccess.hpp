@@ -9,7 +9,8 @@ namespace quorvel::testing {
 // The real file system, with a step that fails, or a change to the disk, when the test says so.
 class FailingFileAccess : public FileAccess {
 public:
-    std::optional<std::string> readTextIfExists(const files::Directory& folder, const std::string& name) override;
+    std::optional<std::string> readTextIfExists(const files::Directory& folder,
+                                                const std::string& name) override;
     void writeAtomically(const files::Directory& folder, const std::string& name, std::string_view contents,
                          files::ModePolicy policy) override;
     void removeFile(const files::Directory& folder, const std::string& name) override;

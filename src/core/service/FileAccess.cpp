@@ -9,7 +9,8 @@ files::Directory FileAccess::openFolder(const std::filesystem::path& path, files
     return files::Directory::open(path, links);
 }
 
-std::optional<std::string> FileAccess::readTextIfExists(const files::Directory& folder, const std::string& name) {
+std::optional<std::string> FileAccess::readTextIfExists(const files::Directory& folder,
+                                                        const std::string& name) {
     auto contents = files::readRegularFileIfExistsAt(folder, name);
     if (contents) {
         try {

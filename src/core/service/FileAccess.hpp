@@ -20,7 +20,8 @@ public:
     virtual files::Directory openFolder(const std::filesystem::path& path, files::Directory::Links links);
     // The text of a regular file (never through a link, at most 4 MiB, valid UTF-8), or nullopt when
     // nothing is there.
-    virtual std::optional<std::string> readTextIfExists(const files::Directory& folder, const std::string& name);
+    virtual std::optional<std::string> readTextIfExists(const files::Directory& folder,
+                                                        const std::string& name);
     virtual void writeAtomically(const files::Directory& folder, const std::string& name,
                                  std::string_view contents, files::ModePolicy policy);
     virtual void createDirectories(const std::filesystem::path& path);

@@ -169,7 +169,8 @@ void requirePlainFileName(const std::string& name) {
         throw QuorvelError::invalidRequest("The tracked file name " + name + " is not a plain file name.");
 }
 
-std::optional<WipedString> readWiped(FileAccess& files, const files::Directory& folder, const std::string& name) {
+std::optional<WipedString> readWiped(FileAccess& files, const files::Directory& folder,
+                                     const std::string& name) {
     auto text = files.readTextIfExists(folder, name);
     if (!text)
         return std::nullopt;
@@ -203,12 +204,14 @@ std::optional<DotenvFilePatch> makeDotenvFilePatch(FileAccess& files, const EnvV
     files.createDirectories(folder);
     DotenvFilePatch patch{files.openFolder(folder, files::Directory::Links::refuse), name, std::nullopt, {}};
     patch.originalText = readWiped(files, patch.folder, name);
-    patch.patchedText = WipedString(DotenvCodec::patch(
-        patch.originalText ? std::string_view(*patch.originalText) : std::string_view(), upserting, removingKeys));
+    patch.patchedText = WipedString(
+        DotenvCodec::patch(patch.originalText ? std::string_view(*patch.originalText) : std::string_view(),
+                           upserting, removingKeys));
     // Every later change would fail to read the file back.
     if (patch.patchedText.str().size() > files::maxTextFileSize)
-        throw QuorvelError::invalidRequest("The change would make the tracked file " + (folder / name).string() +
-                                           " larger than " + std::to_string(files::maxTextFileSize) +
+        throw QuorvelError::invalidRequest("The change would make the tracked file " +
+                                           (folder / name).string() + " larger than " +
+                                           std::to_string(files::maxTextFileSize) +
                                            " bytes, the most that is read back; nothing was changed.");
     return patch;
 }
@@ -437,9 +440,9 @@ void VaultService::recordFailedAuthentication(const std::string& reason, const s
     Hold hold(*this);
     try {
         // A reason may quote a key as it was passed, before any check.
-        persistAuditEvent(makeEvent(AuditEvent::EventType::failedAuth, "Authentication failed",
-                                    {{"reason", withValidUtf8(reason)},
-                                     {"error", withValidUtf8(errorDescription(error))}}));
+        persistAuditEvent(makeEvent(
+            AuditEvent::EventType::failedAuth, "Authentication failed",
+            {{"reason", withValidUtf8(reason)}, {"error", withValidUtf8(errorDescription(error))}}));
     } catch (...) {
         // The refusal is what the caller must see; the event stays in memory for the next save.
     }
@@ -496,8 +499,8 @@ EnvVault VaultService::createProjectVault(const std::string& name, const std::st
         throw QuorvelError::invalidRequest("Project name is required.");
     // The name becomes one folder inside the parent, never a path that leaves it (a NUL would end the
     // path early).
-    if (projectName == "." || projectName == ".." || projectName.find_first_of(std::string_view("/\0", 2)) !=
-                                                         std::string::npos)
+    if (projectName == "." || projectName == ".." ||
+        projectName.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
         throw QuorvelError::invalidRequest("A project name cannot be \".\" or \"..\" or contain \"/\".");
     fs::path parent = paths::expandTilde(text::trimWhitespaceAndNewlines(parentDirectory));
     // The vault keeps the path: it must not depend on the folder this process runs in.
@@ -783,10 +786,10 @@ std::string VaultService::exportDotenv(const Uuid& vaultID,
     validateExportableSecretValues(selection.variables);
     requireSingleLineValues(selection.variables);
     WipedString rendered(DotenvCodec::render(selection.variables));
-    persistAuditEvent(makeEvent(
-        AuditEvent::EventType::exportSecrets,
-        "Exported " + std::to_string(selection.variables.size()) + " variables from " + vault.name,
-        secretAuditDetails(vault, keysOf(selection.variables), destinationLabel(destination))));
+    persistAuditEvent(
+        makeEvent(AuditEvent::EventType::exportSecrets,
+                  "Exported " + std::to_string(selection.variables.size()) + " variables from " + vault.name,
+                  secretAuditDetails(vault, keysOf(selection.variables), destinationLabel(destination))));
     return rendered.release();
 }
 
@@ -817,7 +820,8 @@ DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const st
     try {
         folder.emplace(files_->openFolder(path.parent_path(), files::Directory::Links::follow));
     } catch (const FileError& error) {
-        if (error.code() == std::errc::no_such_file_or_directory || error.code() == std::errc::not_a_directory)
+        if (error.code() == std::errc::no_such_file_or_directory ||
+            error.code() == std::errc::not_a_directory)
             throw QuorvelError::invalidRequest("The export target parent folder does not exist.");
         throw;
     }
@@ -832,8 +836,8 @@ DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const st
     files_->writeAtomically(*folder, name, patched.str(), files::ModePolicy::privateFile);
 
     persistAuditEvent(makeEvent(AuditEvent::EventType::exportSecrets,
-                                "Exported " + std::to_string(selection.variables.size()) + " variables from " +
-                                    vault.name + " to file",
+                                "Exported " + std::to_string(selection.variables.size()) +
+                                    " variables from " + vault.name + " to file",
                                 secretAuditDetails(vault, keysOf(selection.variables), target)));
     auto sortedKeys = keysOf(selection.variables);
     std::stable_sort(sortedKeys.begin(), sortedKeys.end(), text::canonicalLess);

@@ -64,8 +64,8 @@ Directory Directory::open(const fs::path& path, Links links) {
     if (fd < 0) {
         const int error = errno;
         struct stat info {};
-        if (links == Links::refuse && (error == ELOOP || error == ENOTDIR) && ::lstat(path.c_str(), &info) == 0 &&
-            S_ISLNK(info.st_mode))
+        if (links == Links::refuse && (error == ELOOP || error == ENOTDIR) &&
+            ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
             throw FileError(std::error_code(ELOOP, std::generic_category()),
                             "Could not open the folder " + path.string() +
                                 " (it is a symbolic link, which is never followed).");

@@ -51,16 +51,6 @@ public:
     }
 };
 
-// The message of what `action` throws, or "(no error)".
-inline std::string errorText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
 inline EnvVariable makeVariable(std::string key, std::string value, std::string scope = "project") {
     return {Uuid::random(), std::move(key), std::move(value), std::move(scope), currentDate()};
 }

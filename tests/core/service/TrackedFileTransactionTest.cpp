@@ -56,18 +56,20 @@ TEST_F(TrackedFileTransaction, EveryFailureRollsBackStateAndFile) {
     struct Case {
         const char* name;
         std::function<void(TrackedFileTransaction&)> arm;
-        std::string expectedError;
+        std::string expectedError; // the path of the tracked file follows an injected failure
         Store store;
     };
     const std::vector<Case> cases = {
         {"save fails", [](auto& t) { t.store->failSaveState = [] { return true; }; },
          "Keychain error: The item could not be written.", Store::unknown},
-        {"item written, then the call fails", [](auto& t) { t.store->failAfterItemWrite = [] { return true; }; },
+        {"item written, then the call fails",
+         [](auto& t) { t.store->failAfterItemWrite = [] { return true; }; },
          "Keychain error: The call timed out.", Store::unknown},
-        {"metadata write fails after the item", [](auto& t) { t.store->failSaveMetadata = [] { return true; }; },
+        {"metadata write fails after the item",
+         [](auto& t) { t.store->failSaveMetadata = [] { return true; }; },
          "The metadata file could not be written.", Store::writtenBack},
-        {"file write fails", [](auto& t) { t.files->failWrite = [] { return true; }; }, "Injected failure at ",
-         Store::untouched},
+        {"file write fails", [](auto& t) { t.files->failWrite = [] { return true; }; },
+         "Injected failure at ", Store::untouched},
         {"file read fails", [](auto& t) { t.files->failRead = [] { return true; }; }, "Injected failure at ",
          Store::untouched},
     };
@@ -88,9 +90,13 @@ TEST_F(TrackedFileTransaction, EveryFailureRollsBackStateAndFile) {
             const int savesBefore = store->saveStateCount;
 
             c.arm(*this);
-            const std::string message =
-                errorText([&] { service->setVariable(vault.id, "B", "2", "project"); });
-            EXPECT_EQ(message.rfind(c.expectedError, 0), 0u) << message;
+            const auto change = [&] { service->setVariable(vault.id, "B", "2", "project"); };
+            if (c.expectedError == "Injected failure at ")
+                EXPECT_TRUE(throwsError<FileError>(change, c.expectedError + path.string() + "."));
+            else if (c.expectedError.starts_with("Keychain error: "))
+                EXPECT_TRUE(throwsError<QuorvelError>(change, c.expectedError));
+            else
+                EXPECT_TRUE(throwsError<std::runtime_error>(change, c.expectedError));
             EXPECT_EQ(state(), before);
             if (fileExisted)
                 EXPECT_EQ(readFile(path), "A=1\r\n# keep me\n");
@@ -163,27 +169,36 @@ TEST_F(TrackedFileTransaction, AFailedRestoreStillReportsTheSaveError) {
     const EnvVault vault = addVault("shop");
     store->failSaveState = [] { return true; };
     files->failRemove = [] { return true; };
-    EXPECT_EQ(errorText([&] { service->setVariable(vault.id, "B", "2", "project"); }),
-              "Keychain error: The item could not be written.");
+    EXPECT_TRUE(throwsError<QuorvelError>([&] { service->setVariable(vault.id, "B", "2", "project"); },
+                                          "Keychain error: The item could not be written."));
     EXPECT_TRUE(state().vaults[0].variables.empty());
 }
 
 TEST_F(TrackedFileTransaction, UnreadableTrackedFilesFailBeforeAnythingIsWritten) {
     unlocked();
     const EnvVault vault = addVault("shop");
-    const std::vector<std::function<void()>> damage = {
-        [&] { dir.write("shop/.env", "A=\xFF\xFE\n"); },
-        [&] {
-            dir.write("elsewhere", "A=1\n");
-            std::filesystem::create_symlink(dir / "elsewhere", dir / "shop" / ".env");
-        },
+    const auto path = dir / "shop" / ".env";
+    const std::vector<std::pair<std::function<void()>, std::string>> damage = {
+        {[&] { dir.write("shop/.env", "A=\xFF\xFE\n"); },
+         "The file " + path.string() + " is not valid UTF-8 text."},
+        {[&] {
+             dir.write("elsewhere", "A=1\n");
+             std::filesystem::create_symlink(dir / "elsewhere", path);
+         },
+         "Could not read " + path.string() + " (it is a symbolic link, which is never followed)."},
     };
-    for (const auto& make : damage) {
+    for (const auto& [make, message] : damage) {
         std::filesystem::remove_all(dir / "shop");
         std::filesystem::create_directories(dir / "shop");
         make();
         const AppState before = state();
-        EXPECT_NE(errorText([&] { service->setVariable(vault.id, "B", "2", "project"); }), "(no error)");
+        const std::string expected = message;
+        if (message.starts_with("Could not"))
+            EXPECT_TRUE(throwsError<FileError>([&] { service->setVariable(vault.id, "B", "2", "project"); },
+                                               expected));
+        else
+            EXPECT_TRUE(throwsError<QuorvelError>(
+                [&] { service->setVariable(vault.id, "B", "2", "project"); }, expected));
         EXPECT_EQ(state(), before);
         EXPECT_EQ(files->writeCount, 0);
     }
@@ -194,8 +209,9 @@ TEST_F(TrackedFileTransaction, AValueWithALineBreakIsRefusedForATrackedFile) {
     unlocked();
     const EnvVault tracked = addVault("shop");
     const AppState before = state();
-    EXPECT_NE(errorText([&] { service->setVariable(tracked.id, "CERT", "line one\nline two", "project"); }),
-              "(no error)");
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] { service->setVariable(tracked.id, "CERT", "line one\nline two", "project"); },
+        "The value of CERT contains a line break and cannot be written to a .env file."));
     EXPECT_EQ(state(), before);
     EXPECT_FALSE(std::filesystem::exists(dir / "shop" / ".env"));
 
@@ -209,7 +225,8 @@ TEST_F(TrackedFileTransaction, ATrackedFileNameThatIsAPathIsRefused) {
     unlocked();
     const EnvVault vault =
         service->upsertVault("shop", (dir / "shop").string(), std::string("../outside.env"));
-    EXPECT_NE(errorText([&] { service->setVariable(vault.id, "A", "1", "project"); }), "(no error)");
+    EXPECT_TRUE(throwsError<QuorvelError>([&] { service->setVariable(vault.id, "A", "1", "project"); },
+                                          "The tracked file name ../outside.env is not a plain file name."));
     EXPECT_FALSE(std::filesystem::exists(dir / "outside.env"));
 }
 

@@ -88,7 +88,8 @@ TEST_F(VariableOperations, RefusalsChangeNothingAndComeAfterThePrompt) {
          "The imported text is not valid UTF-8 text."},
         {[&] { service->setVariable(vault.id, "A", "secret\xFF", "project"); },
          "The value of A is not valid UTF-8 text."},
-        {[&] { service->setVariable(vault.id, "A", "1", "caf\xE9"); }, "The scope of A is not valid UTF-8 text."},
+        {[&] { service->setVariable(vault.id, "A", "1", "caf\xE9"); },
+         "The scope of A is not valid UTF-8 text."},
         {[&] { service->updateVariable(vault.id, a, "A", "1", "caf\xE9"); },
          "The scope of A is not valid UTF-8 text."},
         {[&] { service->importDotenv("A=1", vault.id, "caf\xE9"); }, "The scope is not valid UTF-8 text."},
@@ -100,7 +101,7 @@ TEST_F(VariableOperations, RefusalsChangeNothingAndComeAfterThePrompt) {
     const std::string fileBefore = readFile(dir / "shop" / ".env");
     const std::size_t promptsBefore = prompt->prompts().size();
     for (const auto& [operation, message] : cases)
-        EXPECT_EQ(errorText(operation), message);
+        EXPECT_TRUE(throwsError<QuorvelError>(operation, message));
     EXPECT_EQ(state(), before);
     EXPECT_EQ(*store->item, storedBefore);
     EXPECT_EQ(readFile(dir / "shop" / ".env"), fileBefore);
@@ -265,10 +266,7 @@ TEST_F(VariableOperations, ScanImportNamesVaultsAfterTheirFolder) {
     files->failWrite = [] { return true; };
     for (const auto& [projectPath, fallback, expected] : cases) {
         const DetectedDotenvFile file(".env", projectPath + "/.env", projectPath, {});
-        try {
-            service->importDetectedDotenvFiles({file}, fallback);
-        } catch (const std::exception&) {
-        }
+        EXPECT_THROW(service->importDetectedDotenvFiles({file}, fallback), FileError) << projectPath;
         const auto vaults = state().vaults;
         const auto it = std::find_if(vaults.begin(), vaults.end(),
                                      [&](const EnvVault& v) { return v.projectPath == projectPath; });
@@ -294,8 +292,9 @@ TEST_F(VariableOperations, AFailingFileInAScanKeepsTheFilesBeforeIt) {
         DetectedDotenvFile(".env", one + "/.env", one, {makeVariable("A", "1")}),
         DetectedDotenvFile(".env", two + "/.env", two, {makeVariable("B", bullets)}),
     };
-    EXPECT_EQ(errorText([&] { service->importDetectedDotenvFiles(detected, std::nullopt); }),
-              "B looks like a redacted placeholder. Paste the unmasked secret value instead.");
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] { service->importDetectedDotenvFiles(detected, std::nullopt); },
+        "B looks like a redacted placeholder. Paste the unmasked secret value instead."));
     const AppState s = *store->item;
     ASSERT_EQ(s.vaults.size(), 1u);
     EXPECT_EQ(s.vaults[0].projectPath, one);
@@ -317,11 +316,11 @@ TEST_F(VariableOperations, AScanImportRefusesNamesThatAreNotUtf8) {
          "The name of a found dotenv file is not valid UTF-8 text."},
     };
     for (const auto& [file, message] : cases)
-        EXPECT_TRUE(throwsError<QuorvelError>([&] { service->importDetectedDotenvFiles({file}, std::nullopt); },
-                                              message));
-    EXPECT_TRUE(throwsError<QuorvelError>(
-        [&] { service->importDetectedDotenvFiles({}, std::string("caf\xE9")); },
-        "The project name is not valid UTF-8 text."));
+        EXPECT_TRUE(throwsError<QuorvelError>(
+            [&] { service->importDetectedDotenvFiles({file}, std::nullopt); }, message));
+    EXPECT_TRUE(
+        throwsError<QuorvelError>([&] { service->importDetectedDotenvFiles({}, std::string("caf\xE9")); },
+                                  "The project name is not valid UTF-8 text."));
     EXPECT_TRUE(state().vaults.empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "good"));
 

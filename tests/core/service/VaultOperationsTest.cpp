@@ -38,7 +38,7 @@ TEST_F(VaultOperations, EveryOperationPromptsForWritingBeforeItChecks) {
         {[&] { service->createProjectVault("  ", dir.path().string()); }, "Project name is required."},
     };
     for (const auto& [operation, message] : cases)
-        EXPECT_EQ(errorText(operation), message);
+        EXPECT_TRUE(throwsError<QuorvelError>(operation, message));
     const auto prompts = prompt->prompts();
     ASSERT_EQ(prompts.size(), 5u);
     EXPECT_EQ(prompts[1].reason, "Rename a Quorvel vault.");
@@ -63,11 +63,13 @@ TEST_F(VaultOperations, CreateProjectMakesTheFolderAndAnEmptyPrivateDotenv) {
 TEST_F(VaultOperations, CreateProjectRefusesWhatIsAlreadyThereAndNamesThatLeaveTheParent) {
     unlocked();
     dir.write("taken", "a file, not a folder");
-    EXPECT_EQ(errorText([&] { service->createProjectVault("taken", dir.path().string()); }),
-              "A folder already exists at " + (dir / "taken").string() + ".");
-    for (const std::string& name : std::vector<std::string>{".", "..", "a/b", "../escape", "/abs", std::string("a\0b", 3)})
-        EXPECT_EQ(errorText([&] { service->createProjectVault(name, (dir / "parent").string()); }),
-                  "A project name cannot be \".\" or \"..\" or contain \"/\".")
+    EXPECT_TRUE(throwsError<QuorvelError>([&] { service->createProjectVault("taken", dir.path().string()); },
+                                          "A folder already exists at " + (dir / "taken").string() + "."));
+    for (const std::string& name :
+         std::vector<std::string>{".", "..", "a/b", "../escape", "/abs", std::string("a\0b", 3)})
+        EXPECT_TRUE(
+            throwsError<QuorvelError>([&] { service->createProjectVault(name, (dir / "parent").string()); },
+                                      "A project name cannot be \".\" or \"..\" or contain \"/\"."))
             << name;
     EXPECT_FALSE(std::filesystem::exists(dir / "parent"));
     EXPECT_FALSE(std::filesystem::exists(dir / "escape"));
@@ -169,11 +171,15 @@ TEST_F(VaultOperations, TextThatIsNotUtf8IsRefusedBeforeAnythingChanges) {
     const std::string bad = "caf\xE9";
     const std::vector<std::pair<std::function<void()>, std::string>> cases = {
         {[&] { service->upsertVault(bad, "/p", std::nullopt); }, "The vault name is not valid UTF-8 text."},
-        {[&] { service->upsertVault("p", "/" + bad, std::nullopt); }, "The project path is not valid UTF-8 text."},
-        {[&] { service->upsertVault("p", "/p", ".env." + bad); }, "The tracked file name is not valid UTF-8 text."},
+        {[&] { service->upsertVault("p", "/" + bad, std::nullopt); },
+         "The project path is not valid UTF-8 text."},
+        {[&] { service->upsertVault("p", "/p", ".env." + bad); },
+         "The tracked file name is not valid UTF-8 text."},
         {[&] { service->renameVault(vault.id, bad); }, "The vault name is not valid UTF-8 text."},
-        {[&] { service->createProjectVault(bad, dir.path().string()); }, "The project name is not valid UTF-8 text."},
-        {[&] { service->createProjectVault("p", (dir / bad).string()); }, "The parent folder is not valid UTF-8 text."},
+        {[&] { service->createProjectVault(bad, dir.path().string()); },
+         "The project name is not valid UTF-8 text."},
+        {[&] { service->createProjectVault("p", (dir / bad).string()); },
+         "The parent folder is not valid UTF-8 text."},
     };
     const AppState before = state();
     const AppState storedBefore = *store->item;

@@ -46,8 +46,8 @@ TEST_F(VaultServiceCore, ConstructionFailsWithTheStoreError) {
     struct BrokenStore : MemoryStateStore {
         AppState loadMetadata() override { throw QuorvelError::keychain("broken"); }
     };
-    EXPECT_EQ(errorText([&] { VaultService(std::make_shared<BrokenStore>(), prompt); }),
-              "Keychain error: broken");
+    EXPECT_TRUE(throwsError<QuorvelError>([&] { VaultService(std::make_shared<BrokenStore>(), prompt); },
+                                          "Keychain error: broken"));
 }
 
 TEST_F(VaultServiceCore, LegacyDocumentsAreHydratedOnStartAndAgainOnLoad) {
@@ -110,8 +110,9 @@ TEST_F(VaultServiceCore, ARefusedPromptIsRecordedAndPassedOnUnchanged) {
     store->seed(stateWithSecret());
     start();
     prompt->refuseWith(std::make_exception_ptr(std::runtime_error("Cancelled by the user.")));
-    EXPECT_EQ(errorText([&] { service->unlock("Unlock Quorvel", ApprovalCapability::readSecrets); }),
-              "Cancelled by the user.");
+    EXPECT_TRUE(throwsError<std::runtime_error>(
+        [&] { service->unlock("Unlock Quorvel", ApprovalCapability::readSecrets); },
+        "Cancelled by the user."));
     ASSERT_EQ(state().auditEvents.size(), 1u);
     const AuditEvent failed = state().auditEvents[0];
     EXPECT_EQ(failed.type, AuditEvent::EventType::failedAuth);
@@ -134,8 +135,8 @@ TEST_F(VaultServiceCore, AFailingLoadIsNoFailedAuthenticationAndIsRetried) {
     start();
     bool fail = true;
     store->failLoadState = [&] { return fail; };
-    EXPECT_EQ(errorText([&] { service->unlock("Unlock", ApprovalCapability::readSecrets); }),
-              "Keychain error: The item could not be read.");
+    EXPECT_TRUE(throwsError<QuorvelError>([&] { service->unlock("Unlock", ApprovalCapability::readSecrets); },
+                                          "Keychain error: The item could not be read."));
     EXPECT_TRUE(state().auditEvents.empty());
     EXPECT_FALSE(service->hasLoadedSecretState());
     fail = false;
@@ -149,8 +150,9 @@ TEST_F(VaultServiceCore, AFailingMetadataWriteAfterTheLoadKeepsTheLoadedState) {
     store->seed(stateWithSecret());
     start();
     store->failSaveMetadata = [] { return true; };
-    EXPECT_TRUE(throwsError<std::runtime_error>([&] { service->unlock("Unlock", ApprovalCapability::readSecrets); },
-                                                "The metadata file could not be written."));
+    EXPECT_TRUE(
+        throwsError<std::runtime_error>([&] { service->unlock("Unlock", ApprovalCapability::readSecrets); },
+                                        "The metadata file could not be written."));
     EXPECT_TRUE(service->hasLoadedSecretState());
     EXPECT_EQ(state().secrets.size(), 1u);
 }
@@ -206,7 +208,8 @@ TEST_F(VaultServiceCore, AFailedAuthenticationNamingAKeyThatIsNotUtf8IsStillSave
     start();
     const Uuid vaultID = stateWithSecret().vaults[0].id;
     prompt->refuseWith(std::make_exception_ptr(std::runtime_error("No \xFF.")));
-    EXPECT_THROW(service->setVariable(vaultID, "CAF\xC9", "v", "project"), std::runtime_error);
+    EXPECT_TRUE(throwsError<std::runtime_error>(
+        [&] { service->setVariable(vaultID, "CAF\xC9", "v", "project"); }, "No \xFF."));
     ASSERT_EQ(store->metadata->auditEvents.size(), 1u);
     const auto& details = store->metadata->auditEvents[0].details;
     EXPECT_EQ(details.at("reason"), "Store CAF\xEF\xBF\xBD in the system keyring.");
@@ -287,11 +290,11 @@ TEST_F(VaultServiceCore, TheFullStateIsNeverSavedBeforeTheProtectedStateWasRead)
         [&] { service->exportDotenv(vaultID, std::nullopt, ApprovalDestination::clipboard(), std::nullopt); },
     };
     for (const auto& operation : operations)
-        EXPECT_EQ(errorText(operation), "Keychain error: The item could not be read.");
+        EXPECT_TRUE(throwsError<QuorvelError>(operation, "Keychain error: The item could not be read."));
     service->recordAuditEvent(event(AuditEvent::EventType::approval, when));
     prompt->refuseWith(std::make_exception_ptr(std::runtime_error("no")));
-    EXPECT_TRUE(throwsError<std::runtime_error>([&] { service->unlock("Unlock", ApprovalCapability::readSecrets); },
-                                                "no"));
+    EXPECT_TRUE(throwsError<std::runtime_error>(
+        [&] { service->unlock("Unlock", ApprovalCapability::readSecrets); }, "no"));
 
     EXPECT_EQ(store->saveStateCount, 0);
     EXPECT_EQ(store->item, stored);

@@ -78,7 +78,8 @@ TEST_F(KeychainStoreTest, FirstStartReadsEmptyAndTheFirstSaveAddsTheItemAndTheFi
     store.saveState(stateWithValues());
     EXPECT_EQ(keychain->addCount(), 1);
     EXPECT_EQ(keychain->updateCount(), 0);
-    EXPECT_FALSE(std::filesystem::exists(metadataPath)) << "the item only; the metadata file is a step of its own";
+    EXPECT_FALSE(std::filesystem::exists(metadataPath))
+        << "the item only; the metadata file is a step of its own";
     store.saveMetadata(stateWithValues());
     EXPECT_EQ(modeOf(metadataPath.parent_path()), 0700u);
     EXPECT_EQ(modeOf(metadataPath), 0600u);

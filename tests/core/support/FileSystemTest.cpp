@@ -173,7 +173,8 @@ TEST(AtomicWrite, ThroughAnOpenFolderTheFolderCannotBeSwapped) {
 
     // A folder that is a link is refused when asked, followed otherwise.
     EXPECT_THROW(files::Directory::open(dir / "project", files::Directory::Links::refuse), FileError);
-    EXPECT_EQ(files::Directory::open(dir / "project", files::Directory::Links::follow).path(), dir / "project");
+    EXPECT_EQ(files::Directory::open(dir / "project", files::Directory::Links::follow).path(),
+              dir / "project");
 }
 
 // A writer killed mid-write leaves its temporary file under the one pattern, and the next write removes it.
