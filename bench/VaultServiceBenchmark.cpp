@@ -2,6 +2,7 @@
 #include "core/service/VaultService.hpp"
 #include "core/storage/FileStateStore.hpp"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
@@ -64,5 +65,44 @@ void duplicateHintsOverAThousandVaults(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(duplicateHintsOverAThousandVaults)->Unit(benchmark::kMillisecond);
+
+// Keeps the state in memory and writes nothing, so that an export measures the service's own work.
+class KeptStateStore final : public SecretStoring {
+public:
+    AppState loadState() override { return state_; }
+    void saveState(const AppState& state) override { state_.vaults = state.vaults; }
+
+private:
+    AppState state_;
+};
+
+// An export naming every key of the vault: the selection must stay linear in the number of keys.
+void exportWithAKeyListOf(benchmark::State& state) {
+    auto store = std::make_shared<KeptStateStore>();
+    VaultService service(store, std::make_shared<NoopAuthenticator>());
+    service.unlock("bench", ApprovalCapability::writeSecrets);
+    const EnvVault vault = service.upsertVault("bench", "/bench/project", std::nullopt);
+    std::vector<EnvVariable> variables;
+    std::vector<std::string> keys;
+    for (int i = 0; i < state.range(0); ++i) {
+        variables.push_back({Uuid::random(), "KEY_" + std::to_string(i), "value " + std::to_string(i),
+                             "project", currentDate()});
+        keys.push_back(variables.back().key);
+    }
+    std::reverse(keys.begin(), keys.end());
+    service.importVariables(variables, vault.id);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            service.exportDotenv(vault.id, keys, ApprovalDestination::standardOutput(), std::nullopt));
+    state.SetComplexityN(state.range(0));
+    state.SetLabel(std::to_string(state.range(0)) + " keys");
+}
+BENCHMARK(exportWithAKeyListOf)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 } // namespace

@@ -8,24 +8,27 @@ namespace {
 }
 } // namespace
 
-std::optional<std::string> FailingFileAccess::readTextIfExists(const std::filesystem::path& path) {
+std::optional<std::string> FailingFileAccess::readTextIfExists(const files::Directory& folder,
+                                                               const std::string& name) {
     if (failRead())
-        fail(path);
-    return FileAccess::readTextIfExists(path);
+        fail(folder.path() / name);
+    auto contents = FileAccess::readTextIfExists(folder, name);
+    afterRead();
+    return contents;
 }
 
-void FailingFileAccess::writeAtomically(const std::filesystem::path& path, std::string_view contents,
-                                        files::ModePolicy policy) {
+void FailingFileAccess::writeAtomically(const files::Directory& folder, const std::string& name,
+                                        std::string_view contents, files::ModePolicy policy) {
     ++writeCount;
     if (failWrite())
-        fail(path);
-    FileAccess::writeAtomically(path, contents, policy);
+        fail(folder.path() / name);
+    FileAccess::writeAtomically(folder, name, contents, policy);
 }
 
-void FailingFileAccess::removeFile(const std::filesystem::path& path) {
+void FailingFileAccess::removeFile(const files::Directory& folder, const std::string& name) {
     if (failRemove())
-        fail(path);
-    FileAccess::removeFile(path);
+        fail(folder.path() / name);
+    FileAccess::removeFile(folder, name);
 }
 
 } // namespace quorvel::testing

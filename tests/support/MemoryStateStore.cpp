@@ -1,5 +1,6 @@
 #include "support/MemoryStateStore.hpp"
 
+#include "core/model/AppStateJson.hpp"
 #include "core/model/QuorvelError.hpp"
 
 namespace quorvel::testing {
@@ -17,10 +18,11 @@ void MemoryStateStore::saveState(const AppState& state) {
     ++saveStateCount;
     if (failSaveState())
         throw QuorvelError::keychain("The item could not be written.");
+    // Encoded as a real store would, so that text which cannot be written fails here too.
+    (void)AppStateJson::encodeAppState(state, JsonLayout::compact);
     item = state;
-    if (failAfterItemWrite)
-        throw std::runtime_error("The metadata file could not be written.");
-    metadata = state.redactedForMetadata();
+    if (failAfterItemWrite())
+        throw QuorvelError::keychain("The call timed out.");
 }
 
 AppState MemoryStateStore::loadMetadata() {
@@ -34,6 +36,7 @@ void MemoryStateStore::saveMetadata(const AppState& state) {
     if (failSaveMetadata())
         throw std::runtime_error("The metadata file could not be written.");
     metadata = state.redactedForMetadata();
+    (void)AppStateJson::encodeAppState(*metadata, JsonLayout::compact);
 }
 
 void MemoryStateStore::seed(const AppState& state) {

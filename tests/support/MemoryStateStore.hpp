@@ -30,8 +30,8 @@ public:
     std::function<bool()> failLoadState = [] { return false; };
     std::function<bool()> failSaveState = [] { return false; };
     std::function<bool()> failSaveMetadata = [] { return false; };
-    // Fails after the item was written, as a keychain store whose metadata write fails.
-    bool failAfterItemWrite = false;
+    // Writes the item and then fails, as a keyring call that timed out but completed later.
+    std::function<bool()> failAfterItemWrite = [] { return false; };
 
 private:
     std::mutex mutex_;

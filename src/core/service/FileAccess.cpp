@@ -1,24 +1,31 @@
 #include "core/service/FileAccess.hpp"
 
-#include "core/model/QuorvelError.hpp"
 #include "core/model/TextRequirement.hpp"
-#include "core/support/Text.hpp"
-
-#include <cerrno>
-#include <unistd.h>
+#include "core/support/WipedString.hpp"
 
 namespace quorvel {
 
-std::optional<std::string> FileAccess::readTextIfExists(const std::filesystem::path& path) {
-    auto contents = files::readRegularFileIfExists(path);
-    if (contents)
-        text::requireValidUtf8(*contents, "The file " + path.string());
+files::Directory FileAccess::openFolder(const std::filesystem::path& path, files::Directory::Links links) {
+    return files::Directory::open(path, links);
+}
+
+std::optional<std::string> FileAccess::readTextIfExists(const files::Directory& folder,
+                                                        const std::string& name) {
+    auto contents = files::readRegularFileIfExistsAt(folder, name);
+    if (contents) {
+        try {
+            text::requireValidUtf8(*contents, "The file " + (folder.path() / name).string());
+        } catch (...) {
+            wipe(*contents);
+            throw;
+        }
+    }
     return contents;
 }
 
-void FileAccess::writeAtomically(const std::filesystem::path& path, std::string_view contents,
-                                 files::ModePolicy policy) {
-    files::writeAtomically(path, contents, policy);
+void FileAccess::writeAtomically(const files::Directory& folder, const std::string& name,
+                                 std::string_view contents, files::ModePolicy policy) {
+    files::writeAtomicallyAt(folder, name, contents, policy);
 }
 
 void FileAccess::createDirectories(const std::filesystem::path& path) {
@@ -30,9 +37,8 @@ void FileAccess::createDirectories(const std::filesystem::path& path) {
                         "Could not create the folder " + path.string() + " (" + error.message() + ").");
 }
 
-void FileAccess::removeFile(const std::filesystem::path& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        files::throwErrno(errno, "Could not remove", path);
+void FileAccess::removeFile(const files::Directory& folder, const std::string& name) {
+    files::removeFileAt(folder, name);
 }
 
 std::shared_ptr<FileAccess> FileAccess::local() {

@@ -11,19 +11,22 @@
 namespace quorvel {
 
 // The file operations of the vault service: tracked dotenv files, project folders and exports.
-// A seam so that tests can make a step fail on demand over the real file system.
+// Files are reached through an open folder, so the folder cannot be swapped between a read and a write.
+// A seam so that tests can make a step fail, or change the disk, on demand over the real file system.
 class FileAccess {
 public:
     virtual ~FileAccess() = default;
 
+    virtual files::Directory openFolder(const std::filesystem::path& path, files::Directory::Links links);
     // The text of a regular file (never through a link, at most 4 MiB, valid UTF-8), or nullopt when
-    // nothing is at the path.
-    virtual std::optional<std::string> readTextIfExists(const std::filesystem::path& path);
-    virtual void writeAtomically(const std::filesystem::path& path, std::string_view contents,
-                                 files::ModePolicy policy);
+    // nothing is there.
+    virtual std::optional<std::string> readTextIfExists(const files::Directory& folder,
+                                                        const std::string& name);
+    virtual void writeAtomically(const files::Directory& folder, const std::string& name,
+                                 std::string_view contents, files::ModePolicy policy);
     virtual void createDirectories(const std::filesystem::path& path);
-    // Removes a file; nothing at the path is no error.
-    virtual void removeFile(const std::filesystem::path& path);
+    // Removes a file; nothing there is no error.
+    virtual void removeFile(const files::Directory& folder, const std::string& name);
 
     static std::shared_ptr<FileAccess> local();
 };

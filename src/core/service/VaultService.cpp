@@ -8,6 +8,7 @@
 #include "core/support/Paths.hpp"
 #include "core/support/Sha256.hpp"
 #include "core/support/Text.hpp"
+#include "core/support/WipedString.hpp"
 
 #include <algorithm>
 #include <set>
@@ -73,17 +74,57 @@ std::vector<std::string> keysOf(const std::vector<EnvVariable>& variables) {
     return keys;
 }
 
-// A stored value must be text: the keyring item and the dotenv files are UTF-8.
+// Every text that enters the state must be UTF-8: the keyring item, the metadata file and the dotenv files
+// are, and one text that is not would make every later save fail.
+void requireText(const std::string& text, std::string_view what) {
+    text::requireValidUtf8(text, what);
+}
+
+void requireText(const std::optional<std::string>& text, std::string_view what) {
+    if (text)
+        text::requireValidUtf8(*text, what);
+}
+
 void validateValue(const std::string& key, const std::string& value) {
-    text::requireValidUtf8(value, "The value of " + key);
+    requireText(value, "The value of " + key);
     SecretValueValidator::validate(value, key);
 }
 
+void validateVariable(const std::string& key, const std::string& value, const std::string& scope) {
+    DotenvKeyValidator::validate(key);
+    validateValue(key, value);
+    requireText(scope, "The scope of " + key);
+}
+
 void validateDotenvVariables(const std::vector<EnvVariable>& variables) {
-    for (const auto& variable : variables) {
-        DotenvKeyValidator::validate(variable.key);
-        validateValue(variable.key, variable.value);
+    for (const auto& variable : variables)
+        validateVariable(variable.key, variable.value, variable.scope);
+}
+
+// A copy that can always be saved: every ill-formed byte becomes U+FFFD.
+std::string withValidUtf8(std::string_view text) {
+    if (text::isValidUtf8(text))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t offset = 0; offset < text.size();)
+        text::appendScalar(out, text::decodeScalar(text, offset));
+    return out;
+}
+
+void requireAuditEventText(const AuditEvent& event) {
+    requireText(event.summary, "The audit event summary");
+    for (const auto& [name, value] : event.details) {
+        requireText(name, "An audit event detail name");
+        requireText(value, "An audit event detail");
     }
+}
+
+// A file export or a text export to a file names its target in the prompt and in the history.
+void requireExportTarget(const std::string& path) {
+    if (path.empty())
+        throw QuorvelError::invalidRequest("The export target must be a regular file.");
+    requireText(path, "The export target");
 }
 
 void validateExportableSecretValues(const std::vector<EnvVariable>& variables) {
@@ -128,17 +169,27 @@ void requirePlainFileName(const std::string& name) {
         throw QuorvelError::invalidRequest("The tracked file name " + name + " is not a plain file name.");
 }
 
-// One commit's change of a tracked dotenv file, with what it replaced.
+std::optional<WipedString> readWiped(FileAccess& files, const files::Directory& folder,
+                                     const std::string& name) {
+    auto text = files.readTextIfExists(folder, name);
+    if (!text)
+        return std::nullopt;
+    return WipedString(std::move(*text));
+}
+
+// One commit's change of a tracked dotenv file, with what it replaced. The folder is opened once, so
+// the read, the write and the restore all happen in the same folder.
 struct DotenvFilePatch {
-    fs::path url;
-    std::optional<std::string> originalText;
-    std::string patchedText;
+    files::Directory folder;
+    std::string name;
+    std::optional<WipedString> originalText;
+    WipedString patchedText;
 
     void restoreOriginal(FileAccess& files) const {
         if (originalText)
-            files.writeAtomically(url, *originalText, files::ModePolicy::keepExisting);
+            files.writeAtomically(folder, name, originalText->str(), files::ModePolicy::keepExisting);
         else
-            files.removeFile(url);
+            files.removeFile(folder, name);
     }
 };
 
@@ -147,14 +198,35 @@ std::optional<DotenvFilePatch> makeDotenvFilePatch(FileAccess& files, const EnvV
                                                    const std::set<std::string>& removingKeys) {
     if (!vault.dotenvFileName)
         return std::nullopt;
-    requirePlainFileName(*vault.dotenvFileName);
+    const std::string& name = *vault.dotenvFileName;
+    requirePlainFileName(name);
     const fs::path folder = paths::expandTilde(vault.projectPath);
     files.createDirectories(folder);
-    DotenvFilePatch patch{folder / *vault.dotenvFileName, std::nullopt, {}};
-    patch.originalText = files.readTextIfExists(patch.url);
-    patch.patchedText = DotenvCodec::patch(patch.originalText.value_or(""), upserting, removingKeys);
+    DotenvFilePatch patch{files.openFolder(folder, files::Directory::Links::refuse), name, std::nullopt, {}};
+    patch.originalText = readWiped(files, patch.folder, name);
+    patch.patchedText = WipedString(
+        DotenvCodec::patch(patch.originalText ? std::string_view(*patch.originalText) : std::string_view(),
+                           upserting, removingKeys));
+    // Every later change would fail to read the file back.
+    if (patch.patchedText.str().size() > files::maxTextFileSize)
+        throw QuorvelError::invalidRequest("The change would make the tracked file " +
+                                           (folder / name).string() + " larger than " +
+                                           std::to_string(files::maxTextFileSize) +
+                                           " bytes, the most that is read back; nothing was changed.");
     return patch;
 }
+
+// A selection of variables whose values are wiped when it goes.
+struct WipedSelection {
+    std::vector<EnvVariable> variables;
+    explicit WipedSelection(std::vector<EnvVariable> selected) : variables(std::move(selected)) {}
+    WipedSelection(const WipedSelection&) = delete;
+    WipedSelection& operator=(const WipedSelection&) = delete;
+    ~WipedSelection() {
+        for (auto& variable : variables)
+            wipe(variable.value);
+    }
+};
 
 } // namespace
 
@@ -317,7 +389,37 @@ void VaultService::persist() {
         throw std::logic_error("The protected state has not been read; it cannot be saved over.");
     const auto retained = retainedSecretIDs(state_);
     std::erase_if(state_.secrets, [&](const SecretRecord& record) { return !retained.contains(record.id); });
-    store_->saveState(state_);
+    try {
+        store_->saveState(state_);
+    } catch (...) {
+        // The outcome is not known (a call that timed out may still complete), so the item is read
+        // again before anything changes it.
+        hasLoadedSecretState_ = false;
+        throw;
+    }
+    store_->saveMetadata(state_);
+}
+
+void VaultService::rollBack(AppState previous, bool saving) {
+    state_ = std::move(previous);
+    // Still loaded after a failed save: the item was written and a later step failed, so it holds the
+    // change. Put back what is shown; if that fails too, the item is read again before the next change.
+    if (!saving || !hasLoadedSecretState_)
+        return;
+    try {
+        store_->saveState(state_);
+    } catch (...) {
+        hasLoadedSecretState_ = false;
+    }
+}
+
+void VaultService::persistChange(AppState previous) {
+    try {
+        persist();
+    } catch (...) {
+        rollBack(std::move(previous), true);
+        throw;
+    }
 }
 
 void VaultService::persistAuditEvent(const AuditEvent& event) {
@@ -329,6 +431,7 @@ void VaultService::persistAuditEvent(const AuditEvent& event) {
 }
 
 void VaultService::recordAuditEvent(const AuditEvent& event) {
+    requireAuditEventText(event);
     Hold hold(*this);
     persistAuditEvent(event);
 }
@@ -336,8 +439,10 @@ void VaultService::recordAuditEvent(const AuditEvent& event) {
 void VaultService::recordFailedAuthentication(const std::string& reason, const std::exception_ptr& error) {
     Hold hold(*this);
     try {
-        persistAuditEvent(makeEvent(AuditEvent::EventType::failedAuth, "Authentication failed",
-                                    {{"reason", reason}, {"error", errorDescription(error)}}));
+        // A reason may quote a key as it was passed, before any check.
+        persistAuditEvent(makeEvent(
+            AuditEvent::EventType::failedAuth, "Authentication failed",
+            {{"reason", withValidUtf8(reason)}, {"error", withValidUtf8(errorDescription(error))}}));
     } catch (...) {
         // The refusal is what the caller must see; the event stays in memory for the next save.
     }
@@ -357,6 +462,10 @@ std::size_t VaultService::vaultIndex(const Uuid& vaultID) const {
 
 EnvVault VaultService::upsertVaultWithoutUnlock(const std::string& name, const std::string& projectPath,
                                                 const std::optional<std::string>& dotenvFileName) {
+    requireText(name, "The vault name");
+    requireText(projectPath, "The project path");
+    requireText(dotenvFileName, "The tracked file name");
+    AppState previous = state_;
     auto it = std::find_if(state_.vaults.begin(), state_.vaults.end(), [&](const EnvVault& vault) {
         return text::canonicallyEqual(vault.projectPath, projectPath);
     });
@@ -370,7 +479,7 @@ EnvVault VaultService::upsertVaultWithoutUnlock(const std::string& name, const s
         it = std::prev(state_.vaults.end());
     }
     const EnvVault result = *it;
-    persist();
+    persistChange(std::move(previous));
     return result;
 }
 
@@ -383,19 +492,27 @@ EnvVault VaultService::upsertVault(const std::string& name, const std::string& p
 EnvVault VaultService::createProjectVault(const std::string& name, const std::string& parentDirectory) {
     const Hold hold(*this, Hold::WriteAccess{"Create a project and Quorvel vault."});
 
+    requireText(name, "The project name");
+    requireText(parentDirectory, "The parent folder");
     const std::string projectName(text::trimWhitespaceAndNewlines(name));
     if (projectName.empty())
         throw QuorvelError::invalidRequest("Project name is required.");
-    // The name becomes one folder inside the parent, never a path that leaves it.
-    if (projectName == "." || projectName == ".." || projectName.find('/') != std::string::npos)
+    // The name becomes one folder inside the parent, never a path that leaves it (a NUL would end the
+    // path early).
+    if (projectName == "." || projectName == ".." ||
+        projectName.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
         throw QuorvelError::invalidRequest("A project name cannot be \".\" or \"..\" or contain \"/\".");
-    const fs::path parent = paths::expandTilde(text::trimWhitespaceAndNewlines(parentDirectory));
+    fs::path parent = paths::expandTilde(text::trimWhitespaceAndNewlines(parentDirectory));
+    // The vault keeps the path: it must not depend on the folder this process runs in.
+    if (parent.is_relative())
+        parent = fs::absolute(parent);
     const fs::path projectFolder = parent / projectName;
     if (files::entryKind(projectFolder) != files::EntryKind::missing)
         throw QuorvelError::invalidRequest("A folder already exists at " + projectFolder.string() + ".");
 
     files_->createDirectories(projectFolder);
-    files_->writeAtomically(projectFolder / DotenvCodec::projectFileName, DotenvCodec::render({}),
+    files_->writeAtomically(files_->openFolder(projectFolder, files::Directory::Links::refuse),
+                            std::string(DotenvCodec::projectFileName), DotenvCodec::render({}),
                             files::ModePolicy::privateFile);
     return upsertVaultWithoutUnlock(projectName, projectFolder.string(),
                                     std::string(DotenvCodec::projectFileName));
@@ -404,14 +521,17 @@ EnvVault VaultService::createProjectVault(const std::string& name, const std::st
 EnvVault VaultService::renameVault(const Uuid& vaultID, const std::string& name) {
     const Hold hold(*this, Hold::WriteAccess{"Rename a Quorvel vault."});
 
+    requireText(name, "The vault name");
     const std::string newName(text::trimWhitespaceAndNewlines(name));
     if (newName.empty())
         throw QuorvelError::invalidRequest("Vault name is required.");
-    EnvVault& vault = state_.vaults[vaultIndex(vaultID)];
+    const std::size_t index = vaultIndex(vaultID);
+    AppState previous = state_;
+    EnvVault& vault = state_.vaults[index];
     vault.name = newName;
     vault.updatedAt = now_();
     const EnvVault result = vault;
-    persist();
+    persistChange(std::move(previous));
     return result;
 }
 
@@ -419,6 +539,7 @@ void VaultService::deleteVault(const Uuid& vaultID) {
     const Hold hold(*this, Hold::WriteAccess{"Delete a Quorvel vault and its stored variables."});
 
     const std::size_t index = vaultIndex(vaultID);
+    AppState previous = state_;
     const EnvVault removed = state_.vaults[index];
     state_.vaults.erase(state_.vaults.begin() + static_cast<std::ptrdiff_t>(index));
 
@@ -435,7 +556,7 @@ void VaultService::deleteVault(const Uuid& vaultID) {
     std::erase_if(state_.secrets, [&](const SecretRecord& record) {
         return removedIDs.contains(record.id) && !stillNamed.contains(record.id);
     });
-    persist();
+    persistChange(std::move(previous));
 }
 
 void VaultService::removeTrackedUses(std::size_t index, const std::vector<std::string>& keys) {
@@ -469,7 +590,8 @@ void VaultService::importVariablesWithoutUnlock(const std::vector<EnvVariable>& 
 void VaultService::importDotenv(const std::string& dotenvText, const Uuid& vaultID,
                                 const std::string& scope) {
     const Hold hold(*this, Hold::WriteAccess{std::string(importReason)});
-    text::requireValidUtf8(dotenvText, "The imported text");
+    requireText(dotenvText, "The imported text");
+    requireText(scope, "The scope");
     const auto variables = DotenvCodec::parse(dotenvText, scope);
     validateDotenvVariables(variables);
     importVariablesWithoutUnlock(variables, vaultID, std::nullopt, std::nullopt);
@@ -485,7 +607,12 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
                                              const std::optional<std::string>& rootName) {
     const Hold hold(*this, Hold::WriteAccess{std::string(importReason)});
     std::size_t keyCount = 0;
+    requireText(rootName, "The project name");
     for (const auto& file : detected) {
+        // Names on disk are bytes; only text can enter the state.
+        requireText(file.fileName, "The name of a found dotenv file");
+        requireText(file.path, "The path of a found dotenv file");
+        requireText(file.projectPath, "The project path of a found dotenv file");
         validateDotenvVariables(file.variables);
         const EnvVault vault =
             upsertVaultWithoutUnlock(rootNameForFile(file, rootName), file.projectPath, file.fileName);
@@ -502,8 +629,7 @@ void VaultService::setVariable(const Uuid& vaultID, const std::string& key, cons
                                const std::string& scope) {
     const Hold hold(*this, Hold::WriteAccess{"Store " + key + " in the system keyring."});
 
-    DotenvKeyValidator::validate(key);
-    validateValue(key, value);
+    validateVariable(key, value, scope);
     const std::size_t index = vaultIndex(vaultID);
     AppState previous = state_;
     const EnvVariable variable{Uuid::random(), key, value, scope, now_()};
@@ -520,8 +646,7 @@ void VaultService::updateVariable(const Uuid& vaultID, const Uuid& variableID, c
                                   const std::string& value, const std::string& scope) {
     const Hold hold(*this, Hold::WriteAccess{"Update " + key + " in the system keyring."});
 
-    DotenvKeyValidator::validate(key);
-    validateValue(key, value);
+    validateVariable(key, value, scope);
     const std::size_t index = vaultIndex(vaultID);
     auto& variables = state_.vaults[index].variables;
     const auto position = std::find_if(variables.begin(), variables.end(),
@@ -585,7 +710,8 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
     try {
         patch = makeDotenvFilePatch(*files_, state_.vaults[index], upserting, removingKeys);
         if (patch) {
-            files_->writeAtomically(patch->url, patch->patchedText, files::ModePolicy::keepExisting);
+            files_->writeAtomically(patch->folder, patch->name, patch->patchedText.str(),
+                                    files::ModePolicy::keepExisting);
             applied = true;
         }
         if (auditEvent)
@@ -593,7 +719,6 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
         saving = true;
         persist();
     } catch (...) {
-        state_ = std::move(previousState);
         if (applied) {
             try {
                 patch->restoreOriginal(*files_);
@@ -601,13 +726,7 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
                 // The save's error is the one to report.
             }
         }
-        if (saving) {
-            // The store may have written the item before failing; put back what is shown.
-            try {
-                store_->saveState(state_);
-            } catch (...) {
-            }
-        }
+        rollBack(std::move(previousState), saving);
         throw;
     }
 }
@@ -615,9 +734,12 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
 std::vector<std::string>
 VaultService::requestedKeySet(const Uuid& vaultID,
                               const std::optional<std::vector<std::string>>& keys) const {
+    // The vault is looked up in every case: nobody is asked to approve an export from a vault that does
+    // not exist.
+    const EnvVault& vault = state_.vaults[vaultIndex(vaultID)];
     if (keys && !keys->empty())
         return sortedDistinct(*keys);
-    return sortedDistinct(keysOf(state_.vaults[vaultIndex(vaultID)].variables));
+    return sortedDistinct(keysOf(vault.variables));
 }
 
 namespace {
@@ -626,15 +748,18 @@ std::vector<EnvVariable> filter(const std::vector<EnvVariable>& variables,
                                 const std::optional<std::vector<std::string>>& keys) {
     if (!keys || keys->empty())
         return variables;
+    // Indexed once, so a long key list stays linear. Of a key held twice the first is taken.
+    std::unordered_map<std::string, std::size_t> byKey;
+    byKey.reserve(variables.size());
+    for (std::size_t i = 0; i < variables.size(); ++i)
+        byKey.emplace(text::toNfc(variables[i].key), i);
     std::vector<EnvVariable> selection;
     selection.reserve(keys->size());
     for (const auto& key : *keys) {
-        const auto it = std::find_if(variables.begin(), variables.end(), [&](const EnvVariable& v) {
-            return text::canonicallyEqual(v.key, key);
-        });
-        if (it == variables.end())
+        const auto it = byKey.find(text::toNfc(key));
+        if (it == byKey.end())
             throw QuorvelError::variableNotFound(key);
-        selection.push_back(*it);
+        selection.push_back(variables[it->second]);
     }
     return selection;
 }
@@ -645,6 +770,8 @@ std::string VaultService::exportDotenv(const Uuid& vaultID,
                                        const std::optional<std::vector<std::string>>& keys,
                                        const ApprovalDestination& destination,
                                        const std::optional<std::string>& requester) {
+    if (destination.kind == ApprovalDestination::Kind::file)
+        requireExportTarget(destination.path);
     std::vector<std::string> keySet;
     {
         const MutexLock lock(mutex_);
@@ -655,20 +782,21 @@ std::string VaultService::exportDotenv(const Uuid& vaultID,
                                          requester, std::string("export")));
     const Hold hold(*this, Hold::Secrets::loaded);
     const EnvVault& vault = state_.vaults[vaultIndex(vaultID)];
-    auto selection = filter(vault.variables, keys);
-    validateExportableSecretValues(selection);
-    requireSingleLineValues(selection);
-    std::string rendered = DotenvCodec::render(selection);
+    const WipedSelection selection{filter(vault.variables, keys)};
+    validateExportableSecretValues(selection.variables);
+    requireSingleLineValues(selection.variables);
+    WipedString rendered(DotenvCodec::render(selection.variables));
     persistAuditEvent(
         makeEvent(AuditEvent::EventType::exportSecrets,
-                  "Exported " + std::to_string(selection.size()) + " variables from " + vault.name,
-                  secretAuditDetails(vault, keysOf(selection), destinationLabel(destination))));
-    return rendered;
+                  "Exported " + std::to_string(selection.variables.size()) + " variables from " + vault.name,
+                  secretAuditDetails(vault, keysOf(selection.variables), destinationLabel(destination))));
+    return rendered.release();
 }
 
 DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const std::string& toFile,
                                                    const std::optional<std::vector<std::string>>& keys,
                                                    const std::optional<std::string>& requester) {
+    requireExportTarget(toFile);
     const std::string target = paths::expandTilde(toFile);
     std::vector<std::string> keySet;
     {
@@ -680,29 +808,38 @@ DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const st
                  ApprovalSubject(ApprovalCapability::readSecrets, vaultID, keySet,
                                  ApprovalDestination::file(target), requester, std::string("export")));
     const Hold hold(*this, Hold::Secrets::loaded);
-    const EnvVault vault = state_.vaults[vaultIndex(vaultID)];
-    const auto selection = filter(vault.variables, keys);
-    validateExportableSecretValues(selection);
+    const EnvVault& vault = state_.vaults[vaultIndex(vaultID)];
+    const WipedSelection selection{filter(vault.variables, keys)};
+    validateExportableSecretValues(selection.variables);
 
     fs::path path(target);
     if (path.is_relative())
         path = fs::absolute(path);
-    std::error_code error;
-    if (!fs::is_directory(path.parent_path(), error))
-        throw QuorvelError::invalidRequest("The export target parent folder does not exist.");
-    const auto kind = files::entryKind(path);
+    // The parent is opened once; the checks, the read and the write all happen in it.
+    std::optional<files::Directory> folder;
+    try {
+        folder.emplace(files_->openFolder(path.parent_path(), files::Directory::Links::follow));
+    } catch (const FileError& error) {
+        if (error.code() == std::errc::no_such_file_or_directory ||
+            error.code() == std::errc::not_a_directory)
+            throw QuorvelError::invalidRequest("The export target parent folder does not exist.");
+        throw;
+    }
+    const std::string name = path.filename().string();
+    const auto kind = name.empty() ? files::EntryKind::directory : files::entryKindAt(*folder, name);
     if (kind != files::EntryKind::missing && kind != files::EntryKind::regularFile)
         throw QuorvelError::invalidRequest("The export target must be a regular file.");
-    const std::string existing = files_->readTextIfExists(path).value_or("");
+    const auto existing = readWiped(*files_, *folder, name);
+    const WipedString patched(DotenvCodec::patch(existing ? std::string_view(*existing) : std::string_view(),
+                                                 selection.variables, {}));
     // Created 0600 from the start: the values are never readable by others on the way.
-    files_->writeAtomically(path, DotenvCodec::patch(existing, selection, {}),
-                            files::ModePolicy::privateFile);
+    files_->writeAtomically(*folder, name, patched.str(), files::ModePolicy::privateFile);
 
     persistAuditEvent(makeEvent(AuditEvent::EventType::exportSecrets,
-                                "Exported " + std::to_string(selection.size()) + " variables from " +
-                                    vault.name + " to file",
-                                secretAuditDetails(vault, keysOf(selection), target)));
-    auto sortedKeys = keysOf(selection);
+                                "Exported " + std::to_string(selection.variables.size()) +
+                                    " variables from " + vault.name + " to file",
+                                secretAuditDetails(vault, keysOf(selection.variables), target)));
+    auto sortedKeys = keysOf(selection.variables);
     std::stable_sort(sortedKeys.begin(), sortedKeys.end(), text::canonicalLess);
     return {vault.id, vault.name, target, sortedKeys};
 }

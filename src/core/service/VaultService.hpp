@@ -73,7 +73,14 @@ private:
     // Asks the authenticator with the lock released; a refusal is recorded and rethrown.
     void authenticate(const std::string& reason, const ApprovalSubject& subject) QUORVEL_EXCLUDES(mutex_);
     void reloadSecretState() QUORVEL_REQUIRES(mutex_);
+    // Saves the protected item, then its redacted copy. A failed item write leaves the protected state
+    // unread, so the next operation reads the item again before it changes anything.
     void persist() QUORVEL_REQUIRES(mutex_);
+    // After a failed change: memory holds `previous` again, and so does the item when the item was written
+    // (`saving`) before a later step failed.
+    void rollBack(AppState previous, bool saving) QUORVEL_REQUIRES(mutex_);
+    // persist(), rolling the change back when it fails.
+    void persistChange(AppState previous) QUORVEL_REQUIRES(mutex_);
     void persistAuditEvent(const AuditEvent& event) QUORVEL_REQUIRES(mutex_);
     void recordFailedAuthentication(const std::string& reason, const std::exception_ptr& error)
         QUORVEL_EXCLUDES(mutex_);

@@ -41,7 +41,6 @@ void KeychainStore::saveState(const AppState& state) {
         *keychain_, AppStateJson::encodeAppState(state, JsonLayout::compact), itemLabel, operationPrompt);
     const SecretTextWipe wipe(*attributes.data);
     writeKeychainItem(*keychain_, baseQuery(), attributes);
-    saveMetadata(state);
 }
 
 AppState KeychainStore::loadMetadata() {

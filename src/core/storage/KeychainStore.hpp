@@ -24,8 +24,7 @@ public:
 
     // The empty state when there is no item.
     AppState loadState() override;
-    // Updates the item (or adds it), then writes the metadata file; a failure of the file is thrown
-    // although the item already holds the new state.
+    // Updates the item (or adds it); the metadata file is the caller's next step.
     void saveState(const AppState& state) override;
     // Never touches the keychain. A file that still holds values is rewritten redacted.
     AppState loadMetadata() override;

@@ -12,6 +12,8 @@ public:
 
     // The empty state when nothing is stored yet.
     virtual AppState loadState() = 0;
+    // Writes the full state only; the redacted copy is written by saveMetadata, so that a caller knows
+    // which of the two steps failed.
     virtual void saveState(const AppState& state) = 0;
 
     // Stores without a redacted copy of their own read the full state and redact it, and keep nothing.

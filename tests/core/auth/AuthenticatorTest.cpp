@@ -211,10 +211,10 @@ TEST(LocalAuthenticator, DefaultClockIsUsedWhenNoneIsGiven) {
 
 TEST(NoopAuthenticator, ApprovesEverything) {
     NoopAuthenticator noop;
-    noop.unlock("", ApprovalCapability::readSecrets);
-    noop.unlock("Change", exportSubject(ApprovalCapability::writeSecrets));
+    EXPECT_NO_THROW(noop.unlock("", ApprovalCapability::readSecrets));
+    EXPECT_NO_THROW(noop.unlock("Change", exportSubject(ApprovalCapability::writeSecrets)));
     std::shared_ptr<Authenticating> shared = std::make_shared<NoopAuthenticator>();
-    shared->unlock("", ApprovalCapability::writeSecrets);
+    EXPECT_NO_THROW(shared->unlock("", ApprovalCapability::writeSecrets));
 }
 
 TEST(DeviceAuthError, ReadableTextsNeverPrefixed) {

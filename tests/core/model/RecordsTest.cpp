@@ -35,9 +35,24 @@ TEST(Records, VaultsCompareVariablesInOrder) {
 }
 
 TEST(Records, StoredTextsOfEventTypesAreExact) {
-    EXPECT_EQ(storedText(AuditEvent::EventType::importSecrets), "import");
-    EXPECT_EQ(storedText(AuditEvent::EventType::secretDeleted), "secret_deleted");
-    EXPECT_EQ(eventTypeFromStoredText("failed_auth"), AuditEvent::EventType::failedAuth);
+    using Type = AuditEvent::EventType;
+    const std::vector<std::pair<Type, std::string>> texts = {
+        {Type::importSecrets, "import"},
+        {Type::exportSecrets, "export"},
+        {Type::scan, "scan"},
+        {Type::approval, "approval"},
+        {Type::revoke, "revoke"},
+        {Type::failedAuth, "failed_auth"},
+        {Type::vaultCreated, "vault_created"},
+        {Type::vaultRenamed, "vault_renamed"},
+        {Type::vaultDeleted, "vault_deleted"},
+        {Type::secretUpdated, "secret_updated"},
+        {Type::secretDeleted, "secret_deleted"},
+    };
+    for (const auto& [type, text] : texts) {
+        EXPECT_EQ(storedText(type), text);
+        EXPECT_EQ(eventTypeFromStoredText(text), type) << text;
+    }
     EXPECT_FALSE(eventTypeFromStoredText("IMPORT"));
     EXPECT_FALSE(eventTypeFromStoredText(""));
 }

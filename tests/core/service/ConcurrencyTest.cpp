@@ -60,7 +60,7 @@ TEST_F(Concurrency, AVaultDeletedDuringAPromptEndsTheWaitingCall) {
     prompt->waitForPrompts(1);
     service->deleteVault(vault.id);
     prompt->release();
-    EXPECT_EQ(errorText([&] { waiting.get(); }), "Vault not found.");
+    EXPECT_TRUE(throwsError<QuorvelError>([&] { waiting.get(); }, "Vault not found."));
     EXPECT_TRUE(state().vaults.empty());
 }
 

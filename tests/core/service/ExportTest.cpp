@@ -1,4 +1,5 @@
 #include "ServiceFixture.hpp"
+#include "support/ScopedEnvironment.hpp"
 
 #include <sys/stat.h>
 
@@ -68,28 +69,32 @@ TEST_F(Exports, RefusalsRecordNothing) {
     const std::string target = (dir / "out.env").string();
     const std::size_t eventsBefore = state().auditEvents.size();
     const std::size_t promptsBefore = prompt->prompts().size();
-    EXPECT_EQ(errorText([&] {
-                  service->exportDotenv(missing, std::nullopt, ApprovalDestination::app(), std::nullopt);
-              }),
-              "Vault not found.");
-    EXPECT_EQ(prompt->prompts().size(), promptsBefore); // no prompt without a vault to ask about
-    EXPECT_EQ(errorText([&] {
-                  service->exportDotenv(missing, keys({"A"}), ApprovalDestination::app(), std::nullopt);
-              }),
-              "Vault not found.");
-    EXPECT_EQ(
-        errorText([&] {
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] { service->exportDotenv(missing, std::nullopt, ApprovalDestination::app(), std::nullopt); },
+        "Vault not found."));
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] { service->exportDotenv(missing, keys({"A"}), ApprovalDestination::app(), std::nullopt); },
+        "Vault not found."));
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] { service->exportDotenv(missing, target, keys({"A"}), std::nullopt); }, "Vault not found."));
+    EXPECT_TRUE(
+        throwsError<QuorvelError>([&] { service->exportDotenv(vault.id, "", std::nullopt, std::nullopt); },
+                                  "The export target must be a regular file."));
+    EXPECT_EQ(prompt->prompts().size(), promptsBefore); // no prompt for what cannot be exported
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] {
             service->exportDotenv(vault.id, keys({"A", "NOPE"}), ApprovalDestination::app(), std::nullopt);
-        }),
-        "Variable not found: NOPE.");
-    EXPECT_EQ(errorText([&] { service->exportDotenv(vault.id, target, keys({"NOPE"}), std::nullopt); }),
-              "Variable not found: NOPE.");
+        },
+        "Variable not found: NOPE."));
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] { service->exportDotenv(vault.id, target, keys({"NOPE"}), std::nullopt); },
+        "Variable not found: NOPE."));
     EXPECT_EQ(state().auditEvents.size(), eventsBefore);
     EXPECT_FALSE(std::filesystem::exists(target));
 
     prompt->refuseWith(std::make_exception_ptr(std::runtime_error("Cancelled.")));
-    EXPECT_EQ(errorText([&] { service->exportDotenv(vault.id, target, std::nullopt, std::nullopt); }),
-              "Cancelled.");
+    EXPECT_TRUE(throwsError<std::runtime_error>(
+        [&] { service->exportDotenv(vault.id, target, std::nullopt, std::nullopt); }, "Cancelled."));
     ASSERT_EQ(state().auditEvents.size(), eventsBefore + 1);
     EXPECT_EQ(state().auditEvents.back().type, AuditEvent::EventType::failedAuth);
     EXPECT_EQ(state().auditEvents.back().details.at("reason"),
@@ -103,20 +108,19 @@ TEST_F(Exports, PlaceholdersAndLineBreaksAreNeverExported) {
     store->seed(stored);
     service->reload("Reload");
     const std::size_t eventsBefore = state().auditEvents.size();
-    EXPECT_EQ(errorText([&] {
-                  service->exportDotenv(vault.id, keys({"B"}), ApprovalDestination::clipboard(),
-                                        std::nullopt);
-              }),
-              "B looks like a redacted placeholder. Paste the unmasked secret value instead.");
-    EXPECT_NE(errorText([&] {
-                  service->exportDotenv(vault.id, keys({"CERT"}), ApprovalDestination::clipboard(),
-                                        std::nullopt);
-              }),
-              "(no error)");
-    EXPECT_NE(errorText([&] {
-                  service->exportDotenv(vault.id, (dir / "x.env").string(), keys({"CERT"}), std::nullopt);
-              }),
-              "(no error)");
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] { service->exportDotenv(vault.id, keys({"B"}), ApprovalDestination::clipboard(), std::nullopt); },
+        "B looks like a redacted placeholder. Paste the unmasked secret value instead."));
+    const std::string lineBreak =
+        "The value of CERT contains a line break and cannot be written to a .env file.";
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] {
+            service->exportDotenv(vault.id, keys({"CERT"}), ApprovalDestination::clipboard(), std::nullopt);
+        },
+        lineBreak));
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] { service->exportDotenv(vault.id, (dir / "x.env").string(), keys({"CERT"}), std::nullopt); },
+        lineBreak));
     EXPECT_EQ(state().auditEvents.size(), eventsBefore);
     EXPECT_FALSE(std::filesystem::exists(dir / "x.env"));
 }
@@ -136,7 +140,7 @@ TEST_F(Exports, FileExportMergesIntoTheTargetAndMakesItPrivate) {
 }
 
 TEST_F(Exports, FileExportExpandsTheHomeFolderEverywhere) {
-    ::setenv("HOME", dir.path().c_str(), 1);
+    const ScopedEnvironment home("HOME", dir.path().string());
     const std::string expanded = (dir / "home.env").string();
     const auto receipt = service->exportDotenv(vault.id, "~/home.env", keys({"A"}), std::nullopt);
     EXPECT_EQ(receipt.targetPath, expanded);
@@ -163,9 +167,8 @@ TEST_F(Exports, FileExportRefusesTargetsThatAreNotRegularFiles) {
     };
     const std::size_t eventsBefore = state().auditEvents.size();
     for (const auto& [target, message] : cases)
-        EXPECT_EQ(
-            errorText([&] { service->exportDotenv(vault.id, target.string(), std::nullopt, std::nullopt); }),
-            message)
+        EXPECT_TRUE(throwsError<QuorvelError>(
+            [&] { service->exportDotenv(vault.id, target.string(), std::nullopt, std::nullopt); }, message))
             << target;
     EXPECT_EQ(readFile(real), "SECRET=untouched\n");
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.env"));
@@ -198,4 +201,33 @@ TEST_F(Exports, TheFirstExportLoadsTheProtectedState) {
     EXPECT_EQ(service->exportDotenv(vault.id, keys({"A"}), ApprovalDestination::clipboard(), std::nullopt),
               "A=1\n");
     EXPECT_TRUE(service->hasLoadedSecretState());
+}
+
+TEST_F(Exports, TargetsThatAreNotUtf8AreRefusedBeforeThePrompt) {
+    const std::string bad = (dir / "caf\xE9.env").string();
+    const std::size_t promptsBefore = prompt->prompts().size();
+    const std::size_t eventsBefore = state().auditEvents.size();
+    EXPECT_TRUE(
+        throwsError<QuorvelError>([&] { service->exportDotenv(vault.id, bad, std::nullopt, std::nullopt); },
+                                  "The export target is not valid UTF-8 text."));
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] { service->exportDotenv(vault.id, std::nullopt, ApprovalDestination::file(bad), std::nullopt); },
+        "The export target is not valid UTF-8 text."));
+    EXPECT_EQ(prompt->prompts().size(), promptsBefore);
+    EXPECT_EQ(state().auditEvents.size(), eventsBefore);
+    EXPECT_FALSE(std::filesystem::exists(bad));
+}
+
+// The parent is opened once: swapping it for a link after the read cannot send the values elsewhere.
+TEST_F(Exports, AParentSwappedForALinkAfterTheReadIsNotFollowed) {
+    std::filesystem::create_directory(dir / "out");
+    std::filesystem::create_directory(dir / "elsewhere");
+    dir.write("out/x.env", "KEEP=1\n");
+    files->afterRead = [&] {
+        std::filesystem::rename(dir / "out", dir / "moved");
+        std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "out");
+    };
+    service->exportDotenv(vault.id, (dir / "out" / "x.env").string(), keys({"A"}), std::nullopt);
+    EXPECT_EQ(readFile(dir / "moved" / "x.env"), "KEEP=1\n\nA=1\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere" / "x.env"));
 }

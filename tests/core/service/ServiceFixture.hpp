@@ -2,6 +2,7 @@
 
 #include "core/model/QuorvelError.hpp"
 #include "core/service/VaultService.hpp"
+#include "support/ExpectThrow.hpp"
 #include "support/FailingFileAccess.hpp"
 #include "support/MemoryStateStore.hpp"
 #include "support/ScriptedAuthenticator.hpp"
@@ -14,17 +15,19 @@
 
 namespace quorvel::testing {
 
-// A service over a memory store, a scripted prompt and the real file system in a temporary folder.
+// A service over a memory store, a scripted prompt, a clock the test sets and the real file system in a
+// temporary folder.
 class ServiceFixture : public ::testing::Test {
 public:
     TemporaryDirectory dir;
+    Date now = makeUtcDate(2026, 5, 1, 12);
     std::shared_ptr<MemoryStateStore> store = std::make_shared<MemoryStateStore>();
     std::shared_ptr<ScriptedAuthenticator> prompt = std::make_shared<ScriptedAuthenticator>();
     std::shared_ptr<FailingFileAccess> files = std::make_shared<FailingFileAccess>();
     std::unique_ptr<VaultService> service;
 
     VaultService& start() {
-        service = std::make_unique<VaultService>(store, prompt, files);
+        service = std::make_unique<VaultService>(store, prompt, files, [this] { return now; });
         return *service;
     }
     VaultService& unlocked() {
@@ -47,16 +50,6 @@ public:
         return std::nullopt;
     }
 };
-
-// The message of what `action` throws, or "(no error)".
-inline std::string errorText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 inline EnvVariable makeVariable(std::string key, std::string value, std::string scope = "project") {
     return {Uuid::random(), std::move(key), std::move(value), std::move(scope), currentDate()};

@@ -48,21 +48,30 @@ TEST_F(TrackedFileTransaction, AReplacedFileKeepsItsLinesAndItsMode) {
     EXPECT_EQ(modeOf(path), 0640u);
 }
 
-// Every failing step leaves the state, the store and the file as they were.
+// Every failing step leaves the state and the file as they were. What the store holds afterwards depends on
+// how far the save got: a failed item write has an outcome that is not known, so the item is not written
+// again but read again before the next change; a failure after a written item puts the old state back.
 TEST_F(TrackedFileTransaction, EveryFailureRollsBackStateAndFile) {
+    enum class Store { untouched, unknown, writtenBack };
     struct Case {
         const char* name;
         std::function<void(TrackedFileTransaction&)> arm;
-        std::string expectedError;
+        std::string expectedError; // the path of the tracked file follows an injected failure
+        Store store;
     };
     const std::vector<Case> cases = {
         {"save fails", [](auto& t) { t.store->failSaveState = [] { return true; }; },
-         "Keychain error: The item could not be written."},
+         "Keychain error: The item could not be written.", Store::unknown},
+        {"item written, then the call fails",
+         [](auto& t) { t.store->failAfterItemWrite = [] { return true; }; },
+         "Keychain error: The call timed out.", Store::unknown},
+        {"metadata write fails after the item",
+         [](auto& t) { t.store->failSaveMetadata = [] { return true; }; },
+         "The metadata file could not be written.", Store::writtenBack},
         {"file write fails", [](auto& t) { t.files->failWrite = [] { return true; }; },
-         "Injected failure at "},
-        {"file read fails", [](auto& t) { t.files->failRead = [] { return true; }; }, "Injected failure at "},
-        {"metadata write fails after the item", [](auto& t) { t.store->failAfterItemWrite = true; },
-         "The metadata file could not be written."},
+         "Injected failure at ", Store::untouched},
+        {"file read fails", [](auto& t) { t.files->failRead = [] { return true; }; }, "Injected failure at ",
+         Store::untouched},
     };
     for (const bool fileExisted : {true, false}) {
         for (const auto& c : cases) {
@@ -78,22 +87,81 @@ TEST_F(TrackedFileTransaction, EveryFailureRollsBackStateAndFile) {
                 folder.write("shop/.env", "A=1\r\n# keep me\n");
             const AppState before = state();
             const AppState storedBefore = *store->item;
+            const int savesBefore = store->saveStateCount;
 
             c.arm(*this);
-            const std::string message =
-                errorText([&] { service->setVariable(vault.id, "B", "2", "project"); });
-            EXPECT_EQ(message.rfind(c.expectedError, 0), 0u) << message;
+            const auto change = [&] { service->setVariable(vault.id, "B", "2", "project"); };
+            if (c.expectedError == "Injected failure at ")
+                EXPECT_TRUE(throwsError<FileError>(change, c.expectedError + path.string() + "."));
+            else if (c.expectedError.starts_with("Keychain error: "))
+                EXPECT_TRUE(throwsError<QuorvelError>(change, c.expectedError));
+            else
+                EXPECT_TRUE(throwsError<std::runtime_error>(change, c.expectedError));
             EXPECT_EQ(state(), before);
             if (fileExisted)
                 EXPECT_EQ(readFile(path), "A=1\r\n# keep me\n");
             else
                 EXPECT_FALSE(std::filesystem::exists(path));
-            store->failAfterItemWrite = false;
-            // What is stored matches what is shown, even when the item was written before the failure.
-            EXPECT_EQ(store->item->vaults, storedBefore.vaults);
-            EXPECT_EQ(store->item->secrets, storedBefore.secrets);
+            store->failSaveState = [] { return false; };
+            store->failAfterItemWrite = [] { return false; };
+            store->failSaveMetadata = [] { return false; };
+            files->failWrite = [] { return false; };
+            files->failRead = [] { return false; };
+
+            switch (c.store) {
+            case Store::untouched:
+                EXPECT_EQ(store->saveStateCount, savesBefore);
+                EXPECT_TRUE(service->hasLoadedSecretState());
+                break;
+            case Store::writtenBack:
+                EXPECT_EQ(store->saveStateCount, savesBefore + 2);
+                EXPECT_EQ(*store->item, storedBefore);
+                EXPECT_TRUE(service->hasLoadedSecretState());
+                break;
+            case Store::unknown: {
+                // One call only: a dismissed unlock is not asked again, a missing daemon costs one wait.
+                EXPECT_EQ(store->saveStateCount, savesBefore + 1);
+                EXPECT_FALSE(service->hasLoadedSecretState());
+                const int loadsBefore = store->loadStateCount;
+                service->setVariable(vault.id, "C", "3", "project");
+                EXPECT_EQ(store->loadStateCount, loadsBefore + 1);
+                break;
+            }
+            }
+            // From here on, what is stored is what is shown.
+            service->setVariable(vault.id, "D", "4", "project");
+            EXPECT_EQ(store->item->vaults, state().vaults);
+            EXPECT_EQ(store->item->secrets, state().secrets);
         }
     }
+}
+
+// A call that times out may still complete: the next change is built on what the item then holds.
+TEST_F(TrackedFileTransaction, AChangeAfterASaveOfUnknownOutcomeIsBuiltOnTheItem) {
+    unlocked();
+    const EnvVault vault = addVault("shop", false);
+    store->failAfterItemWrite = [] { return true; };
+    EXPECT_TRUE(throwsError<QuorvelError>([&] { service->setVariable(vault.id, "LATE", "1", "project"); },
+                                          "Keychain error: The call timed out."));
+    EXPECT_FALSE(variable(vault.id, "LATE"));
+    store->failAfterItemWrite = [] { return false; };
+    service->setVariable(vault.id, "NEXT", "2", "project");
+    EXPECT_EQ(variable(vault.id, "LATE")->value, "1");
+    EXPECT_EQ(store->item->vaults[0].variables.size(), 2u);
+}
+
+TEST_F(TrackedFileTransaction, AFailedWriteBackLeavesTheProtectedStateUnread) {
+    unlocked();
+    const EnvVault vault = addVault("shop", false);
+    const int savesBefore = store->saveStateCount;
+    store->failSaveMetadata = [] { return true; };
+    int saves = 0;
+    store->failSaveState = [&] { return ++saves > 1; }; // the change is written, the write-back fails
+    EXPECT_TRUE(throwsError<std::runtime_error>([&] { service->setVariable(vault.id, "A", "1", "project"); },
+                                                "The metadata file could not be written."));
+    EXPECT_EQ(store->saveStateCount, savesBefore + 2);
+    EXPECT_FALSE(service->hasLoadedSecretState());
+    EXPECT_FALSE(variable(vault.id, "A"));
 }
 
 TEST_F(TrackedFileTransaction, AFailedRestoreStillReportsTheSaveError) {
@@ -101,27 +169,36 @@ TEST_F(TrackedFileTransaction, AFailedRestoreStillReportsTheSaveError) {
     const EnvVault vault = addVault("shop");
     store->failSaveState = [] { return true; };
     files->failRemove = [] { return true; };
-    EXPECT_EQ(errorText([&] { service->setVariable(vault.id, "B", "2", "project"); }),
-              "Keychain error: The item could not be written.");
+    EXPECT_TRUE(throwsError<QuorvelError>([&] { service->setVariable(vault.id, "B", "2", "project"); },
+                                          "Keychain error: The item could not be written."));
     EXPECT_TRUE(state().vaults[0].variables.empty());
 }
 
 TEST_F(TrackedFileTransaction, UnreadableTrackedFilesFailBeforeAnythingIsWritten) {
     unlocked();
     const EnvVault vault = addVault("shop");
-    const std::vector<std::function<void()>> damage = {
-        [&] { dir.write("shop/.env", "A=\xFF\xFE\n"); },
-        [&] {
-            dir.write("elsewhere", "A=1\n");
-            std::filesystem::create_symlink(dir / "elsewhere", dir / "shop" / ".env");
-        },
+    const auto path = dir / "shop" / ".env";
+    const std::vector<std::pair<std::function<void()>, std::string>> damage = {
+        {[&] { dir.write("shop/.env", "A=\xFF\xFE\n"); },
+         "The file " + path.string() + " is not valid UTF-8 text."},
+        {[&] {
+             dir.write("elsewhere", "A=1\n");
+             std::filesystem::create_symlink(dir / "elsewhere", path);
+         },
+         "Could not read " + path.string() + " (it is a symbolic link, which is never followed)."},
     };
-    for (const auto& make : damage) {
+    for (const auto& [make, message] : damage) {
         std::filesystem::remove_all(dir / "shop");
         std::filesystem::create_directories(dir / "shop");
         make();
         const AppState before = state();
-        EXPECT_NE(errorText([&] { service->setVariable(vault.id, "B", "2", "project"); }), "(no error)");
+        const std::string expected = message;
+        if (message.starts_with("Could not"))
+            EXPECT_TRUE(throwsError<FileError>([&] { service->setVariable(vault.id, "B", "2", "project"); },
+                                               expected));
+        else
+            EXPECT_TRUE(throwsError<QuorvelError>(
+                [&] { service->setVariable(vault.id, "B", "2", "project"); }, expected));
         EXPECT_EQ(state(), before);
         EXPECT_EQ(files->writeCount, 0);
     }
@@ -132,8 +209,9 @@ TEST_F(TrackedFileTransaction, AValueWithALineBreakIsRefusedForATrackedFile) {
     unlocked();
     const EnvVault tracked = addVault("shop");
     const AppState before = state();
-    EXPECT_NE(errorText([&] { service->setVariable(tracked.id, "CERT", "line one\nline two", "project"); }),
-              "(no error)");
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] { service->setVariable(tracked.id, "CERT", "line one\nline two", "project"); },
+        "The value of CERT contains a line break and cannot be written to a .env file."));
     EXPECT_EQ(state(), before);
     EXPECT_FALSE(std::filesystem::exists(dir / "shop" / ".env"));
 
@@ -147,7 +225,8 @@ TEST_F(TrackedFileTransaction, ATrackedFileNameThatIsAPathIsRefused) {
     unlocked();
     const EnvVault vault =
         service->upsertVault("shop", (dir / "shop").string(), std::string("../outside.env"));
-    EXPECT_NE(errorText([&] { service->setVariable(vault.id, "A", "1", "project"); }), "(no error)");
+    EXPECT_TRUE(throwsError<QuorvelError>([&] { service->setVariable(vault.id, "A", "1", "project"); },
+                                          "The tracked file name ../outside.env is not a plain file name."));
     EXPECT_FALSE(std::filesystem::exists(dir / "outside.env"));
 }
 
@@ -161,4 +240,67 @@ TEST_F(TrackedFileTransaction, RenamingAKeyRewritesTheFileInOneWrite) {
     service->updateVariable(vault.id, id, "C", "3", "project");
     EXPECT_EQ(files->writeCount, writesBefore + 1);
     EXPECT_EQ(readFile(dir / "shop" / ".env"), "B=2\n\nC=3\n");
+}
+
+TEST_F(TrackedFileTransaction, TheFileIsOnDiskBeforeTheStateIsSaved) {
+    unlocked();
+    const EnvVault vault = addVault("shop");
+    std::optional<std::string> onDiskAtSave;
+    store->failSaveState = [&] {
+        onDiskAtSave = readFile(dir / "shop" / ".env");
+        return false;
+    };
+    service->setVariable(vault.id, "A", "1", "project");
+    EXPECT_EQ(onDiskAtSave, "A=1\n");
+}
+
+// The folder is opened once: swapping it for a link after the read cannot send the write elsewhere.
+TEST_F(TrackedFileTransaction, AFolderSwappedForALinkAfterTheReadIsNotFollowed) {
+    unlocked();
+    const EnvVault vault = addVault("shop");
+    dir.write("shop/.env", "A=1\n");
+    std::filesystem::create_directory(dir / "elsewhere");
+    files->afterRead = [&] {
+        std::filesystem::rename(dir / "shop", dir / "moved");
+        std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "shop");
+    };
+    service->setVariable(vault.id, "B", "2", "project");
+    EXPECT_EQ(readFile(dir / "moved" / ".env"), "A=1\n\nB=2\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere" / ".env"));
+}
+
+TEST_F(TrackedFileTransaction, AProjectFolderThatIsALinkIsRefused) {
+    unlocked();
+    std::filesystem::create_directory(dir / "real");
+    std::filesystem::create_directory_symlink(dir / "real", dir / "shop");
+    const EnvVault vault = addVault("shop");
+    const AppState before = state();
+    EXPECT_TRUE(throwsError<FileError>([&] { service->setVariable(vault.id, "A", "1", "project"); },
+                                       "Could not open the folder " + (dir / "shop").string() +
+                                           " (it is a symbolic link, which is never followed)."));
+    EXPECT_EQ(state(), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "real" / ".env"));
+}
+
+TEST_F(TrackedFileTransaction, AChangeThatWouldPassTheReadLimitIsRefusedBeforeAnyWrite) {
+    unlocked();
+    const EnvVault tracked = addVault("shop");
+    dir.write("shop/.env", "A=1\n");
+    const AppState before = state();
+    const int savesBefore = store->saveStateCount;
+    const std::string large(files::maxTextFileSize, 'x');
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] { service->setVariable(tracked.id, "BIG", large, "project"); },
+        "The change would make the tracked file " + (dir / "shop" / ".env").string() +
+            " larger than 4194304 bytes, the most that is read back; nothing was changed."));
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(store->saveStateCount, savesBefore);
+    EXPECT_EQ(files->writeCount, 0);
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "A=1\n");
+
+    // Just within the limit, and without a tracked file, the value is kept.
+    service->setVariable(tracked.id, "BIG", std::string(files::maxTextFileSize - 10, 'x'), "project");
+    EXPECT_EQ(std::filesystem::file_size(dir / "shop" / ".env"), files::maxTextFileSize);
+    const EnvVault untracked = addVault("blog", false);
+    service->setVariable(untracked.id, "BIG", large, "project");
 }

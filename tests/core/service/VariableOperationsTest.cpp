@@ -88,13 +88,20 @@ TEST_F(VariableOperations, RefusalsChangeNothingAndComeAfterThePrompt) {
          "The imported text is not valid UTF-8 text."},
         {[&] { service->setVariable(vault.id, "A", "secret\xFF", "project"); },
          "The value of A is not valid UTF-8 text."},
+        {[&] { service->setVariable(vault.id, "A", "1", "caf\xE9"); },
+         "The scope of A is not valid UTF-8 text."},
+        {[&] { service->updateVariable(vault.id, a, "A", "1", "caf\xE9"); },
+         "The scope of A is not valid UTF-8 text."},
+        {[&] { service->importDotenv("A=1", vault.id, "caf\xE9"); }, "The scope is not valid UTF-8 text."},
+        {[&] { service->importVariables({makeVariable("OK", "1", "caf\xE9")}, vault.id); },
+         "The scope of OK is not valid UTF-8 text."},
     };
     const AppState before = state();
     const AppState storedBefore = *store->item;
     const std::string fileBefore = readFile(dir / "shop" / ".env");
     const std::size_t promptsBefore = prompt->prompts().size();
     for (const auto& [operation, message] : cases)
-        EXPECT_EQ(errorText(operation), message);
+        EXPECT_TRUE(throwsError<QuorvelError>(operation, message));
     EXPECT_EQ(state(), before);
     EXPECT_EQ(*store->item, storedBefore);
     EXPECT_EQ(readFile(dir / "shop" / ".env"), fileBefore);
@@ -108,6 +115,8 @@ TEST_F(VariableOperations, UpdateKeepingTheKeyRewritesInPlace) {
     service->setVariable(vault.id, "B", "2", "project");
     const EnvVariable before = *variable(vault.id, "A");
     const ProjectSecretUse useBefore = state().projectSecretUses[0];
+    const Date created = now;
+    now += std::chrono::minutes(5);
     service->updateVariable(vault.id, before.id, "A", "changed", "local");
     const AppState s = state();
     EXPECT_EQ(s.vaults[0].variables[0].id, before.id);
@@ -115,8 +124,12 @@ TEST_F(VariableOperations, UpdateKeepingTheKeyRewritesInPlace) {
     EXPECT_EQ(s.vaults[0].variables[0].scope, "local");
     EXPECT_EQ(s.secrets[0].id, before.id);
     EXPECT_EQ(s.secrets[0].value, "changed");
-    EXPECT_EQ(s.projectSecretUses[0].importedAt, useBefore.importedAt);
-    EXPECT_GE(s.projectSecretUses[0].lastSeenAt, useBefore.lastSeenAt);
+    EXPECT_EQ(useBefore.importedAt, created);
+    EXPECT_EQ(s.projectSecretUses[0].importedAt, created);
+    EXPECT_EQ(s.projectSecretUses[0].lastSeenAt, now);
+    EXPECT_EQ(s.vaults[0].variables[0].updatedAt, now);
+    EXPECT_EQ(s.secrets[0].updatedAt, now);
+    EXPECT_EQ(s.vaults[0].updatedAt, now);
     EXPECT_EQ(s.auditEvents.back().summary, "Updated A in shop");
     EXPECT_EQ(prompt->prompts().back().reason, "Update A in the system keyring.");
 }
@@ -128,16 +141,22 @@ TEST_F(VariableOperations, RenamingAKeyMovesItsUses) {
     // A second use of A under another file of the same project.
     service->importDetectedDotenvFiles(
         {DetectedDotenvFile(".env.local", (dir / "shop" / ".env.local").string(), vault.projectPath,
-                            {makeVariable("X", "x")})},
+                            {makeVariable("A", "local"), makeVariable("X", "x")})},
         std::nullopt);
     service->upsertVault("shop", vault.projectPath, std::string(".env"));
+    std::set<std::string> namesOfA;
+    for (const auto& use : state().projectSecretUses)
+        if (use.key == "A")
+            namesOfA.insert(use.dotenvFileName);
+    ASSERT_EQ(namesOfA, (std::set<std::string>{".env", ".env.local"}));
     const Uuid id = variable(vault.id, "A")->id;
     service->updateVariable(vault.id, id, "B", "1", "project");
     for (const auto& use : state().projectSecretUses)
-        EXPECT_NE(use.key, "A");
+        EXPECT_NE(use.key, "A") << use.dotenvFileName;
     const auto& uses = state().projectSecretUses;
     EXPECT_EQ(std::count_if(uses.begin(), uses.end(), [](const ProjectSecretUse& u) { return u.key == "B"; }),
               1);
+    EXPECT_EQ(store->item->projectSecretUses, uses);
 }
 
 TEST_F(VariableOperations, DeleteRemovesTheLineAndTheRecord) {
@@ -191,9 +210,9 @@ TEST_F(VariableOperations, ImportingTextWithoutAssignmentsStillRecordsAnEvent) {
     unlocked();
     const EnvVault vault = addVault("shop");
     dir.write("shop/.env", "# nothing\r\n");
-    const Date before = state().vaults[0].updatedAt;
+    now += std::chrono::seconds(30);
     service->importDotenv("# just a comment\n\n", vault.id, "project");
-    EXPECT_GE(state().vaults[0].updatedAt, before);
+    EXPECT_EQ(state().vaults[0].updatedAt, now);
     const AuditEvent event = state().auditEvents.back();
     EXPECT_EQ(event.summary, "Imported 0 variables into shop");
     EXPECT_EQ(event.details.at("keys"), "");
@@ -247,10 +266,7 @@ TEST_F(VariableOperations, ScanImportNamesVaultsAfterTheirFolder) {
     files->failWrite = [] { return true; };
     for (const auto& [projectPath, fallback, expected] : cases) {
         const DetectedDotenvFile file(".env", projectPath + "/.env", projectPath, {});
-        try {
-            service->importDetectedDotenvFiles({file}, fallback);
-        } catch (const std::exception&) {
-        }
+        EXPECT_THROW(service->importDetectedDotenvFiles({file}, fallback), FileError) << projectPath;
         const auto vaults = state().vaults;
         const auto it = std::find_if(vaults.begin(), vaults.end(),
                                      [&](const EnvVault& v) { return v.projectPath == projectPath; });
@@ -276,11 +292,40 @@ TEST_F(VariableOperations, AFailingFileInAScanKeepsTheFilesBeforeIt) {
         DetectedDotenvFile(".env", one + "/.env", one, {makeVariable("A", "1")}),
         DetectedDotenvFile(".env", two + "/.env", two, {makeVariable("B", bullets)}),
     };
-    EXPECT_EQ(errorText([&] { service->importDetectedDotenvFiles(detected, std::nullopt); }),
-              "B looks like a redacted placeholder. Paste the unmasked secret value instead.");
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] { service->importDetectedDotenvFiles(detected, std::nullopt); },
+        "B looks like a redacted placeholder. Paste the unmasked secret value instead."));
     const AppState s = *store->item;
     ASSERT_EQ(s.vaults.size(), 1u);
     EXPECT_EQ(s.vaults[0].projectPath, one);
     for (const auto& event : s.auditEvents)
         EXPECT_NE(event.type, AuditEvent::EventType::scan);
+}
+
+// Names on disk are bytes: a found file whose name is not UTF-8 never enters the state.
+TEST_F(VariableOperations, AScanImportRefusesNamesThatAreNotUtf8) {
+    unlocked();
+    const std::string good = (dir / "good").string();
+    const std::string latin1 = (dir / "caf\xE9").string();
+    const std::vector<std::pair<DetectedDotenvFile, std::string>> cases = {
+        {DetectedDotenvFile(".env", latin1 + "/.env", std::nullopt, {makeVariable("A", "1")}),
+         "The path of a found dotenv file is not valid UTF-8 text."},
+        {DetectedDotenvFile(".env", good + "/.env", latin1, {makeVariable("A", "1")}),
+         "The project path of a found dotenv file is not valid UTF-8 text."},
+        {DetectedDotenvFile(".env.\xE9", good + "/.env.x", good, {makeVariable("A", "1")}),
+         "The name of a found dotenv file is not valid UTF-8 text."},
+    };
+    for (const auto& [file, message] : cases)
+        EXPECT_TRUE(throwsError<QuorvelError>(
+            [&] { service->importDetectedDotenvFiles({file}, std::nullopt); }, message));
+    EXPECT_TRUE(
+        throwsError<QuorvelError>([&] { service->importDetectedDotenvFiles({}, std::string("caf\xE9")); },
+                                  "The project name is not valid UTF-8 text."));
+    EXPECT_TRUE(state().vaults.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "good"));
+
+    // Every later save still works.
+    service->importDetectedDotenvFiles(
+        {DetectedDotenvFile(".env", good + "/.env", std::nullopt, {makeVariable("A", "1")})}, std::nullopt);
+    EXPECT_EQ(store->item->vaults.size(), 1u);
 }

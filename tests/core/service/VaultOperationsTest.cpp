@@ -1,5 +1,6 @@
 #include "ServiceFixture.hpp"
 #include "core/support/FileSystem.hpp"
+#include "support/ScopedEnvironment.hpp"
 
 #include <sys/stat.h>
 
@@ -37,7 +38,7 @@ TEST_F(VaultOperations, EveryOperationPromptsForWritingBeforeItChecks) {
         {[&] { service->createProjectVault("  ", dir.path().string()); }, "Project name is required."},
     };
     for (const auto& [operation, message] : cases)
-        EXPECT_EQ(errorText(operation), message);
+        EXPECT_TRUE(throwsError<QuorvelError>(operation, message));
     const auto prompts = prompt->prompts();
     ASSERT_EQ(prompts.size(), 5u);
     EXPECT_EQ(prompts[1].reason, "Rename a Quorvel vault.");
@@ -62,11 +63,13 @@ TEST_F(VaultOperations, CreateProjectMakesTheFolderAndAnEmptyPrivateDotenv) {
 TEST_F(VaultOperations, CreateProjectRefusesWhatIsAlreadyThereAndNamesThatLeaveTheParent) {
     unlocked();
     dir.write("taken", "a file, not a folder");
-    EXPECT_EQ(errorText([&] { service->createProjectVault("taken", dir.path().string()); }),
-              "A folder already exists at " + (dir / "taken").string() + ".");
-    for (const std::string name : {".", "..", "a/b", "../escape", "/abs"})
-        EXPECT_EQ(errorText([&] { service->createProjectVault(name, (dir / "parent").string()); }),
-                  "A project name cannot be \".\" or \"..\" or contain \"/\".")
+    EXPECT_TRUE(throwsError<QuorvelError>([&] { service->createProjectVault("taken", dir.path().string()); },
+                                          "A folder already exists at " + (dir / "taken").string() + "."));
+    for (const std::string& name :
+         std::vector<std::string>{".", "..", "a/b", "../escape", "/abs", std::string("a\0b", 3)})
+        EXPECT_TRUE(
+            throwsError<QuorvelError>([&] { service->createProjectVault(name, (dir / "parent").string()); },
+                                      "A project name cannot be \".\" or \"..\" or contain \"/\"."))
             << name;
     EXPECT_FALSE(std::filesystem::exists(dir / "parent"));
     EXPECT_FALSE(std::filesystem::exists(dir / "escape"));
@@ -75,7 +78,7 @@ TEST_F(VaultOperations, CreateProjectRefusesWhatIsAlreadyThereAndNamesThatLeaveT
 
 TEST_F(VaultOperations, CreateProjectExpandsTheHomeFolderAndReusesAVaultOfThatPath) {
     unlocked();
-    ::setenv("HOME", dir.path().c_str(), 1);
+    const ScopedEnvironment home("HOME", dir.path().string());
     const EnvVault old = service->upsertVault("old name", (dir / "code" / "shop").string(), std::nullopt);
     service->setVariable(old.id, "A", "1", "project");
     const EnvVault made = service->createProjectVault("shop", "~/code");
@@ -102,6 +105,11 @@ TEST_F(VaultOperations, DeleteRemovesVariablesRecordsAndUsesButNotFiles) {
     const EnvVault blog = addVault("blog");
     service->setVariable(shop.id, "TOKEN", "shop-secret", "project");
     service->setVariable(blog.id, "TOKEN", "blog-secret", "project");
+    // Uses of the project under a second file name go too.
+    service->importDetectedDotenvFiles({DetectedDotenvFile(".env.local", shop.projectPath + "/.env.local",
+                                                           shop.projectPath, {makeVariable("LOCAL", "l")})},
+                                       std::nullopt);
+    ASSERT_EQ(state().projectSecretUses.size(), 3u);
     const std::size_t eventsBefore = state().auditEvents.size();
 
     service->deleteVault(shop.id);
@@ -116,14 +124,69 @@ TEST_F(VaultOperations, DeleteRemovesVariablesRecordsAndUsesButNotFiles) {
     EXPECT_EQ(readFile(dir / "shop" / ".env"), "TOKEN=shop-secret\n");
 }
 
-TEST_F(VaultOperations, AFailedSaveKeepsTheChangeInMemoryForTheNextSave) {
+// A failed save has an outcome that is not known: memory goes back, and the item is read again before the
+// next change, so that change is built on whatever the item then holds.
+TEST_F(VaultOperations, AFailedSaveRollsBackAndTheNextChangeReadsTheItemFirst) {
     unlocked();
     const EnvVault vault = addVault("shop", false);
-    store->failSaveState = [] { return true; };
-    EXPECT_EQ(errorText([&] { service->renameVault(vault.id, "new"); }),
-              "Keychain error: The item could not be written.");
-    EXPECT_EQ(state().vaults[0].name, "new");
-    store->failSaveState = [] { return false; };
-    addVault("other", false);
-    EXPECT_EQ(store->item->vaults[0].name, "new");
+    const EnvVault other = addVault("blog", false);
+    const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+        {"rename", [&] { service->renameVault(vault.id, "new"); }},
+        {"upsert", [&] { service->upsertVault("x", "/x", std::nullopt); }},
+        {"delete", [&] { service->deleteVault(other.id); }},
+        {"create", [&] { service->createProjectVault("made", dir.path().string()); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        const AppState before = state();
+        const int saves = store->saveStateCount;
+        store->failSaveState = [] { return true; };
+        EXPECT_TRUE(throwsError<QuorvelError>(operation, "Keychain error: The item could not be written."));
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(store->saveStateCount, saves + 1);
+        EXPECT_FALSE(service->hasLoadedSecretState());
+        store->failSaveState = [] { return false; };
+        const int loads = store->loadStateCount;
+        service->unlock("Unlock", ApprovalCapability::readSecrets);
+        EXPECT_EQ(store->loadStateCount, loads + 1);
+    }
+    EXPECT_EQ(store->item->vaults.size(), 2u);
+    EXPECT_EQ(store->item->vaults[0].name, "shop");
+}
+
+TEST_F(VaultOperations, CreateProjectMakesARelativeParentAbsoluteFirst) {
+    unlocked();
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const EnvVault vault = service->createProjectVault("shop", "code");
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(vault.projectPath, (dir / "code" / "shop").string());
+    EXPECT_TRUE(std::filesystem::exists(dir / "code" / "shop" / ".env"));
+}
+
+// Text that is not UTF-8 could never be saved: it is refused at the door and nothing changes.
+TEST_F(VaultOperations, TextThatIsNotUtf8IsRefusedBeforeAnythingChanges) {
+    unlocked();
+    const EnvVault vault = addVault("shop");
+    const std::string bad = "caf\xE9";
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[&] { service->upsertVault(bad, "/p", std::nullopt); }, "The vault name is not valid UTF-8 text."},
+        {[&] { service->upsertVault("p", "/" + bad, std::nullopt); },
+         "The project path is not valid UTF-8 text."},
+        {[&] { service->upsertVault("p", "/p", ".env." + bad); },
+         "The tracked file name is not valid UTF-8 text."},
+        {[&] { service->renameVault(vault.id, bad); }, "The vault name is not valid UTF-8 text."},
+        {[&] { service->createProjectVault(bad, dir.path().string()); },
+         "The project name is not valid UTF-8 text."},
+        {[&] { service->createProjectVault("p", (dir / bad).string()); },
+         "The parent folder is not valid UTF-8 text."},
+    };
+    const AppState before = state();
+    const AppState storedBefore = *store->item;
+    for (const auto& [operation, message] : cases)
+        EXPECT_TRUE(throwsError<QuorvelError>(operation, message));
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(*store->item, storedBefore);
+    EXPECT_FALSE(std::filesystem::exists(dir / bad));
+    addVault("next");
 }

@@ -46,8 +46,8 @@ TEST_F(VaultServiceCore, ConstructionFailsWithTheStoreError) {
     struct BrokenStore : MemoryStateStore {
         AppState loadMetadata() override { throw QuorvelError::keychain("broken"); }
     };
-    EXPECT_EQ(errorText([&] { VaultService(std::make_shared<BrokenStore>(), prompt); }),
-              "Keychain error: broken");
+    EXPECT_TRUE(throwsError<QuorvelError>([&] { VaultService(std::make_shared<BrokenStore>(), prompt); },
+                                          "Keychain error: broken"));
 }
 
 TEST_F(VaultServiceCore, LegacyDocumentsAreHydratedOnStartAndAgainOnLoad) {
@@ -110,8 +110,9 @@ TEST_F(VaultServiceCore, ARefusedPromptIsRecordedAndPassedOnUnchanged) {
     store->seed(stateWithSecret());
     start();
     prompt->refuseWith(std::make_exception_ptr(std::runtime_error("Cancelled by the user.")));
-    EXPECT_EQ(errorText([&] { service->unlock("Unlock Quorvel", ApprovalCapability::readSecrets); }),
-              "Cancelled by the user.");
+    EXPECT_TRUE(throwsError<std::runtime_error>(
+        [&] { service->unlock("Unlock Quorvel", ApprovalCapability::readSecrets); },
+        "Cancelled by the user."));
     ASSERT_EQ(state().auditEvents.size(), 1u);
     const AuditEvent failed = state().auditEvents[0];
     EXPECT_EQ(failed.type, AuditEvent::EventType::failedAuth);
@@ -134,8 +135,8 @@ TEST_F(VaultServiceCore, AFailingLoadIsNoFailedAuthenticationAndIsRetried) {
     start();
     bool fail = true;
     store->failLoadState = [&] { return fail; };
-    EXPECT_EQ(errorText([&] { service->unlock("Unlock", ApprovalCapability::readSecrets); }),
-              "Keychain error: The item could not be read.");
+    EXPECT_TRUE(throwsError<QuorvelError>([&] { service->unlock("Unlock", ApprovalCapability::readSecrets); },
+                                          "Keychain error: The item could not be read."));
     EXPECT_TRUE(state().auditEvents.empty());
     EXPECT_FALSE(service->hasLoadedSecretState());
     fail = false;
@@ -149,7 +150,9 @@ TEST_F(VaultServiceCore, AFailingMetadataWriteAfterTheLoadKeepsTheLoadedState) {
     store->seed(stateWithSecret());
     start();
     store->failSaveMetadata = [] { return true; };
-    EXPECT_NE(errorText([&] { service->unlock("Unlock", ApprovalCapability::readSecrets); }), "(no error)");
+    EXPECT_TRUE(
+        throwsError<std::runtime_error>([&] { service->unlock("Unlock", ApprovalCapability::readSecrets); },
+                                        "The metadata file could not be written."));
     EXPECT_TRUE(service->hasLoadedSecretState());
     EXPECT_EQ(state().secrets.size(), 1u);
 }
@@ -160,24 +163,82 @@ TEST_F(VaultServiceCore, ReloadReadsAgainWithoutPromptAndMergesTheHistory) {
     stored.auditEvents.push_back(shared);
     store->seed(stored);
     unlocked();
+    service->reload("Reload");
+    EXPECT_EQ(prompt->prompts().size(), 1u);
+    EXPECT_EQ(store->loadStateCount, 2);
 
+    // Events whose save failed are held in memory only; the failed save leaves the protected state
+    // unread, so the reload asks first.
     const AuditEvent memoryOnly = event(AuditEvent::EventType::approval, when + std::chrono::seconds(5));
     store->failSaveState = [] { return true; };
-    EXPECT_NE(errorText([&] { service->recordAuditEvent(memoryOnly); }), "(no error)");
+    EXPECT_TRUE(throwsError<QuorvelError>([&] { service->recordAuditEvent(memoryOnly); },
+                                          "Keychain error: The item could not be written."));
     AuditEvent sharedEdited = shared;
     sharedEdited.summary = "memory copy";
-    EXPECT_NE(errorText([&] { service->recordAuditEvent(sharedEdited); }), "(no error)");
+    service->recordAuditEvent(sharedEdited); // unread: only the metadata copy is written
     store->failSaveState = [] { return false; };
     store->item->auditEvents.push_back(event(AuditEvent::EventType::revoke, when - std::chrono::seconds(5)));
 
     service->reload("Reload");
-    EXPECT_EQ(prompt->prompts().size(), 1u);
-    EXPECT_EQ(store->loadStateCount, 2);
+    EXPECT_EQ(prompt->prompts().size(), 2u);
+    EXPECT_EQ(store->loadStateCount, 3);
     const auto events = state().auditEvents;
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].type, AuditEvent::EventType::revoke); // oldest first
     EXPECT_EQ(events[1].summary, "loaded copy");              // the loaded copy wins
     EXPECT_EQ(events[2], memoryOnly);                         // a memory-only event survives
+}
+
+TEST_F(VaultServiceCore, ARefusedReloadIsRecordedAsAFailedAuthentication) {
+    store->seed(stateWithSecret());
+    start();
+    prompt->refuseWith(std::make_exception_ptr(std::runtime_error("Cancelled by the user.")));
+    EXPECT_TRUE(throwsError<std::runtime_error>([&] { service->reload("Reloaded after app activation"); },
+                                                "Cancelled by the user."));
+    ASSERT_EQ(state().auditEvents.size(), 1u);
+    EXPECT_EQ(state().auditEvents[0].type, AuditEvent::EventType::failedAuth);
+    EXPECT_EQ(state().auditEvents[0].details.at("reason"), "Reloaded after app activation");
+    EXPECT_EQ(store->loadStateCount, 0);
+    EXPECT_EQ(store->metadata->auditEvents, state().auditEvents);
+}
+
+// A reason may quote a key that was never checked: the record replaces its bad bytes and is saved.
+TEST_F(VaultServiceCore, AFailedAuthenticationNamingAKeyThatIsNotUtf8IsStillSaved) {
+    store->seed(stateWithSecret());
+    start();
+    const Uuid vaultID = stateWithSecret().vaults[0].id;
+    prompt->refuseWith(std::make_exception_ptr(std::runtime_error("No \xFF.")));
+    EXPECT_TRUE(throwsError<std::runtime_error>(
+        [&] { service->setVariable(vaultID, "CAF\xC9", "v", "project"); }, "No \xFF."));
+    ASSERT_EQ(store->metadata->auditEvents.size(), 1u);
+    const auto& details = store->metadata->auditEvents[0].details;
+    EXPECT_EQ(details.at("reason"), "Store CAF\xEF\xBF\xBD in the system keyring.");
+    EXPECT_EQ(details.at("error"), "No \xEF\xBF\xBD.");
+
+    // And the service saves on as before.
+    prompt->approve();
+    service->unlock("Unlock", ApprovalCapability::readSecrets);
+    service->recordAuditEvent(event(AuditEvent::EventType::approval, when));
+    EXPECT_EQ(store->item->auditEvents.size(), 2u);
+}
+
+TEST_F(VaultServiceCore, AnAuditEventThatIsNotUtf8IsRefusedAndNothingIsRecorded) {
+    unlocked();
+    AuditEvent badSummary = event(AuditEvent::EventType::approval, when, "caf\xE9");
+    AuditEvent badName = event(AuditEvent::EventType::approval, when);
+    badName.details["caf\xE9"] = "x";
+    AuditEvent badValue = event(AuditEvent::EventType::approval, when);
+    badValue.details["path"] = "/home/caf\xE9";
+    const std::vector<std::pair<AuditEvent, std::string>> cases = {
+        {badSummary, "The audit event summary is not valid UTF-8 text."},
+        {badName, "An audit event detail name is not valid UTF-8 text."},
+        {badValue, "An audit event detail is not valid UTF-8 text."},
+    };
+    for (const auto& [e, message] : cases)
+        EXPECT_TRUE(throwsError<QuorvelError>([&] { service->recordAuditEvent(e); }, message));
+    EXPECT_TRUE(state().auditEvents.empty());
+    service->recordAuditEvent(event(AuditEvent::EventType::approval, when));
+    EXPECT_EQ(store->item->auditEvents.size(), 1u);
 }
 
 TEST_F(VaultServiceCore, ReloadWhileLockedPromptsForReading) {
@@ -193,7 +254,8 @@ TEST_F(VaultServiceCore, AnAuditEventWhoseSaveFailsStaysInMemory) {
     start();
     store->failSaveMetadata = [] { return true; };
     const AuditEvent e = event(AuditEvent::EventType::approval, when);
-    EXPECT_NE(errorText([&] { service->recordAuditEvent(e); }), "(no error)");
+    EXPECT_TRUE(throwsError<std::runtime_error>([&] { service->recordAuditEvent(e); },
+                                                "The metadata file could not be written."));
     EXPECT_EQ(state().auditEvents, std::vector<AuditEvent>{e});
 }
 
@@ -228,10 +290,11 @@ TEST_F(VaultServiceCore, TheFullStateIsNeverSavedBeforeTheProtectedStateWasRead)
         [&] { service->exportDotenv(vaultID, std::nullopt, ApprovalDestination::clipboard(), std::nullopt); },
     };
     for (const auto& operation : operations)
-        EXPECT_EQ(errorText(operation), "Keychain error: The item could not be read.");
+        EXPECT_TRUE(throwsError<QuorvelError>(operation, "Keychain error: The item could not be read."));
     service->recordAuditEvent(event(AuditEvent::EventType::approval, when));
     prompt->refuseWith(std::make_exception_ptr(std::runtime_error("no")));
-    EXPECT_THROW(service->unlock("Unlock", ApprovalCapability::readSecrets), std::runtime_error);
+    EXPECT_TRUE(throwsError<std::runtime_error>(
+        [&] { service->unlock("Unlock", ApprovalCapability::readSecrets); }, "no"));
 
     EXPECT_EQ(store->saveStateCount, 0);
     EXPECT_EQ(store->item, stored);

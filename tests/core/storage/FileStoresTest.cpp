@@ -3,6 +3,7 @@
 #include "core/storage/FileAuthorizationGrantStore.hpp"
 #include "core/storage/FileStateStore.hpp"
 #include "core/support/FileSystem.hpp"
+#include "support/ExpectThrow.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 #include <filesystem>
@@ -12,6 +13,8 @@
 using namespace quorvel;
 using quorvel::testing::readFile;
 using quorvel::testing::TemporaryDirectory;
+using quorvel::testing::thrownMessage;
+using quorvel::testing::throwsError;
 namespace fs = std::filesystem;
 
 namespace {
@@ -45,15 +48,6 @@ mode_t modeOf(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 0777;
-}
-
-template <typename Operation> std::string errorOf(Operation&& operation) {
-    try {
-        operation();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no error)";
 }
 
 // Every object's member names appear in ascending order.
@@ -160,7 +154,7 @@ TEST(FileStateStore, DamagedFileNamesTheMemberNeverTheValue) {
     TemporaryDirectory dir;
     const fs::path path = dir.write("state.json", R"({"vaults":[{"name":"s3cr3t","id":"s3cr3t-id"}]})");
     FileStateStore store(path);
-    const std::string message = errorOf([&] { store.loadState(); });
+    const std::string message = thrownMessage<JsonDecodingError>([&] { store.loadState(); });
     EXPECT_NE(message.find("document.vaults[0].id is not a valid UUID"), std::string::npos) << message;
     EXPECT_EQ(message.find("s3cr3t"), std::string::npos) << message;
     EXPECT_THROW(store.loadMetadata(), JsonDecodingError);
@@ -186,8 +180,9 @@ TEST(FileStateStore, FailedSaveLeavesTheOldFile) {
     TemporaryDirectory dir;
     dir.write("plain", "x");
     FileStateStore blocked(dir / "plain" / "sub" / "state.json");
-    const std::string message = errorOf([&] { blocked.saveState(sampleState()); });
-    EXPECT_NE(message.find("Could not create the folder"), std::string::npos) << message;
+    EXPECT_TRUE(throwsError<FileError>([&] { blocked.saveState(sampleState()); },
+                                       "Could not create the folder " + (dir / "plain" / "sub").string() +
+                                           " (Not a directory)."));
     EXPECT_EQ(readFile(dir / "plain"), "x");
 
     // A folder standing at the path cannot be replaced: the folder and its contents stay.
@@ -248,7 +243,7 @@ TEST(FileAuthorizationGrantStore, DamagedFileIsNeverOverwritten) {
     const fs::path path = dir.write("grants.json", damaged);
     FileAuthorizationGrantStore store(path);
 
-    const std::string message = errorOf([&] { store.loadGrants(); });
+    const std::string message = thrownMessage<JsonDecodingError>([&] { store.loadGrants(); });
     EXPECT_NE(message.find("document[0].subject.capability is not a known capability"), std::string::npos)
         << message;
     EXPECT_EQ(message.find("s3cr3t"), std::string::npos) << message;

@@ -78,6 +78,9 @@ TEST_F(KeychainStoreTest, FirstStartReadsEmptyAndTheFirstSaveAddsTheItemAndTheFi
     store.saveState(stateWithValues());
     EXPECT_EQ(keychain->addCount(), 1);
     EXPECT_EQ(keychain->updateCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(metadataPath))
+        << "the item only; the metadata file is a step of its own";
+    store.saveMetadata(stateWithValues());
     EXPECT_EQ(modeOf(metadataPath.parent_path()), 0700u);
     EXPECT_EQ(modeOf(metadataPath), 0600u);
 }
@@ -117,7 +120,7 @@ TEST_F(KeychainStoreTest, LaterSavesUpdateTheOneItemInPlace) {
 
 TEST_F(KeychainStoreTest, TheMetadataFileHoldsTheRedactedStateOnly) {
     const AppState state = stateWithValues();
-    store.saveState(state);
+    store.saveMetadata(state);
 
     const std::string written = readFile(metadataPath);
     EXPECT_EQ(written.find(secretValue), std::string::npos);
@@ -159,7 +162,7 @@ TEST_F(KeychainStoreTest, TheDefaultMetadataFileLiesInTheDataHome) {
     const auto expected = dir / "data" / "org.quorvel.Quorvel" / "vault-metadata.json";
     EXPECT_EQ(defaultStore.metadataPath(), expected);
 
-    defaultStore.saveState(stateWithValues());
+    defaultStore.saveMetadata(stateWithValues());
     EXPECT_EQ(modeOf(expected), 0600u);
 
     // The folder is named after the application, not after the service a store was given.
@@ -170,6 +173,7 @@ TEST_F(KeychainStoreTest, TheDefaultMetadataFileLiesInTheDataHome) {
 TEST_F(KeychainStoreTest, AnExplicitMetadataPathIsTheOnlyFileWritten) {
     ScopedEnvironment dataHome("XDG_DATA_HOME", (dir / "data").string());
     store.saveState(stateWithValues());
+    store.saveMetadata(stateWithValues());
     EXPECT_TRUE(std::filesystem::exists(metadataPath));
     EXPECT_FALSE(std::filesystem::exists(dir / "data"));
 }
@@ -238,7 +242,8 @@ TEST_F(KeychainStoreTest, NoAccessControlMeansNothingIsWritten) {
 TEST_F(KeychainStoreTest, AMetadataFailureAfterTheKeychainWriteIsThrownAndTheItemKeepsTheNewState) {
     dir.write("support", "a file where the folder should be");
     const AppState state = stateWithValues();
-    EXPECT_THROW(store.saveState(state), FileError);
+    store.saveState(state);
+    EXPECT_THROW(store.saveMetadata(state), FileError);
     const auto item = keychain->item(stateItem);
     ASSERT_TRUE(item && item->data);
     EXPECT_EQ(AppStateJson::decodeAppState(*item->data), state);

@@ -89,6 +89,7 @@ TEST_F(SharedSecretServiceTest, AStateWithManyVariablesRoundTripsAndNoValueReach
     const AppState state = stateWithVariables(2000, prefix);
 
     store.saveState(state);
+    store.saveMetadata(state);
     EXPECT_EQ(store.loadState(), state);
     EXPECT_EQ(readFile(metadataPath).find(prefix), std::string::npos);
     EXPECT_EQ(store.loadMetadata(), state.redactedForMetadata());
@@ -202,6 +203,7 @@ TEST_F(LockedSecretServiceTest, ALockedCollectionIsAnErrorNeverAnEmptyStateAndNo
     KeychainAuthorizationGrantStore grants(keychain, service, "grants-" + account);
     const AppState state = stateWithVariables(10, "kept-");
     store.saveState(state);
+    store.saveMetadata(state);
     grants.saveGrants({{ApprovalCapability::readSecrets, when, when + std::chrono::hours(1)}});
     const std::string metadata = readFile(metadataPath);
     const std::string login = probe->defaultCollection();
