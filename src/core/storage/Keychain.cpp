@@ -1,6 +1,6 @@
 #include "core/storage/Keychain.hpp"
 
-#include <openssl/crypto.h>
+#include "core/support/WipedString.hpp"
 
 namespace quorvel {
 
@@ -12,13 +12,6 @@ QuorvelError keychainError(Keychain& keychain, KeychainStatus status, std::optio
     return QuorvelError::keychain("OSStatus " + std::to_string(status));
 }
 
-void wipeSecretText(std::string& text) noexcept {
-    // The spare capacity too: a shorter text may have replaced a longer one in the same buffer.
-    text.resize(text.capacity()); // never reallocates
-    OPENSSL_cleanse(text.data(), text.size());
-    text.clear();
-}
-
 std::optional<std::string> readKeychainItem(Keychain& keychain, const KeychainItemQuery& query,
                                             const KeychainReadContext& context) {
     auto result = keychain.copyMatching(query, context);
@@ -26,7 +19,7 @@ std::optional<std::string> readKeychainItem(Keychain& keychain, const KeychainIt
         return std::nullopt;
     if (result.status != keychainSuccess || !result.data) {
         if (result.data)
-            wipeSecretText(*result.data);
+            wipe(*result.data);
         throw keychainError(keychain, result.status, std::move(result.message));
     }
     return std::move(result.data);

@@ -88,21 +88,6 @@ public:
 QuorvelError keychainError(Keychain& keychain, KeychainStatus status,
                            std::optional<std::string> message = std::nullopt);
 
-// Overwrites the whole buffer of a text that held secret values (OPENSSL_cleanse) and empties it.
-void wipeSecretText(std::string& text) noexcept;
-
-// Wipes a text that holds secret values when the scope ends, however it ends.
-class SecretTextWipe {
-public:
-    explicit SecretTextWipe(std::string& text) : text_(text) {}
-    SecretTextWipe(const SecretTextWipe&) = delete;
-    SecretTextWipe& operator=(const SecretTextWipe&) = delete;
-    ~SecretTextWipe() { wipeSecretText(text_); }
-
-private:
-    std::string& text_;
-};
-
 // The item's data; nothing when no item matches. Any other failure, and success without data, throw.
 std::optional<std::string> readKeychainItem(Keychain& keychain, const KeychainItemQuery& query,
                                             const KeychainReadContext& context);

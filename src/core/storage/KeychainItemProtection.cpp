@@ -1,5 +1,7 @@
 #include "core/storage/KeychainItemProtection.hpp"
 
+#include "core/support/WipedString.hpp"
+
 namespace quorvel::KeychainItemProtection {
 
 KeychainAttributes protectedAttributes(Keychain& keychain, std::string data, std::string label,
@@ -7,7 +9,7 @@ KeychainAttributes protectedAttributes(Keychain& keychain, std::string data, std
     auto accessControl = keychain.createAccessControl(KeychainAccessibility::whenUnlockedThisDeviceOnly,
                                                       KeychainAccessControlFlags::userPresence);
     if (!accessControl) {
-        wipeSecretText(data);
+        wipe(data);
         throw QuorvelError::keychain("Unable to create Keychain user-presence access control.");
     }
     KeychainAttributes attributes;

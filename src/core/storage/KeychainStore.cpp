@@ -5,6 +5,7 @@
 #include "core/storage/StoreFile.hpp"
 #include "core/support/BundleIdentifier.hpp"
 #include "core/support/Paths.hpp"
+#include "core/support/WipedString.hpp"
 
 namespace quorvel {
 
@@ -32,14 +33,14 @@ AppState KeychainStore::loadState() {
     auto data = readKeychainItem(*keychain_, baseQuery(), {operationPrompt, true});
     if (!data)
         return {};
-    const SecretTextWipe wipe(*data);
+    const ScopedWipe wipe(*data);
     return AppStateJson::decodeAppState(*data);
 }
 
 void KeychainStore::saveState(const AppState& state) {
     auto attributes = KeychainItemProtection::protectedAttributes(
         *keychain_, AppStateJson::encodeAppState(state, JsonLayout::compact), itemLabel, operationPrompt);
-    const SecretTextWipe wipe(*attributes.data);
+    const ScopedWipe wipe(*attributes.data);
     writeKeychainItem(*keychain_, baseQuery(), attributes);
 }
 

@@ -8,6 +8,18 @@ namespace quorvel {
 // Overwrites the whole buffer of a string that held secret values, then empties it.
 void wipe(std::string& text) noexcept;
 
+// Wipes a string that holds secret values when the scope ends, however it ends.
+class ScopedWipe {
+public:
+    explicit ScopedWipe(std::string& text) : text_(text) {}
+    ScopedWipe(const ScopedWipe&) = delete;
+    ScopedWipe& operator=(const ScopedWipe&) = delete;
+    ~ScopedWipe() { wipe(text_); }
+
+private:
+    std::string& text_;
+};
+
 // A string whose buffer is wiped before it is freed: for texts that hold values (rendered exports, the
 // old and new text of a patched file).
 class WipedString {

@@ -43,3 +43,14 @@ TEST(WipedString, MovesLeaveNoCopyBehind) {
         EXPECT_TRUE(bufferIsZero(assigned.str()));
     }
 }
+
+TEST(ScopedWipe, OverwritesTheWholeBufferWhenItsScopeEnds) {
+    std::string text(200, 'v');
+    text.resize(20); // a shorter text in the buffer of a longer one
+    const char* buffer = text.data();
+    const std::size_t capacity = text.capacity();
+    { const ScopedWipe wipe(text); }
+    EXPECT_TRUE(text.empty());
+    ASSERT_EQ(text.data(), buffer) << "the same buffer, never a new one";
+    EXPECT_EQ(std::string(buffer, capacity), std::string(capacity, '\0'));
+}

@@ -346,6 +346,7 @@ TEST_F(SecretServiceTest, AStoppedDaemonFailsWithinTheBoundAndTheOutcomeIsNotKno
     const AppState first = stateWithVariables(3, "before-");
     const AppState second = stateWithVariables(3, "after-");
     store.saveState(first);
+    store.saveMetadata(first);
     EXPECT_EQ(store.loadState(), first);
     const std::string metadata = readFile(metadataPath);
 
