@@ -251,6 +251,8 @@ TEST(ApprovalJson, DamagedGrantListNamesTheMemberNeverTheValue) {
     expectError(grantText(R"({"capability":"read","vaultID":"s3cr3t"})"),
                 "document[0].subject.vaultID is not a valid UUID");
     expectError("[{\"subject\": s3cr3t", "not valid JSON");
+    expectError(grantText(R"({"capability":"read","s3cr3t":[1e999]})"),
+                "document[0].subject.(member 2)[0] is a number out of range");
     // One damaged grant fails the whole list.
     std::string oneGoodOneBad = grantText(R"({"capability":"read"})");
     oneGoodOneBad.pop_back();
