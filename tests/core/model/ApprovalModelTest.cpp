@@ -132,6 +132,13 @@ TEST(ApprovalSubject, EqualityIsFieldByFieldAndOrdered) {
     b = a;
     b.destination = ApprovalDestination::standardOutput();
     EXPECT_NE(a, b);
+    // Keys compare by canonical equivalence, like every text.
+    a.keySet = std::vector<std::string>{"CAF\xC3\x89", "Z"};
+    b = a;
+    b.keySet = std::vector<std::string>{"CAFE\xCC\x81", "Z"};
+    EXPECT_EQ(a, b);
+    b.keySet = std::vector<std::string>{"CAFE", "Z"};
+    EXPECT_NE(a, b);
 }
 
 TEST(ApprovalSubject, DecodingDoesNotNormalise) {

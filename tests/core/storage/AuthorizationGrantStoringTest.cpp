@@ -104,6 +104,24 @@ TEST(AuthorizationGrantStoring, KeyOrderMatters) {
     EXPECT_TRUE(store.hasValidGrant(stored, now));
 }
 
+// Keys in two Unicode forms are one key: a grant for one form covers the other, and approving both
+// leaves one grant.
+TEST(AuthorizationGrantStoring, KeysMatchByCanonicalEquivalence) {
+    const auto subjectFor = [](std::string key) {
+        return ApprovalSubject(ApprovalCapability::readSecrets, vault,
+                               std::vector<std::string>{std::move(key)});
+    };
+    const ApprovalSubject composed = subjectFor("CAF\xC3\x89"), decomposed = subjectFor("CAFE\xCC\x81");
+    InMemoryAuthorizationGrantStore store;
+    store.approve(ApprovalRequest{composed, 60}, now);
+    EXPECT_TRUE(store.hasValidGrant(decomposed, now));
+    EXPECT_FALSE(store.hasValidGrant(subjectFor("CAFE"), now));
+
+    store.approve(ApprovalRequest{decomposed, 60}, now + seconds(1));
+    ASSERT_EQ(store.stored->size(), 1u);
+    EXPECT_EQ((*store.stored)[0].subject.keySet->front(), "CAFE\xCC\x81");
+}
+
 TEST(AuthorizationGrantStoring, ApproveReplacesTheSameSubjectAndDropsExpired) {
     const ApprovalSubject read = exportSubject(ApprovalCapability::readSecrets);
     const ApprovalSubject other(ApprovalCapability::readSecrets, vault);
