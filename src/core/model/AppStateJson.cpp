@@ -124,28 +124,14 @@ template <typename T> json tree(const T& record) {
 }
 
 // The names an error message may quote: the document's own member names.
-constexpr std::string_view memberNames[] = {"auditEvents",
-                                            "projectSecretUses",
-                                            "secrets",
-                                            "vaults",
-                                            "dotenvFileName",
-                                            "id",
-                                            "name",
-                                            "projectPath",
-                                            "updatedAt",
-                                            "variables",
-                                            "key",
-                                            "value",
-                                            "scope",
-                                            "valueFingerprint",
-                                            "source",
-                                            "importedAt",
-                                            "lastSeenAt",
-                                            "secretID",
-                                            "details",
-                                            "occurredAt",
-                                            "summary",
-                                            "type"};
+// clang-format off
+constexpr std::string_view documentMemberNames[] = {
+    "auditEvents", "projectSecretUses", "secrets", "vaults",
+    "dotenvFileName", "id", "name", "projectPath", "updatedAt", "variables",
+    "key", "value", "scope", "valueFingerprint", "source",
+    "importedAt", "lastSeenAt", "secretID",
+    "details", "occurredAt", "summary", "type"};
+// clang-format on
 
 } // namespace
 
@@ -223,8 +209,12 @@ std::string encodeAppState(const AppState& state, JsonLayout layout) {
 }
 
 AppState decodeAppState(std::string_view text) {
-    const json document = parseJsonDocument(text, memberNames);
+    const json document = parseJsonDocument(text, documentMemberNames);
     return decodeAppState(JsonReader(document));
+}
+
+std::span<const std::string_view> memberNames() {
+    return documentMemberNames;
 }
 
 } // namespace quorvel::AppStateJson

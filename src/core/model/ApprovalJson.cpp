@@ -7,9 +7,9 @@ using nlohmann::json;
 namespace {
 
 // The names an error message may quote: the grant list's own member names.
-constexpr std::string_view memberNames[] = {"subject", "approvedAt", "expiresAt",   "capability",
-                                            "vaultID", "keySet",     "destination", "requester",
-                                            "command", "kind",       "value"};
+constexpr std::string_view documentMemberNames[] = {"subject", "approvedAt", "expiresAt",   "capability",
+                                                    "vaultID", "keySet",     "destination", "requester",
+                                                    "command", "kind",       "value"};
 
 } // namespace
 
@@ -92,8 +92,12 @@ std::string encodeGrants(const std::vector<AuthorizationGrant>& grants, JsonLayo
 }
 
 std::vector<AuthorizationGrant> decodeGrants(std::string_view text) {
-    const json document = parseJsonDocument(text, memberNames);
+    const json document = parseJsonDocument(text, documentMemberNames);
     return JsonReader(document).array(decodeAuthorizationGrant);
+}
+
+std::span<const std::string_view> memberNames() {
+    return documentMemberNames;
 }
 
 } // namespace quorvel::ApprovalJson
