@@ -276,15 +276,18 @@ void JsonTextWriter::key(std::string_view name) {
     object.started = true;
     object.lastKey = name;
     newLine();
-    put('"');
-    put(name);
-    put(pretty_ ? "\": " : "\":");
+    putQuoted(name);
+    put(pretty_ ? ": " : ":");
     afterKey_ = true;
 }
 
 void JsonTextWriter::string(std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
     beforeValue();
+    putQuoted(text);
+}
+
+void JsonTextWriter::putQuoted(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
     put('"');
     bool ascii = true;
     std::size_t run = 0;

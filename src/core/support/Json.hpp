@@ -114,7 +114,7 @@ public:
     void endObject() { close('}'); }
     void beginArray() { open('['); }
     void endArray() { close(']'); }
-    // The name of the next member; a literal of our own, written unescaped.
+    // The name of the next member. Like every text it fails, quoting nothing, when it is not UTF-8.
     void key(std::string_view name);
     // Fails with a JsonDecodingError, quoting nothing, when the text is not UTF-8.
     void string(std::string_view text);
@@ -132,6 +132,8 @@ private:
         ++size_;
     }
     void put(std::string_view text);
+    // In quotes, escaped as the library escapes.
+    void putQuoted(std::string_view text);
 
     char* buffer_;
     std::size_t size_ = 0;

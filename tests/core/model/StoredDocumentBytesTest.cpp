@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -95,4 +96,45 @@ TEST(StoredDocumentBytes, GrantListsAreWrittenAsBefore) {
     const auto grants = fixedGrants();
     EXPECT_EQ(ApprovalJson::encodeGrants(grants, JsonLayout::compact), fixture("grants-compact.json"));
     EXPECT_EQ(ApprovalJson::encodeGrants(grants, JsonLayout::pretty), fixture("grants-pretty.json"));
+}
+
+// The state is written by the codec's own writer; the library writing the same tree is the reference, for
+// texts the fixture cannot list one by one.
+TEST(StoredDocumentBytes, StateWriterMatchesTheLibrary) {
+    using namespace std::string_literals;
+    std::string everyByte;
+    for (int c = 1; c < 0x80; ++c)
+        everyByte.push_back(static_cast<char>(c));
+    AppState state = fixedState();
+    state.auditEvents[0].details = {{"quote \" and \\ in a name", "v"},
+                                    {"line\nbreak\x01\x7F", everyByte},
+                                    {"\0nul"s, "\0"s},
+                                    {"\U0001F511", "\u2028\u2029"},
+                                    {"", ""}};
+    state.vaults[0].variables[0].value = everyByte;
+    state.secrets[0].source = "\xEF\xBB\xBF/with mark";
+    for (const auto layout : {JsonLayout::compact, JsonLayout::pretty}) {
+        EXPECT_EQ(AppStateJson::encodeAppState(state, layout),
+                  writeJsonDocument(AppStateJson::encode(state), layout));
+        EXPECT_EQ(AppStateJson::decodeAppState(AppStateJson::encodeAppState(state, layout)),
+                  AppStateJson::decodeAppState(writeJsonDocument(AppStateJson::encode(state), layout)));
+    }
+}
+
+// Text that is not UTF-8 fails the write whole, wherever it stands, a member name included.
+TEST(StoredDocumentBytes, TextThatIsNotUtf8FailsTheWrite) {
+    const std::string bad = "caf\xE9";
+    const std::vector<std::function<void(AppState&)>> damages = {
+        [&](AppState& s) { s.vaults[0].name = bad; },
+        [&](AppState& s) { s.vaults[0].variables[1].key = bad; },
+        [&](AppState& s) { s.auditEvents[0].details[bad] = "v"; },
+        [&](AppState& s) { s.projectSecretUses[1].dotenvFileName = "\xED\xA0\x80"; }, // a lone surrogate
+        [&](AppState& s) { s.secrets[1].value = "\xF0\x9F\x94"; },                    // cut short
+    };
+    for (std::size_t i = 0; i < damages.size(); ++i) {
+        AppState state = fixedState();
+        damages[i](state);
+        for (const auto layout : {JsonLayout::compact, JsonLayout::pretty})
+            EXPECT_THROW(AppStateJson::encodeAppState(state, layout), JsonDecodingError) << i;
+    }
 }
