@@ -20,7 +20,7 @@ Date currentDate();
 // "YYYY-MM-DDTHH:MM:SSZ" in UTC; the fraction is dropped (rounded down, also before 1970).
 std::string formatIso8601(Date date);
 // The same text written into `out`, which has room for iso8601MaximumLength characters; returns its length.
-constexpr std::size_t iso8601MaximumLength = 48;
+inline constexpr std::size_t iso8601MaximumLength = 48;
 std::size_t formatIso8601(Date date, char* out);
 
 // Reads what formatIso8601 writes, with an optional fraction of a second; nullopt otherwise.
