@@ -1,3 +1,5 @@
+// Encoding and decoding a 10,000-variable state, beside the JSON library's own dump and parse of the same
+// document: the baselines the codec is measured against.
 #include "core/model/AppStateJson.hpp"
 #include "core/support/Sha256.hpp"
 
@@ -33,16 +35,20 @@ AppState makeState() {
     return state;
 }
 
+void finish(benchmark::State& state, std::size_t bytesPerIteration) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytesPerIteration));
+    state.SetItemsProcessed(state.iterations() * variableCount);
+}
+
 void encodeAppState(benchmark::State& state) {
     const AppState appState = makeState();
-    std::size_t bytes = 0;
+    std::size_t size = 0;
     for (auto _ : state) {
         const std::string text = AppStateJson::encodeAppState(appState, JsonLayout::compact);
-        bytes += text.size();
+        size = text.size();
         benchmark::DoNotOptimize(text.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(bytes));
-    state.SetItemsProcessed(state.iterations() * variableCount);
+    finish(state, size);
 }
 BENCHMARK(encodeAppState)->Unit(benchmark::kMillisecond);
 
@@ -50,9 +56,31 @@ void decodeAppState(benchmark::State& state) {
     const std::string text = AppStateJson::encodeAppState(makeState(), JsonLayout::compact);
     for (auto _ : state)
         benchmark::DoNotOptimize(AppStateJson::decodeAppState(text));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    state.SetItemsProcessed(state.iterations() * variableCount);
+    finish(state, text.size());
 }
 BENCHMARK(decodeAppState)->Unit(benchmark::kMillisecond);
+
+// The library dumping a tree it already holds: the floor for encoding.
+void libraryDump(benchmark::State& state) {
+    const nlohmann::json document =
+        nlohmann::json::parse(AppStateJson::encodeAppState(makeState(), JsonLayout::compact));
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::string text = document.dump();
+        size = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    finish(state, size);
+}
+BENCHMARK(libraryDump)->Unit(benchmark::kMillisecond);
+
+// The library parsing the same text into its tree: the floor for decoding.
+void libraryParse(benchmark::State& state) {
+    const std::string text = AppStateJson::encodeAppState(makeState(), JsonLayout::compact);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nlohmann::json::parse(text));
+    finish(state, text.size());
+}
+BENCHMARK(libraryParse)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,76 +4,154 @@ namespace quorvel::AppStateJson {
 
 using nlohmann::json;
 
-json encode(const EnvVariable& v) {
-    return {{"id", toJson(v.id)},
-            {"key", v.key},
-            {"value", v.value},
-            {"scope", v.scope},
-            {"updatedAt", toJson(v.updatedAt)}};
-}
-
-json encode(const EnvVault& v) {
-    json variables = json::array();
-    for (const auto& variable : v.variables)
-        variables.push_back(encode(variable));
-    json out = {{"id", toJson(v.id)},
-                {"name", v.name},
-                {"projectPath", v.projectPath},
-                {"variables", std::move(variables)},
-                {"updatedAt", toJson(v.updatedAt)}};
-    if (v.dotenvFileName)
-        out["dotenvFileName"] = *v.dotenvFileName;
-    return out;
-}
-
-json encode(const SecretRecord& s) {
-    json out = {{"id", toJson(s.id)},
-                {"key", s.key},
-                {"value", s.value},
-                {"scope", s.scope},
-                {"valueFingerprint", s.valueFingerprint},
-                {"updatedAt", toJson(s.updatedAt)}};
-    if (s.source)
-        out["source"] = *s.source;
-    return out;
-}
-
-json encode(const ProjectSecretUse& u) {
-    json out = {
-        {"id", toJson(u.id)}, {"projectPath", u.projectPath},       {"dotenvFileName", u.dotenvFileName},
-        {"key", u.key},       {"importedAt", toJson(u.importedAt)}, {"lastSeenAt", toJson(u.lastSeenAt)}};
-    if (u.secretID)
-        out["secretID"] = toJson(*u.secretID);
-    return out;
-}
-
-json encode(const AuditEvent& e) {
-    json details = json::object();
-    for (const auto& [name, value] : e.details)
-        details[name] = value;
-    return {{"id", toJson(e.id)},
-            {"type", std::string(storedText(e.type))},
-            {"occurredAt", toJson(e.occurredAt)},
-            {"summary", e.summary},
-            {"details", std::move(details)}};
-}
-
 namespace {
 
-template <typename T> json encodeList(const std::vector<T>& items) {
-    json out = json::array();
-    for (const auto& item : items)
-        out.push_back(encode(item));
-    return out;
+// Each record is described once, for the text writer and for the tree builder alike. Members are given in
+// sorted order, the order in which the documents have always been written. Every overload is declared
+// before the templates that call it: the records' namespace is not searched for them.
+template <typename Writer> void write(Writer& w, const std::string& text) {
+    w.string(text);
 }
+template <typename Writer> void write(Writer& w, const Uuid& id) {
+    w.uuid(id);
+}
+template <typename Writer> void write(Writer& w, Date date) {
+    w.date(date);
+}
+template <typename Writer> void write(Writer& w, const EnvVariable& v);
+template <typename Writer> void write(Writer& w, const EnvVault& v);
+template <typename Writer> void write(Writer& w, const SecretRecord& s);
+template <typename Writer> void write(Writer& w, const ProjectSecretUse& u);
+template <typename Writer> void write(Writer& w, const AuditEvent& e);
+template <typename Writer> void write(Writer& w, const std::map<std::string, std::string>& details);
+
+template <typename Writer, typename T> void write(Writer& w, const std::vector<T>& items) {
+    w.beginArray();
+    for (const auto& item : items)
+        write(w, item);
+    w.endArray();
+}
+
+template <typename Writer, typename T> void member(Writer& w, std::string_view name, const T& value) {
+    w.key(name);
+    write(w, value);
+}
+
+// An absent optional member is left out, never written as null.
+template <typename Writer, typename T>
+void member(Writer& w, std::string_view name, const std::optional<T>& value) {
+    if (value)
+        member(w, name, *value);
+}
+
+template <typename Writer> void write(Writer& w, const EnvVariable& v) {
+    w.beginObject();
+    member(w, "id", v.id);
+    member(w, "key", v.key);
+    member(w, "scope", v.scope);
+    member(w, "updatedAt", v.updatedAt);
+    member(w, "value", v.value);
+    w.endObject();
+}
+
+template <typename Writer> void write(Writer& w, const EnvVault& v) {
+    w.beginObject();
+    member(w, "dotenvFileName", v.dotenvFileName);
+    member(w, "id", v.id);
+    member(w, "name", v.name);
+    member(w, "projectPath", v.projectPath);
+    member(w, "updatedAt", v.updatedAt);
+    member(w, "variables", v.variables);
+    w.endObject();
+}
+
+template <typename Writer> void write(Writer& w, const SecretRecord& s) {
+    w.beginObject();
+    member(w, "id", s.id);
+    member(w, "key", s.key);
+    member(w, "scope", s.scope);
+    member(w, "source", s.source);
+    member(w, "updatedAt", s.updatedAt);
+    member(w, "value", s.value);
+    member(w, "valueFingerprint", s.valueFingerprint);
+    w.endObject();
+}
+
+template <typename Writer> void write(Writer& w, const ProjectSecretUse& u) {
+    w.beginObject();
+    member(w, "dotenvFileName", u.dotenvFileName);
+    member(w, "id", u.id);
+    member(w, "importedAt", u.importedAt);
+    member(w, "key", u.key);
+    member(w, "lastSeenAt", u.lastSeenAt);
+    member(w, "projectPath", u.projectPath);
+    member(w, "secretID", u.secretID);
+    w.endObject();
+}
+
+// A std::map iterates in the order the library writes members in.
+template <typename Writer> void write(Writer& w, const std::map<std::string, std::string>& details) {
+    w.beginObject();
+    for (const auto& [name, value] : details)
+        member(w, name, value);
+    w.endObject();
+}
+
+template <typename Writer> void write(Writer& w, const AuditEvent& e) {
+    w.beginObject();
+    member(w, "details", e.details);
+    member(w, "id", e.id);
+    member(w, "occurredAt", e.occurredAt);
+    member(w, "summary", e.summary);
+    w.key("type");
+    w.string(storedText(e.type));
+    w.endObject();
+}
+
+template <typename Writer> void write(Writer& w, const AppState& s) {
+    w.beginObject();
+    member(w, "auditEvents", s.auditEvents);
+    member(w, "projectSecretUses", s.projectSecretUses);
+    member(w, "secrets", s.secrets);
+    member(w, "vaults", s.vaults);
+    w.endObject();
+}
+
+template <typename T> json tree(const T& record) {
+    JsonTreeBuilder builder;
+    write(builder, record);
+    return builder.take();
+}
+
+// The names an error message may quote: the document's own member names.
+// clang-format off
+constexpr std::string_view documentMemberNames[] = {
+    "auditEvents", "projectSecretUses", "secrets", "vaults",
+    "dotenvFileName", "id", "name", "projectPath", "updatedAt", "variables",
+    "key", "value", "scope", "valueFingerprint", "source",
+    "importedAt", "lastSeenAt", "secretID",
+    "details", "occurredAt", "summary", "type"};
+// clang-format on
 
 } // namespace
 
-json encode(const AppState& s) {
-    return {{"vaults", encodeList(s.vaults)},
-            {"secrets", encodeList(s.secrets)},
-            {"projectSecretUses", encodeList(s.projectSecretUses)},
-            {"auditEvents", encodeList(s.auditEvents)}};
+json encode(const EnvVariable& variable) {
+    return tree(variable);
+}
+json encode(const EnvVault& vault) {
+    return tree(vault);
+}
+json encode(const SecretRecord& secret) {
+    return tree(secret);
+}
+json encode(const ProjectSecretUse& use) {
+    return tree(use);
+}
+json encode(const AuditEvent& event) {
+    return tree(event);
+}
+json encode(const AppState& state) {
+    return tree(state);
 }
 
 EnvVariable decodeEnvVariable(const JsonReader& r) {
@@ -127,12 +205,16 @@ AppState decodeAppState(const JsonReader& r) {
 }
 
 std::string encodeAppState(const AppState& state, JsonLayout layout) {
-    return writeJsonDocument(encode(state), layout);
+    return writeJsonText(layout, [&](JsonTextWriter& writer) { write(writer, state); });
 }
 
 AppState decodeAppState(std::string_view text) {
-    const json document = parseJsonDocument(text);
+    const json document = parseJsonDocument(text, documentMemberNames);
     return decodeAppState(JsonReader(document));
+}
+
+std::span<const std::string_view> memberNames() {
+    return documentMemberNames;
 }
 
 } // namespace quorvel::AppStateJson

@@ -3,6 +3,7 @@
 #include "core/model/AppState.hpp"
 #include "core/support/Json.hpp"
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,8 @@ AppState decodeAppState(const JsonReader& reader);
 
 std::string encodeAppState(const AppState& state, JsonLayout layout);
 AppState decodeAppState(std::string_view text);
+
+// The member names of the document, the only names that a decoding error quotes.
+std::span<const std::string_view> memberNames();
 
 } // namespace quorvel::AppStateJson

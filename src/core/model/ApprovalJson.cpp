@@ -4,6 +4,15 @@ namespace quorvel::ApprovalJson {
 
 using nlohmann::json;
 
+namespace {
+
+// The names an error message may quote: the grant list's own member names.
+constexpr std::string_view documentMemberNames[] = {"subject", "approvedAt", "expiresAt",   "capability",
+                                                    "vaultID", "keySet",     "destination", "requester",
+                                                    "command", "kind",       "value"};
+
+} // namespace
+
 json encode(const ApprovalDestination& destination) {
     json out = {{"kind", std::string(storedText(destination.kind))}};
     if (destination.kind == ApprovalDestination::Kind::file)
@@ -83,8 +92,12 @@ std::string encodeGrants(const std::vector<AuthorizationGrant>& grants, JsonLayo
 }
 
 std::vector<AuthorizationGrant> decodeGrants(std::string_view text) {
-    const json document = parseJsonDocument(text);
+    const json document = parseJsonDocument(text, documentMemberNames);
     return JsonReader(document).array(decodeAuthorizationGrant);
+}
+
+std::span<const std::string_view> memberNames() {
+    return documentMemberNames;
 }
 
 } // namespace quorvel::ApprovalJson

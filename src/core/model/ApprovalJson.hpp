@@ -3,6 +3,7 @@
 #include "core/model/AuthorizationGrant.hpp"
 #include "core/support/Json.hpp"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +25,8 @@ AuthorizationGrant decodeAuthorizationGrant(const JsonReader& reader);
 // A stored grant list: a JSON array of grants (an empty list gives "[]").
 std::string encodeGrants(const std::vector<AuthorizationGrant>& grants, JsonLayout layout);
 std::vector<AuthorizationGrant> decodeGrants(std::string_view text);
+
+// The member names of the document, the only names that a decoding error quotes.
+std::span<const std::string_view> memberNames();
 
 } // namespace quorvel::ApprovalJson

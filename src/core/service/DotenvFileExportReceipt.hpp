@@ -19,7 +19,8 @@ struct DotenvFileExportReceipt {
     std::size_t variableCount() const { return keys.size(); }
     std::string description() const;
 
-    friend bool operator==(const DotenvFileExportReceipt&, const DotenvFileExportReceipt&) = default;
+    // Like every record: the texts by canonical equivalence.
+    friend bool operator==(const DotenvFileExportReceipt& a, const DotenvFileExportReceipt& b);
 };
 
 } // namespace quorvel

@@ -6,24 +6,44 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace quorvel {
 
 namespace {
 
-// The latest moment whose ISO 8601 text has a four-digit year, so that a stored grant reads back.
-const Date latestStorableDate = makeUtcDate(9999, 12, 31, 23, 59, 59);
+// A stored grant writes its dates with four-digit years: an expiry outside them could not be read back.
+const Date earliestStorableDate = makeUtcDate(0, 1, 1);
+const Date firstUnstorableDate = makeUtcDate(10000, 1, 1);
 
+// A time to live of zero or less gives a grant that is stored but never valid.
 Date expiryOf(double ttl, Date at) {
-    if (!std::isfinite(ttl) || ttl <= 0)
+    if (!std::isfinite(ttl))
         throw QuorvelError::invalidRequest(
-            "The time to live of an approval must be a finite number of seconds "
-            "greater than zero.");
-    const double room = std::chrono::duration<double>(latestStorableDate - at).count();
-    if (!(ttl <= room))
-        throw QuorvelError::invalidRequest("The time to live of an approval is too long: the approval would "
-                                           "expire after the year 9999.");
-    return at + std::chrono::round<std::chrono::microseconds>(std::chrono::duration<double>(ttl));
+            "The time to live of an approval must be a finite number of seconds.");
+    const auto tooLong = [] {
+        return QuorvelError::invalidRequest("The time to live of an approval is too long: the approval would "
+                                            "expire after the year 9999.");
+    };
+    const auto tooFarBelowZero = [] {
+        return QuorvelError::invalidRequest(
+            "The time to live of an approval is too far below zero: the approval "
+            "would expire before the year 0.");
+    };
+    // In whole microseconds, the date's unit. Far beyond any storable span it is refused as a double, so
+    // that the conversion cannot overflow; within it, the expiry is checked exactly.
+    const double microseconds = std::round(ttl * 1e6);
+    constexpr double beyondAnySpan = 1e18;
+    if (!(microseconds < beyondAnySpan))
+        throw tooLong();
+    if (!(microseconds > -beyondAnySpan))
+        throw tooFarBelowZero();
+    const Date expiry = at + std::chrono::microseconds(static_cast<std::int64_t>(microseconds));
+    if (expiry >= firstUnstorableDate)
+        throw tooLong();
+    if (expiry < earliestStorableDate)
+        throw tooFarBelowZero();
+    return expiry;
 }
 
 // A stored grant list must be writable as JSON, so every text of a new grant is UTF-8.

@@ -29,9 +29,9 @@ public:
 
     // Stores a grant for the request's subject (as given, not normalised again) from `at` for `ttl` seconds,
     // after dropping the grants no longer valid at `at` and those for exactly the same subject; the new
-    // grant goes at the end. A time to live that is not a finite positive number of seconds, or whose expiry
-    // would lie past 9999-12-31T23:59:59Z, or a subject holding text that is not UTF-8, is refused with
-    // QuorvelError::invalidRequest before anything is read.
+    // grant goes at the end. A time to live of zero or less stores a grant that is never valid. A time to
+    // live that is not finite, or whose expiry would lie outside the years 0 to 9999, or a subject holding
+    // text that is not UTF-8, is refused with QuorvelError::invalidRequest before anything is read.
     AuthorizationGrant approve(const ApprovalRequest& request, Date at);
     AuthorizationGrant approve(ApprovalCapability capability, double ttl, Date at);
 

@@ -11,16 +11,42 @@ Date currentDate() {
 }
 
 std::string formatIso8601(Date date) {
+    char buffer[iso8601MaximumLength];
+    return std::string(buffer, formatIso8601(date, buffer));
+}
+
+std::size_t formatIso8601(Date date, char* out) {
     const auto seconds = floor<std::chrono::seconds>(date);
     const auto day = floor<days>(seconds);
     const year_month_day ymd{day};
     const hh_mm_ss hms{seconds - day};
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                  static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
-                  static_cast<int>(hms.seconds().count()));
-    return buffer;
+    const int y = static_cast<int>(ymd.year());
+    if (y < 0 || y > 9999) {
+        return static_cast<std::size_t>(
+            std::snprintf(out, iso8601MaximumLength, "%04d-%02u-%02uT%02d:%02d:%02dZ", y,
+                          static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                          static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                          static_cast<int>(hms.seconds().count())));
+    }
+    // Every document holds many dates: the usual years are written digit by digit, without printf.
+    const auto two = [](char* at, long value) {
+        at[0] = static_cast<char>('0' + value / 10);
+        at[1] = static_cast<char>('0' + value % 10);
+    };
+    two(out, y / 100);
+    two(out + 2, y % 100);
+    out[4] = '-';
+    two(out + 5, static_cast<unsigned>(ymd.month()));
+    out[7] = '-';
+    two(out + 8, static_cast<unsigned>(ymd.day()));
+    out[10] = 'T';
+    two(out + 11, hms.hours().count());
+    out[13] = ':';
+    two(out + 14, hms.minutes().count());
+    out[16] = ':';
+    two(out + 17, hms.seconds().count());
+    out[19] = 'Z';
+    return 20;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ Date currentDate();
 
 // "YYYY-MM-DDTHH:MM:SSZ" in UTC; the fraction is dropped (rounded down, also before 1970).
 std::string formatIso8601(Date date);
+// The same text written into `out`, which has room for iso8601MaximumLength characters; returns its length.
+inline constexpr std::size_t iso8601MaximumLength = 48;
+std::size_t formatIso8601(Date date, char* out);
 
 // Reads what formatIso8601 writes, with an optional fraction of a second; nullopt otherwise.
 std::optional<Date> parseIso8601(std::string_view text);

@@ -23,6 +23,9 @@ public:
     static std::optional<Uuid> parse(std::string_view text);
 
     std::string toString() const;
+    // The same text written into `out`, which has room for textLength characters.
+    static constexpr std::size_t textLength = 36;
+    void writeText(char* out) const;
     const Bytes& bytes() const { return bytes_; }
 
     friend bool operator==(const Uuid&, const Uuid&) = default;

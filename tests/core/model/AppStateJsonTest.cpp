@@ -136,8 +136,9 @@ TEST(AppStateJson, DamagedDocumentsFailNamingTheMember) {
         {"list not array", [](json& d) { d["vaults"] = "s3cr3t value"; }, "vaults must be an array"},
         {"record not object", [](json& d) { d["vaults"][0] = "s3cr3t value"; },
          "vaults[0] must be an object"},
-        {"details not strings", [](json& d) { d["auditEvents"][0]["details"]["reason"] = 1; },
-         "auditEvents[0].details.reason must be a string"},
+        // A member name inside details is text of the document: the message names the object only.
+        {"details not strings", [](json& d) { d["auditEvents"][0]["details"]["s3cr3t name"] = 1; },
+         "auditEvents[0].details must hold only strings"},
         {"details missing", [](json& d) { d["auditEvents"][0].erase("details"); },
          "auditEvents[0].details is missing"},
         {"top level array", [](json& d) { d = json::array({"s3cr3t value"}); }, "document must be an object"},
@@ -149,6 +150,21 @@ TEST(AppStateJson, DamagedDocumentsFailNamingTheMember) {
         EXPECT_NE(message.find(c.expected), std::string::npos) << c.what << ": " << message;
         EXPECT_EQ(message.find("s3cr3t"), std::string::npos) << c.what;
     }
+}
+
+// A number the library cannot hold fails as the core's error, naming where it is: the format's own member
+// names, and any other member by its position.
+TEST(AppStateJson, NumberOutOfRangeNamesItsPlaceOnly) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"vaults":[{"id":1e999}]})", "document.vaults[0].id is a number out of range."},
+        {R"({"vaults":[],"s3cr3t":[1,{"x":2},-1e999]})", "document.(member 2)[2] is a number out of range."},
+        {R"({"auditEvents":[{},{"details":{"a":"b","s3cr3t":1e400}}]})",
+         "document.auditEvents[1].details.(member 2) is a number out of range."},
+        {R"({"secrets":[[[0,[]],[5e500]]]})", "document.secrets[0][1][0] is a number out of range."},
+        {"1e999", "document is a number out of range."},
+    };
+    for (const auto& [text, place] : cases)
+        EXPECT_EQ(messageOf(text), "The stored document could not be read: " + place) << text;
 }
 
 TEST(AppStateJson, SyntaxErrorsAndInvalidUtf8NeverQuoteTheText) {

@@ -132,6 +132,13 @@ TEST(ApprovalSubject, EqualityIsFieldByFieldAndOrdered) {
     b = a;
     b.destination = ApprovalDestination::standardOutput();
     EXPECT_NE(a, b);
+    // Keys compare by canonical equivalence, like every text.
+    a.keySet = std::vector<std::string>{"CAF\xC3\x89", "Z"};
+    b = a;
+    b.keySet = std::vector<std::string>{"CAFE\xCC\x81", "Z"};
+    EXPECT_EQ(a, b);
+    b.keySet = std::vector<std::string>{"CAFE", "Z"};
+    EXPECT_NE(a, b);
 }
 
 TEST(ApprovalSubject, DecodingDoesNotNormalise) {
@@ -251,6 +258,8 @@ TEST(ApprovalJson, DamagedGrantListNamesTheMemberNeverTheValue) {
     expectError(grantText(R"({"capability":"read","vaultID":"s3cr3t"})"),
                 "document[0].subject.vaultID is not a valid UUID");
     expectError("[{\"subject\": s3cr3t", "not valid JSON");
+    expectError(grantText(R"({"capability":"read","s3cr3t":[1e999]})"),
+                "document[0].subject.(member 2)[0] is a number out of range");
     // One damaged grant fails the whole list.
     std::string oneGoodOneBad = grantText(R"({"capability":"read"})");
     oneGoodOneBad.pop_back();

@@ -1,6 +1,7 @@
 #include "core/model/AppState.hpp"
 #include "core/model/DetectedDotenvFile.hpp"
 #include "core/model/DuplicateHint.hpp"
+#include "core/model/Equality.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,25 @@ TEST(Records, EqualityIsCanonicalEquivalence) {
     EXPECT_EQ(a, b);
     b.updatedAt += std::chrono::microseconds(1);
     EXPECT_NE(a, b);
+}
+
+// Texts nested in optionals, lists and maps, in any order of nesting, compare by canonical equivalence.
+TEST(Records, NestedTextsCompareCanonically) {
+    using equality::same;
+    using Strings = std::vector<std::string>;
+    const std::string composed = "CAF\xC3\x89", decomposed = "CAFE\xCC\x81";
+    EXPECT_TRUE(same(std::optional<Strings>(Strings{composed}), std::optional<Strings>(Strings{decomposed})));
+    EXPECT_TRUE(same(std::vector<std::optional<std::string>>{composed, std::nullopt},
+                     std::vector<std::optional<std::string>>{decomposed, std::nullopt}));
+    EXPECT_TRUE(same(std::vector<Strings>{{composed}}, std::vector<Strings>{{decomposed}}));
+    EXPECT_FALSE(same(std::optional<Strings>(Strings{composed}), std::optional<Strings>(Strings{"CAFE"})));
+    EXPECT_FALSE(same(std::optional<Strings>(Strings{}), std::optional<Strings>()));
+
+    using Details = std::map<std::string, std::string>;
+    EXPECT_TRUE(
+        same(Details{{composed, decomposed}, {"a", "b"}}, Details{{decomposed, composed}, {"a", "b"}}));
+    EXPECT_FALSE(same(Details{{composed, "1"}}, Details{{decomposed, "2"}}));
+    EXPECT_FALSE(same(Details{{composed, "1"}, {"a", "1"}}, Details{{decomposed, "1"}, {"b", "1"}}));
 }
 
 TEST(Records, VaultsCompareVariablesInOrder) {

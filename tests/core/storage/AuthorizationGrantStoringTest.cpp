@@ -1,8 +1,10 @@
+#include "core/model/ApprovalJson.hpp"
 #include "core/model/QuorvelError.hpp"
 #include "support/ApprovalFixtures.hpp"
 #include "support/InMemoryAuthorizationGrantStore.hpp"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <stdexcept>
@@ -19,6 +21,16 @@ using quorvel::testing::exportSubject;
 
 AuthorizationGrant grant(ApprovalSubject subject, Date expiresAt) {
     return AuthorizationGrant(std::move(subject), now - seconds(60), expiresAt);
+}
+
+void expectInvalidRequest(const std::function<void()>& operation, const std::string& message) {
+    try {
+        operation();
+        ADD_FAILURE() << "accepted; expected: " << message;
+    } catch (const QuorvelError& error) {
+        EXPECT_EQ(error.kind(), QuorvelError::Kind::invalidRequest);
+        EXPECT_EQ(error.what(), message);
+    }
 }
 
 } // namespace
@@ -104,6 +116,24 @@ TEST(AuthorizationGrantStoring, KeyOrderMatters) {
     EXPECT_TRUE(store.hasValidGrant(stored, now));
 }
 
+// Keys in two Unicode forms are one key: a grant for one form covers the other, and approving both
+// leaves one grant.
+TEST(AuthorizationGrantStoring, KeysMatchByCanonicalEquivalence) {
+    const auto subjectFor = [](std::string key) {
+        return ApprovalSubject(ApprovalCapability::readSecrets, vault,
+                               std::vector<std::string>{std::move(key)});
+    };
+    const ApprovalSubject composed = subjectFor("CAF\xC3\x89"), decomposed = subjectFor("CAFE\xCC\x81");
+    InMemoryAuthorizationGrantStore store;
+    store.approve(ApprovalRequest{composed, 60}, now);
+    EXPECT_TRUE(store.hasValidGrant(decomposed, now));
+    EXPECT_FALSE(store.hasValidGrant(subjectFor("CAFE"), now));
+
+    store.approve(ApprovalRequest{decomposed, 60}, now + seconds(1));
+    ASSERT_EQ(store.stored->size(), 1u);
+    EXPECT_EQ((*store.stored)[0].subject.keySet->front(), "CAFE\xCC\x81");
+}
+
 TEST(AuthorizationGrantStoring, ApproveReplacesTheSameSubjectAndDropsExpired) {
     const ApprovalSubject read = exportSubject(ApprovalCapability::readSecrets);
     const ApprovalSubject other(ApprovalCapability::readSecrets, vault);
@@ -148,46 +178,63 @@ TEST(AuthorizationGrantStoring, ApproveForTheBareCapability) {
     EXPECT_FALSE(store.hasValidGrant(ApprovalCapability::readSecrets, now + std::chrono::milliseconds(250)));
 }
 
-TEST(AuthorizationGrantStoring, RefusesATimeToLiveThatIsNotAFinitePositiveNumber) {
-    const double bad[] = {0.0,
-                          -0.0,
-                          -1.0,
-                          std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity(),
-                          -std::numeric_limits<double>::infinity()};
-    for (const double ttl : bad) {
+// Zero or less is no fault: the grant is stored, never valid, and the next approval drops it.
+TEST(AuthorizationGrantStoring, ATimeToLiveOfZeroOrLessStoresAGrantThatIsNeverValid) {
+    for (const double ttl : {0.0, -0.0, -1.0, -86400.5}) {
         InMemoryAuthorizationGrantStore store;
-        try {
-            store.approve(ApprovalCapability::readSecrets, ttl, now);
-            ADD_FAILURE() << "accepted " << ttl;
-        } catch (const QuorvelError& error) {
-            EXPECT_EQ(error.kind(), QuorvelError::Kind::invalidRequest);
-            EXPECT_STREQ(
-                error.what(),
-                "The time to live of an approval must be a finite number of seconds greater than zero.");
-        }
+        const AuthorizationGrant approved = store.approve(ApprovalCapability::readSecrets, ttl, now);
+        EXPECT_EQ(approved.expiresAt,
+                  now + std::chrono::round<std::chrono::microseconds>(std::chrono::duration<double>(ttl)));
+        ASSERT_TRUE(store.stored);
+        ASSERT_EQ(store.stored->size(), 1u);
+        EXPECT_EQ((*store.stored)[0], approved);
+        EXPECT_TRUE(store.validGrants(now).empty());
+        EXPECT_FALSE(store.hasValidGrant(ApprovalCapability::readSecrets, now));
+
+        store.approve(ApprovalRequest{exportSubject(ApprovalCapability::readSecrets), 60}, now);
+        ASSERT_EQ(store.stored->size(), 1u) << ttl;
+        EXPECT_EQ((*store.stored)[0].subject, exportSubject(ApprovalCapability::readSecrets));
+    }
+}
+
+TEST(AuthorizationGrantStoring, RefusesATimeToLiveThatIsNotFinite) {
+    for (const double ttl :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
+        InMemoryAuthorizationGrantStore store;
+        expectInvalidRequest([&] { store.approve(ApprovalCapability::readSecrets, ttl, now); },
+                             "The time to live of an approval must be a finite number of seconds.");
         EXPECT_EQ(store.loadCount, 0);
         EXPECT_EQ(store.saveCount, 0);
     }
 }
 
-TEST(AuthorizationGrantStoring, RefusesATimeToLivePastTheLatestStorableDate) {
+// A stored date has a four-digit year: an expiry outside the years 0 to 9999 could not be read back.
+TEST(AuthorizationGrantStoring, RefusesATimeToLiveWhoseExpiryCannotBeStored) {
+    const Date firstTooLate = makeUtcDate(10000, 1, 1);
+    const Date earliest = makeUtcDate(0, 1, 1);
+    const double toEnd = std::chrono::duration<double>(firstTooLate - now).count();
+    const double toStart = std::chrono::duration<double>(earliest - now).count();
     InMemoryAuthorizationGrantStore store;
-    const Date latest = makeUtcDate(9999, 12, 31, 23, 59, 59);
-    const double room = std::chrono::duration<double>(latest - now).count();
-    for (const double ttl : {room + 1, 1e300, std::numeric_limits<double>::max()}) {
-        try {
-            store.approve(ApprovalCapability::readSecrets, ttl, now);
-            ADD_FAILURE() << "accepted " << ttl;
-        } catch (const QuorvelError& error) {
-            EXPECT_EQ(error.kind(), QuorvelError::Kind::invalidRequest);
-            EXPECT_STREQ(error.what(), "The time to live of an approval is too long: the approval would "
-                                       "expire after the year 9999.");
-        }
-    }
+    for (const double ttl : {toEnd, toEnd + 1, 1e300, std::numeric_limits<double>::max()})
+        expectInvalidRequest([&] { store.approve(ApprovalCapability::readSecrets, ttl, now); },
+                             "The time to live of an approval is too long: the approval would expire after "
+                             "the year 9999.");
+    for (const double ttl : {toStart - 0.001, toStart - 1, -1e300, std::numeric_limits<double>::lowest()})
+        expectInvalidRequest(
+            [&] { store.approve(ApprovalCapability::readSecrets, ttl, now); },
+            "The time to live of an approval is too far below zero: the approval would expire "
+            "before the year 0.");
+    EXPECT_EQ(store.loadCount, 0);
     EXPECT_EQ(store.saveCount, 0);
-    // Exactly up to the latest storable second is fine.
-    EXPECT_EQ(store.approve(ApprovalCapability::readSecrets, room, now).expiresAt, latest);
+
+    // Up to the edges is fine, and the stored list reads back.
+    EXPECT_EQ(store.approve(ApprovalCapability::readSecrets, toEnd - 1, now).expiresAt,
+              makeUtcDate(9999, 12, 31, 23, 59, 59));
+    EXPECT_EQ(store.approve(ApprovalCapability::writeSecrets, toStart, now).expiresAt, earliest);
+    ASSERT_EQ(store.stored->size(), 2u);
+    EXPECT_EQ(ApprovalJson::decodeGrants(ApprovalJson::encodeGrants(*store.stored, JsonLayout::compact)),
+              *store.stored);
 }
 
 TEST(AuthorizationGrantStoring, RefusesTextThatCannotBeStored) {
