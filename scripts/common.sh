@@ -4,6 +4,7 @@ BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
     nlohmann-json3-dev libicu-dev libssl-dev
     libsecret-1-dev libpam0g-dev
+    qt6-base-dev libqt6svg6 qt6-qpa-plugins breeze-icon-theme dbus-bin
 )
 TEST_PACKAGES=(
     "${BUILD_PACKAGES[@]}"
@@ -11,6 +12,7 @@ TEST_PACKAGES=(
     libpam-wrapper libpam-modules
     clang libclang-rt-14-dev
     dbus gnome-keyring
+    xvfb xauth xclip xdotool fonts-dejavu-core desktop-file-utils
 )
 
 # Installs, in one non-interactive apt-get call, the packages that are not installed yet.

@@ -1,0 +1,34 @@
+#include "app/shell/QuorvelDesktopApp.hpp"
+#include "app/shell/SingleInstance.hpp"
+#include "core/support/BundleIdentifier.hpp"
+
+#include <QApplication>
+#include <QIcon>
+#include <cstdlib>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quorvel");
+    QApplication::setApplicationVersion(QUORVEL_VERSION);
+    QApplication::setDesktopFileName(
+        QString::fromUtf8(quorvel::bundleIdentifier.data(), qsizetype(quorvel::bundleIdentifier.size())));
+    QApplication::setQuitOnLastWindowClosed(true);
+    QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << "/usr/share/icons");
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName("breeze");
+
+    // A second process would run a second service over the same keyring item and save over the first.
+    quorvel::SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+
+    quorvel::QuorvelDesktopApp desktopApp;
+    QObject::connect(&instance, &quorvel::SingleInstance::activationRequested, &desktopApp,
+                     &quorvel::QuorvelDesktopApp::activate);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &desktopApp, [&desktopApp] {
+        // A worker stuck in the keyring's own prompt must not keep the program alive.
+        if (!desktopApp.shutDown())
+            std::_Exit(0);
+    });
+    return app.exec();
+}

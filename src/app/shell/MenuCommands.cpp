@@ -1,0 +1,86 @@
+#include "app/shell/MenuCommands.hpp"
+
+#include "app/model/AppModel.hpp"
+#include "app/shell/UpdateController.hpp"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+
+namespace quorvel {
+
+namespace {
+
+QAction* addAction(QMenu& menu, const char* objectName, const QString& title, const QKeySequence& shortcut) {
+    QAction* action = menu.addAction(title);
+    action->setObjectName(objectName);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    return action;
+}
+
+} // namespace
+
+MenuCommands::MenuCommands(QMainWindow& window, AppModel& model, UpdateController& updates)
+    : QObject(&window), model_(model) {
+    QMenuBar* bar = window.menuBar();
+
+    QMenu* file = bar->addMenu("File");
+    file->setObjectName("fileMenu");
+    importDotenv_ = addAction(*file, "importDotenvAction", "Import .env...",
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    reload_ = addAction(*file, "reloadFromKeychainAction", "Reload from Keychain",
+                        QKeySequence(Qt::CTRL | Qt::Key_R));
+    file->addSeparator();
+    quit_ = addAction(*file, "quitAction", "Quit", QKeySequence::Quit);
+
+    QMenu* search = bar->addMenu("Search");
+    search->setObjectName("searchMenu");
+    searchAll_ = addAction(*search, "searchAllVariablesAction", "Search All Variables",
+                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    filterVariables_ =
+        addAction(*search, "filterVariablesAction", "Filter Variables", QKeySequence(Qt::CTRL | Qt::Key_L));
+    searchVaults_ =
+        addAction(*search, "searchVaultsAction", "Search Vaults", QKeySequence(Qt::CTRL | Qt::Key_F));
+
+    QMenu* help = bar->addMenu("Help");
+    help->setObjectName("helpMenu");
+    about_ = addAction(*help, "aboutAction", "About Quorvel", {});
+    checkForUpdates_ = addAction(*help, "checkForUpdatesAction", "Check for Updates...", {});
+
+    // Importing works while locked: the menu bar lies outside the locked view.
+    connect(importDotenv_, &QAction::triggered, this, [this] { model_.setPresentImporter(true); });
+    connect(reload_, &QAction::triggered, this, [this] { model_.reload("Reloaded from Keychain"); });
+    connect(quit_, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(searchAll_, &QAction::triggered, this,
+            [this] { model_.requestSearchFocus(SearchFocusField::allVariableSearch); });
+    connect(filterVariables_, &QAction::triggered, this,
+            [this] { model_.requestSearchFocus(SearchFocusField::variableFilter); });
+    connect(searchVaults_, &QAction::triggered, this,
+            [this] { model_.requestSearchFocus(SearchFocusField::vaultSearch); });
+    connect(about_, &QAction::triggered, this, [&window] {
+        auto box = std::make_unique<QMessageBox>(QMessageBox::Information, "About Quorvel",
+                                                 "Quorvel " + QCoreApplication::applicationVersion(),
+                                                 QMessageBox::Ok, &window);
+        box->setObjectName("aboutBox");
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box.release()->open();
+    });
+    connect(checkForUpdates_, &QAction::triggered, this,
+            [&updates, &window] { updates.checkForUpdates(&window); });
+
+    connect(&model_, &AppModel::serviceChanged, this, &MenuCommands::updateReloadEnabled);
+    connect(&model_, &AppModel::hasUnlockedSecretStateChanged, this, &MenuCommands::updateReloadEnabled);
+    connect(&model_, &AppModel::isWorkingChanged, this, &MenuCommands::updateReloadEnabled);
+    updateReloadEnabled();
+}
+
+void MenuCommands::updateReloadEnabled() {
+    reload_->setEnabled(model_.service() && model_.hasUnlockedSecretState() && !model_.isWorking());
+}
+
+} // namespace quorvel

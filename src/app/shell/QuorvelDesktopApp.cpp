@@ -1,0 +1,84 @@
+#include "app/shell/QuorvelDesktopApp.hpp"
+
+#include "app/auth/QtPamConversation.hpp"
+#include "app/model/ClipboardPort.hpp"
+#include "app/shell/AppServices.hpp"
+#include "app/shell/MenuCommands.hpp"
+#include "app/shell/UpdateController.hpp"
+#include "app/window/ContentView.hpp"
+#include "core/support/BundleIdentifier.hpp"
+
+#include <QApplication>
+#include <QIcon>
+
+#ifndef QUORVEL_UPDATE_FEED
+#define QUORVEL_UPDATE_FEED ""
+#endif
+
+// The bundled resources live in a static library, so they are registered by hand; outside any namespace.
+static void registerBundledResources() {
+    Q_INIT_RESOURCE(app);
+}
+
+namespace quorvel {
+
+QuorvelDesktopApp::QuorvelDesktopApp(DependencyFactory makeDependencies, QObject* parent) : QObject(parent) {
+    // Several service threads, so that one call waiting at the prompt never holds up another.
+    servicePool_.setMaxThreadCount(4);
+    // Two, so that a replaced scan still unwinding never delays the new one.
+    scanPool_.setMaxThreadCount(2);
+
+    conversation_ = std::make_shared<QtPamConversation>();
+    if (!makeDependencies)
+        makeDependencies = productionDependencies;
+    AppModel::Dependencies dependencies = makeDependencies(conversation_, &servicePool_, &scanPool_);
+    clipboard_ = dependencies.clipboard;
+    model_ = std::make_unique<AppModel>(std::move(dependencies));
+
+    updates_ = makeUpdateController(QUrl(QStringLiteral(QUORVEL_UPDATE_FEED)));
+    updates_->start();
+    installApplicationIcon();
+
+    window_ = std::make_unique<ContentView>(*model_);
+    conversation_->setWindow(window_.get());
+    menu_ = std::make_unique<MenuCommands>(*window_, *model_, *updates_).release(); // owned by the window
+    window_->show();
+    activate();
+}
+
+QuorvelDesktopApp::~QuorvelDesktopApp() {
+    shutDown();
+    window_.reset();
+}
+
+void QuorvelDesktopApp::installApplicationIcon() {
+    registerBundledResources();
+    const QString name = QString::fromUtf8(bundleIdentifier.data(), qsizetype(bundleIdentifier.size()));
+    QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull())
+        icon = QIcon(QStringLiteral(":/icons/org.quorvel.Quorvel.svg"));
+    if (icon.isNull())
+        return;
+    QApplication::setWindowIcon(icon);
+}
+
+bool QuorvelDesktopApp::shutDown(std::chrono::milliseconds bound) {
+    if (!shutDown_) {
+        shutDown_ = true;
+        model_->stopDotenvScan();
+        conversation_->close();
+        if (clipboard_)
+            clipboard_->clearPendingNow();
+    }
+    const bool services = servicePool_.waitForDone(int(bound.count()));
+    const bool scans = scanPool_.waitForDone(int(bound.count()));
+    return services && scans;
+}
+
+void QuorvelDesktopApp::activate() {
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+} // namespace quorvel

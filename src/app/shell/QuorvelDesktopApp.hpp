@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/model/AppModel.hpp"
+
+#include <QObject>
+#include <QThreadPool>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace quorvel {
+
+class ContentView;
+class MenuCommands;
+class PamConversation;
+class QtPamConversation;
+class UpdateController;
+
+// The application object: it owns both thread pools, the PAM conversation, the one view model, the update
+// controller and the one main window, and shuts them down in order at quit.
+class QuorvelDesktopApp : public QObject {
+    Q_OBJECT
+
+public:
+    using DependencyFactory = std::function<AppModel::Dependencies(
+        std::shared_ptr<PamConversation> conversation, QThreadPool* servicePool, QThreadPool* scanPool)>;
+
+    // The real services unless tests give their own.
+    explicit QuorvelDesktopApp(DependencyFactory makeDependencies = {}, QObject* parent = nullptr);
+    ~QuorvelDesktopApp() override;
+
+    // The themed icon, else the bundled one; does nothing, and says nothing, when neither loads.
+    static void installApplicationIcon();
+
+    // Stops a running scan, cancels the open and every later prompt, clears a pending sensitive copy and
+    // waits for both pools up to `bound`. False when a worker is still busy then (stuck in the keyring's own
+    // prompt or on a hung mount): the caller ends the process rather than wait for ever.
+    bool shutDown(std::chrono::milliseconds bound = std::chrono::milliseconds(3000));
+
+    AppModel& model() { return *model_; }
+    ContentView& window() { return *window_; }
+    MenuCommands& menu() { return *menu_; }
+    QtPamConversation& conversation() { return *conversation_; }
+
+    // Raises the window, for a second start of the program.
+    void activate();
+
+private:
+    QThreadPool servicePool_;
+    QThreadPool scanPool_;
+    std::shared_ptr<QtPamConversation> conversation_;
+    std::unique_ptr<UpdateController> updates_;
+    std::unique_ptr<AppModel> model_;
+    std::unique_ptr<ContentView> window_;
+    MenuCommands* menu_ = nullptr;
+    std::shared_ptr<ClipboardPort> clipboard_;
+    bool shutDown_ = false;
+};
+
+} // namespace quorvel
