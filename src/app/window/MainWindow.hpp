@@ -4,6 +4,7 @@
 #include "app/logic/SearchFocusRequest.hpp"
 #include "app/logic/SearchIndex.hpp"
 #include "app/window/WindowState.hpp"
+#include "app/window/WindowStyle.hpp"
 #include "core/support/Date.hpp"
 
 #include <QMainWindow>
@@ -24,6 +25,7 @@ namespace quorvel {
 
 class AppModel;
 class FileDialogs;
+class FocusState;
 class RenameVaultDialog;
 class UnlockGate;
 class VariableTable;
@@ -119,7 +121,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildFrame();
@@ -136,6 +138,7 @@ private:
     void openDeleteDialog();
     void openRemoveDialog();
     void replaceSlotPage(QStackedWidget* slot, QWidget*& page, std::unique_ptr<QWidget> replacement);
+    void restyle();
     void renderLock();
     void renderWorkspace();
     void renderSidebar();
@@ -161,6 +164,9 @@ private:
     bool importerOpen_ = false;
     std::vector<std::function<void()>> renderHooks_;
 
+    bool restyling_ = false;
+    windowstyle::ThemedStyles styles_;
+    FocusState* focus_ = nullptr;
     QWidget* root_ = nullptr;
     QSplitter* splitView_ = nullptr;
     QGraphicsBlurEffect* blur_ = nullptr;

@@ -3,7 +3,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/auth/QtPamConversation.hpp"
 #include "app/shell/MenuCommands.hpp"
-#include "app/window/ContentView.hpp"
+#include "app/window/MainWindow.hpp"
 #include "core/auth/DeviceAuthError.hpp"
 #include "core/auth/SecretText.hpp"
 #include "core/dotenv/DotenvScanCancelled.hpp"
@@ -69,7 +69,7 @@ TEST_F(DesktopApp, OpensOneWindowLoadsOnceAndCarriesTheIcon) {
     EXPECT_EQ(app->model().status(), "Ready");
     int windows = 0;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qobject_cast<ContentView*>(widget))
+        if (qobject_cast<MainWindow*>(widget))
             ++windows;
     EXPECT_EQ(windows, 1);
     EXPECT_TRUE(app->window().isVisible());
