@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -441,15 +442,28 @@ void MainWindow::unlockFromLaunch() {
         return;
     state_.isUnlocking = true;
     scheduleRender();
-    model_.unlock().then(this, [this](bool unlocked) {
+    onUnlockAnswer([this](bool unlocked) {
         // A silent failure means the service is not built yet: one more try, a quarter second later.
         if (!unlocked && !model_.errorMessage()) {
-            QTimer::singleShot(250, Qt::PreciseTimer, this, [this] {
-                model_.unlock().then(this, [this](bool again) { finishUnlock(again); });
-            });
+            QTimer::singleShot(250, Qt::PreciseTimer, this,
+                               [this] { onUnlockAnswer([this](bool again) { finishUnlock(again); }); });
             return;
         }
         finishUnlock(unlocked);
+    });
+}
+
+void MainWindow::onUnlockAnswer(std::function<void(bool)> answer) {
+    // Not then(this, ...): Qt 6.4 asserts when that context is gone before the answer comes, as at a quit
+    // during the prompt. The answer is posted to the GUI thread and dropped once the window is gone.
+    model_.unlock().then([window = QPointer<MainWindow>(this), answer = std::move(answer)](bool unlocked) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, answer, unlocked] {
+                if (window)
+                    answer(unlocked);
+            },
+            Qt::QueuedConnection);
     });
 }
 

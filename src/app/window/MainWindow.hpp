@@ -127,6 +127,7 @@ private:
     void buildFrame();
     void connectModel();
     void appear();
+    void onUnlockAnswer(std::function<void(bool)> answer);
     void finishUnlock(bool unlocked);
     void onSelectedVaultChanged();
     void showCopiedFeedback(const Uuid& variableID);

@@ -113,9 +113,13 @@ TEST_F(DesktopApp, ReloadIsEnabledOnlyWhenUnlockedAndIdleAndImportWorksWhileLock
     action("importDotenvAction")->trigger();
     EXPECT_TRUE(app->model().presentImporter());
 
+    // The window's own launch unlock prompts as well: answer every prompt until this one is done.
     auto unlocked = app->model().unlock();
-    ASSERT_TRUE(spinUntil([&] { return app->conversation().currentDialog() != nullptr; }));
-    app->conversation().currentDialog()->answer("secret");
+    ASSERT_TRUE(spinUntil([&] {
+        if (auto* dialog = app->conversation().currentDialog())
+            dialog->answer("secret");
+        return unlocked.isFinished();
+    }));
     EXPECT_TRUE(await(unlocked));
     EXPECT_TRUE(reload->isEnabled());
 
