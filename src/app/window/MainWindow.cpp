@@ -181,7 +181,14 @@ void MainWindow::buildFrame() {
     promptButton->setAutoDefault(false);
     promptButton->setToolTip(tr("Add a variable or paste dotenv lines"));
     promptButton->setFont(windowstyle::font(TextStyle::headline));
-    promptButton->setStyleSheet("QPushButton { padding: 6px 12px; }");
+    styles_.sheet(promptButton.get(), [] {
+        return QStringLiteral(
+                   "QPushButton { padding: 6px 12px; color: %1; background: %2; border: 1px solid %3;"
+                   " border-radius: 6px; }")
+            .arg(windowstyle::css(windowstyle::color(EnvColor::ink)),
+                 windowstyle::css(windowstyle::color(EnvColor::panel)),
+                 windowstyle::css(windowstyle::color(EnvColor::separator)));
+    });
     Symbols::apply(*promptButton.get(), "key.fill");
     connect(promptButton.get(), &QPushButton::clicked, this, [this] {
         state_.showEditControls = true;
@@ -350,7 +357,9 @@ void MainWindow::buildFrame() {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange && !restyling_)
+    const bool themeChanged =
+        event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange;
+    if (themeChanged && !restyling_)
         restyle();
 }
 

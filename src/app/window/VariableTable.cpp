@@ -160,12 +160,16 @@ VariableTable::VariableTable(Clock now, std::function<Markers()> markers, QWidge
     view->verticalHeader()->hide();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(32);
+    // The key takes what the other columns leave, so that every column stays in view.
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    view->horizontalHeader()->setStretchLastSection(true);
+    view->horizontalHeader()->setSectionResizeMode(VariableTableModel::keyColumn, QHeaderView::Stretch);
+    view->horizontalHeader()->setStretchLastSection(false);
     view->horizontalHeader()->setHighlightSections(false);
-    view->setColumnWidth(VariableTableModel::keyColumn, 260);
-    view->setColumnWidth(VariableTableModel::valueColumn, 300);
-    view->setColumnWidth(VariableTableModel::scopeColumn, 130);
+    view->horizontalHeader()->setMinimumSectionSize(80);
+    view->setColumnWidth(VariableTableModel::valueColumn, 200);
+    view->setColumnWidth(VariableTableModel::scopeColumn, 100);
+    view->setColumnWidth(VariableTableModel::updatedColumn, 110);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view_ = view.get();
     view_->viewport()->installEventFilter(this);
     layout->addWidget(view.release(), 1);

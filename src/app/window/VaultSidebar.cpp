@@ -315,7 +315,11 @@ VaultSidebar::VaultSidebar(FocusState& focus, QWidget* parent) : QWidget(parent)
         button->setObjectName(objectName);
         button->setFlat(true);
         button->setAutoDefault(false);
-        button->setStyleSheet("QPushButton { text-align: left; padding: 4px 6px; border: none; }");
+        styles_.sheet(button.get(), [] {
+            return QStringLiteral(
+                       "QPushButton { text-align: left; padding: 4px 6px; border: none; color: %1; }")
+                .arg(windowstyle::css(windowstyle::color(EnvColor::ink)));
+        });
         Symbols::apply(*button.get(), symbol);
         QPushButton* raw = button.get();
         bottom->addWidget(button.release());
