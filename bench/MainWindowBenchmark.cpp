@@ -1,0 +1,124 @@
+// The main window on large states, on the offscreen platform: the table after a change of the state, one
+// keystroke of the variable filter, one keystroke of the all-variable search. Goal: each within a frame
+// (16 ms).
+#include "app/model/AppModel.hpp"
+#include "app/model/ClipboardPort.hpp"
+#include "app/window/MainWindow.hpp"
+#include "app/window/WindowState.hpp"
+#include "core/auth/NoopAuthenticator.hpp"
+#include "core/service/VaultService.hpp"
+#include "core/storage/FileStateStore.hpp"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <string>
+
+namespace quorvel {
+namespace {
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "MainWindowBenchmark";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Left to the end of the process: destroying it among the other statics at exit crashes.
+    static QApplication* app = std::make_unique<QApplication>(argc, argv).release();
+    return *app;
+}
+
+class NoClipboard final : public ClipboardPort {
+public:
+    void copyPlain(const std::string&) override {}
+    void copySensitive(const std::string&) override {}
+    void clearPendingNow() override {}
+};
+
+// A window over a state of `vaults` vaults of `variables` variables each, loaded and shown.
+struct LargeWindow {
+    LargeWindow(int vaults, int variables) {
+        application();
+        auto store = std::make_shared<FileStateStore>((dir.path() + "/state.json").toStdString());
+        // Written in one go: a save per vault would make the set-up quadratic.
+        AppState seeded;
+        for (int v = 0; v < vaults; ++v) {
+            EnvVault vault{Uuid::random(),
+                           "vault-" + std::to_string(v),
+                           "/home/dev/project-" + std::to_string(v),
+                           std::nullopt,
+                           {},
+                           currentDate()};
+            for (int i = 0; i < variables; ++i)
+                vault.variables.push_back(
+                    {Uuid::random(), "KEY_" + std::to_string(v) + "_" + std::to_string(i),
+                     "value-" + std::to_string(i), i % 3 == 0 ? "local" : "project", currentDate()});
+            seeded.vaults.push_back(std::move(vault));
+        }
+        store->saveState(seeded);
+        AppModel::Dependencies deps;
+        deps.makeService = [store] {
+            return std::make_shared<VaultService>(store, std::make_shared<NoopAuthenticator>());
+        };
+        deps.readValidGrants = [](Date) { return std::vector<AuthorizationGrant>{}; };
+        deps.clipboard = std::make_shared<NoClipboard>();
+        deps.servicePool = &pool;
+        deps.scanPool = &pool;
+        model = std::make_unique<AppModel>(std::move(deps));
+        model->load();
+        MainWindow::Seams seams;
+        seams.settings = std::make_shared<QSettings>(dir.path() + "/settings.ini", QSettings::IniFormat);
+        window = std::make_unique<MainWindow>(*model, std::move(seams));
+        window->windowState().isUnlocked = true;
+        window->show();
+        window->renderNow();
+        QApplication::processEvents();
+    }
+    ~LargeWindow() {
+        pool.waitForDone();
+        window.reset();
+        model.reset();
+    }
+
+    QTemporaryDir dir;
+    QThreadPool pool;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<MainWindow> window;
+};
+
+void tableResetAfterAChange(benchmark::State& state) {
+    LargeWindow large(1, 10'000);
+    for (auto _ : state) {
+        // What the window does for a new state: rebuild the search index and every row.
+        emit large.model->stateChanged();
+        large.window->renderNow();
+    }
+}
+BENCHMARK(tableResetAfterAChange)->Unit(benchmark::kMillisecond);
+
+void filterKeystroke(benchmark::State& state) {
+    LargeWindow large(1, 10'000);
+    bool longer = false;
+    for (auto _ : state) {
+        large.window->windowState().variableSearchText = longer ? "key_0_1" : "key_0_";
+        longer = !longer;
+        large.window->renderNow();
+    }
+}
+BENCHMARK(filterKeystroke)->Unit(benchmark::kMillisecond);
+
+void allVariableSearchKeystroke(benchmark::State& state) {
+    LargeWindow large(1'000, 10);
+    bool longer = false;
+    for (auto _ : state) {
+        large.window->windowState().allVariableSearchText = longer ? "key_1" : "key_";
+        longer = !longer;
+        large.window->renderNow();
+    }
+}
+BENCHMARK(allVariableSearchKeystroke)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace quorvel

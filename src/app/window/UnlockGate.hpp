@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+class QPushButton;
+
+namespace quorvel {
+
+class SymbolView;
+
+// The lock card over the blurred window until the first unlock: a symbol, the title, one line and the
+// unlock button, which reads "Waiting for Authentication" and is disabled while an unlock runs.
+class UnlockGate : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit UnlockGate(QWidget* parent = nullptr);
+
+    // Style sheets hold resolved colours: rebuilt on every appearance change.
+    void restyle();
+
+    void render(bool isUnlocking);
+    QPushButton* button() const { return button_; }
+
+signals:
+    void unlockRequested();
+
+private:
+    SymbolView* symbol_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* line_ = nullptr;
+    QPushButton* button_ = nullptr;
+};
+
+} // namespace quorvel
