@@ -1,5 +1,7 @@
 #include "support/ScriptedAuthenticator.hpp"
 
+#include "core/auth/DeviceAuthError.hpp"
+
 namespace quorvel::testing {
 
 void ScriptedAuthenticator::unlock(const std::string& reason, const ApprovalSubject& subject) {
@@ -17,6 +19,10 @@ void ScriptedAuthenticator::unlock(const std::string& reason, const ApprovalSubj
 void ScriptedAuthenticator::refuseWith(std::exception_ptr error) {
     std::lock_guard lock(mutex_);
     refusal_ = std::move(error);
+}
+
+void ScriptedAuthenticator::cancel() {
+    refuseWith(std::make_exception_ptr(DeviceAuthError(DeviceAuthError::Code::userCancel)));
 }
 
 void ScriptedAuthenticator::approve() {

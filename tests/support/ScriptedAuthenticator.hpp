@@ -19,6 +19,8 @@ public:
 
     // Every later prompt throws this error.
     void refuseWith(std::exception_ptr error);
+    // Every later prompt is cancelled by the person (DeviceAuthError, user cancel).
+    void cancel();
     void approve();
 
     // Prompts (all of them, or those with this reason) block until release(); waitForPrompts(n)

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/model/AppModel.hpp"
+#include "app/model/ClipboardPort.hpp"
+#include "core/storage/FileAuthorizationGrantStore.hpp"
+#include "core/storage/FileStateStore.hpp"
+#include "support/ScriptedAuthenticator.hpp"
+#include "support/TemporaryDirectory.hpp"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QThreadPool>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvel::testing {
+
+// Runs the GUI thread's event loop until `done` holds or `limit` passes; never blocks it in a wait, since
+// the model's continuations need the loop.
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+template <class T> T await(QFuture<T> future) {
+    EXPECT_TRUE(spinUntil([&] { return future.isFinished(); })) << "the operation did not finish";
+    if constexpr (!std::is_void_v<T>)
+        return future.result();
+}
+
+// The variable with exactly that key in the vault, if both are there.
+const EnvVariable* variableNamed(const EnvVault* vault, const std::string& key);
+
+// Keeps the copies in memory, as the offscreen platform would.
+class RecordingClipboard final : public ClipboardPort {
+public:
+    struct Copy {
+        std::string text;
+        bool sensitive;
+        bool operator==(const Copy&) const = default;
+    };
+    void copyPlain(const std::string& text) override { copies.push_back({text, false}); }
+    void copySensitive(const std::string& text) override { copies.push_back({text, true}); }
+    void clearPendingNow() override { ++clearsAtQuit; }
+
+    std::vector<Copy> copies;
+    int clearsAtQuit = 0;
+};
+
+// The names of the model's change signals in the order they came.
+class SignalLog {
+public:
+    explicit SignalLog(AppModel& model);
+    std::vector<std::string> names;
+    // The names, the given ones only, in order.
+    std::vector<std::string> only(const std::vector<std::string>& wanted) const;
+
+private:
+    // The connections' receiver: they end with the log.
+    std::unique_ptr<QObject> receiver_ = std::make_unique<QObject>();
+};
+
+// A model over the plain-file store in a temporary folder, a scripted prompt, a file grant store, a
+// recording clipboard and the test's own pools. Seeded vaults are written through a separate service.
+class AppModelHarness {
+public:
+    AppModelHarness();
+    virtual ~AppModelHarness();
+
+    TemporaryDirectory dir;
+    std::filesystem::path statePath;
+    std::filesystem::path grantsPath;
+    std::shared_ptr<FileStateStore> store;
+    std::shared_ptr<ScriptedAuthenticator> prompt = std::make_shared<ScriptedAuthenticator>();
+    std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
+    Date now = makeUtcDate(2026, 6, 1, 12);
+    QThreadPool servicePool;
+    QThreadPool scanPool;
+    std::unique_ptr<AppModel> model;
+
+    AppModel::Dependencies dependencies();
+    AppModel& make(AppModel::Dependencies deps);
+    AppModel& make() { return make(dependencies()); }
+    AppModel& loaded();
+    AppModel& unlocked();
+
+    struct Seeded {
+        Uuid alpha, beta;
+        Uuid alphaFirst, alphaSecond, betaFirst;
+    };
+    // "alpha" (API_KEY=alpha-secret-1, DB_URL=alpha-secret-2) and "beta" (TOKEN=beta-secret-1).
+    Seeded seed();
+
+    const EnvVault* vault(const Uuid& id) const;
+    std::string storedText() const;
+};
+
+class AppModelFixture : public ::testing::Test, public AppModelHarness {};
+
+} // namespace quorvel::testing

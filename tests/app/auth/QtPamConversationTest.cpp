@@ -1,0 +1,121 @@
+#include "app/auth/QtPamConversation.hpp"
+
+#include "app/AppTestSupport.hpp"
+#include "app/auth/PamPromptDialog.hpp"
+#include "core/auth/DeviceAuthError.hpp"
+#include "core/auth/SecretText.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <future>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace quorvel::testing {
+namespace {
+
+// One question asked from a worker thread, as PAM asks it.
+struct Question {
+    std::future<std::pair<bool, std::string>> answer;
+};
+
+Question ask(QtPamConversation& conversation, PamPrompt prompt) {
+    return {std::async(std::launch::async, [&conversation, prompt] {
+        SecretText text;
+        const bool given = conversation.ask(prompt, text);
+        return std::make_pair(given, std::string(text.view()));
+    })};
+}
+
+bool ready(const Question& q) {
+    return q.answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+class PamDialog : public ::testing::Test {
+public:
+    QMainWindow window;
+    QtPamConversation conversation;
+    PamDialog() {
+        window.show();
+        conversation.setWindow(&window);
+    }
+    PamPromptDialog* waitForDialog() {
+        spinUntil([&] { return conversation.currentDialog() != nullptr; });
+        return conversation.currentDialog();
+    }
+};
+
+TEST_F(PamDialog, ShowsTheReasonAsPlainTextThePromptAsLabelAndHidesTheAnswer) {
+    auto q = ask(conversation, {"Update <b>KEY</b> in the system keyring.", "Password:", "Cancel", false});
+    PamPromptDialog* dialog = waitForDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->parentWidget(), &window);
+    auto* reason = dialog->findChild<QLabel*>("pamReason");
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(reason->textFormat(), Qt::PlainText);
+    EXPECT_EQ(reason->text(), "Update <b>KEY</b> in the system keyring.");
+    EXPECT_EQ(dialog->findChild<QLabel*>("pamPromptLabel")->text(), "Password:");
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("pamAnswer")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog->findChild<QPushButton*>("pamCancel")->text(), "Cancel");
+
+    dialog->answer("correct horse");
+    ASSERT_TRUE(spinUntil([&] { return ready(q); }));
+    EXPECT_EQ(q.answer.get(), std::make_pair(true, std::string("correct horse")));
+    EXPECT_TRUE(spinUntil([&] { return !conversation.currentDialog(); }));
+}
+
+TEST_F(PamDialog, EchoIsShownWhenTheModuleAllowsItAndCancelAnswersNo) {
+    auto q = ask(conversation, {"Unlock Quorvel.", "Login:", "Not now", true});
+    PamPromptDialog* dialog = waitForDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("pamAnswer")->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(dialog->findChild<QPushButton*>("pamCancel")->text(), "Not now");
+    dialog->findChild<QLineEdit*>("pamAnswer")->setText("typed");
+    dialog->findChild<QPushButton*>("pamCancel")->click();
+    ASSERT_TRUE(spinUntil([&] { return ready(q); }));
+    EXPECT_EQ(q.answer.get(), std::make_pair(false, std::string()));
+}
+
+TEST_F(PamDialog, QuestionsComeOneAtATimeInTheirOrder) {
+    auto first = ask(conversation, {"first reason", "Password:", "Cancel", false});
+    PamPromptDialog* dialog = waitForDialog();
+    ASSERT_TRUE(dialog);
+    auto second = ask(conversation, {"second reason", "Password:", "Cancel", false});
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(conversation.currentDialog(), dialog) << "the second waits for the first";
+    EXPECT_EQ(dialog->findChild<QLabel*>("pamReason")->text(), "first reason");
+    dialog->answer("one");
+    ASSERT_TRUE(
+        spinUntil([&] { return conversation.currentDialog() && conversation.currentDialog() != dialog; }));
+    EXPECT_EQ(conversation.currentDialog()->findChild<QLabel*>("pamReason")->text(), "second reason");
+    conversation.currentDialog()->answer("two");
+    ASSERT_TRUE(spinUntil([&] { return ready(first) && ready(second); }));
+    EXPECT_EQ(first.answer.get().second, "one");
+    EXPECT_EQ(second.answer.get().second, "two");
+}
+
+TEST_F(PamDialog, ClosingAnswersTheOpenWaitingAndLaterQuestionsWithASystemCancel) {
+    auto open = ask(conversation, {"open", "Password:", "Cancel", false});
+    ASSERT_TRUE(waitForDialog());
+    auto waiting = ask(conversation, {"waiting", "Password:", "Cancel", false});
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    conversation.close();
+    EXPECT_FALSE(conversation.currentDialog());
+    for (Question* q : {&open, &waiting}) {
+        ASSERT_EQ(q->answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        try {
+            q->answer.get();
+            ADD_FAILURE() << "a closed conversation answered";
+        } catch (const DeviceAuthError& error) {
+            EXPECT_EQ(error.code(), DeviceAuthError::Code::systemCancel);
+        }
+    }
+    SecretText text;
+    EXPECT_THROW(conversation.ask({"later", "Password:", "Cancel", false}, text), DeviceAuthError);
+}
+
+} // namespace
+} // namespace quorvel::testing

@@ -1,0 +1,181 @@
+#include "app/shell/QuorvelDesktopApp.hpp"
+
+#include "app/AppTestSupport.hpp"
+#include "app/auth/QtPamConversation.hpp"
+#include "app/shell/MenuCommands.hpp"
+#include "app/window/ContentView.hpp"
+#include "core/auth/DeviceAuthError.hpp"
+#include "core/auth/SecretText.hpp"
+#include "core/dotenv/DotenvScanCancelled.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+
+namespace quorvel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Asks through the program's own dialog, as PAM would, and approves any answer.
+class ConversationAuthenticator final : public Authenticating {
+public:
+    explicit ConversationAuthenticator(std::shared_ptr<PamConversation> conversation)
+        : conversation_(std::move(conversation)) {}
+    using Authenticating::unlock;
+    void unlock(const std::string& reason, const ApprovalSubject&) override {
+        SecretText answer;
+        if (!conversation_->ask({reason, "Password:", "Cancel", false}, answer))
+            throw DeviceAuthError(DeviceAuthError::Code::userCancel);
+    }
+
+private:
+    std::shared_ptr<PamConversation> conversation_;
+};
+
+class DesktopApp : public ::testing::Test {
+public:
+    TemporaryDirectory dir;
+    std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
+    AppModel::ScanFunction scan = AppModel::approvedDirectoryScan();
+    std::unique_ptr<QuorvelDesktopApp> app;
+
+    QuorvelDesktopApp& start() {
+        app = std::make_unique<QuorvelDesktopApp>([this](std::shared_ptr<PamConversation> conversation,
+                                                         QThreadPool* servicePool, QThreadPool* scanPool) {
+            AppModel::Dependencies deps;
+            auto store = std::make_shared<FileStateStore>(dir / "state.json");
+            auto authenticator = std::make_shared<ConversationAuthenticator>(conversation);
+            deps.makeService = [store, authenticator] {
+                return std::make_shared<VaultService>(store, authenticator);
+            };
+            deps.clipboard = clipboard;
+            deps.scan = scan;
+            deps.servicePool = servicePool;
+            deps.scanPool = scanPool;
+            return deps;
+        });
+        spinUntil([&] { return app->model().service() != nullptr; });
+        return *app;
+    }
+    QAction* action(const char* name) { return app->window().findChild<QAction*>(name); }
+};
+
+TEST_F(DesktopApp, OpensOneWindowLoadsOnceAndCarriesTheIcon) {
+    start();
+    EXPECT_TRUE(app->model().service()) << "the first show loads the model";
+    EXPECT_EQ(app->model().status(), "Ready");
+    int windows = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<ContentView*>(widget))
+            ++windows;
+    EXPECT_EQ(windows, 1);
+    EXPECT_TRUE(app->window().isVisible());
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+TEST_F(DesktopApp, MenuCommandsCarryTheirTitlesShortcutsAndOrder) {
+    start();
+    struct Expected {
+        const char* objectName;
+        QString title;
+        QKeySequence shortcut;
+    };
+    const std::vector<Expected> expected = {
+        {"importDotenvAction", "Import .env...", QKeySequence("Ctrl+Shift+I")},
+        {"reloadFromKeychainAction", "Reload from Keychain", QKeySequence("Ctrl+R")},
+        {"searchAllVariablesAction", "Search All Variables", QKeySequence("Ctrl+Shift+F")},
+        {"filterVariablesAction", "Filter Variables", QKeySequence("Ctrl+L")},
+        {"searchVaultsAction", "Search Vaults", QKeySequence("Ctrl+F")},
+        {"checkForUpdatesAction", "Check for Updates...", QKeySequence()},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.objectName);
+        QAction* a = action(e.objectName);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->text(), e.title);
+        EXPECT_EQ(a->shortcut(), e.shortcut);
+    }
+    QStringList search;
+    for (QAction* a : app->window().findChild<QMenu*>("searchMenu")->actions())
+        search << a->text();
+    EXPECT_EQ(search, (QStringList{"Search All Variables", "Filter Variables", "Search Vaults"}));
+    EXPECT_TRUE(action("checkForUpdatesAction")->isEnabled());
+}
+
+TEST_F(DesktopApp, ReloadIsEnabledOnlyWhenUnlockedAndIdleAndImportWorksWhileLocked) {
+    start();
+    QAction* reload = action("reloadFromKeychainAction");
+    EXPECT_FALSE(reload->isEnabled()) << "locked";
+
+    action("importDotenvAction")->trigger();
+    EXPECT_TRUE(app->model().presentImporter());
+
+    auto unlocked = app->model().unlock();
+    ASSERT_TRUE(spinUntil([&] { return app->conversation().currentDialog() != nullptr; }));
+    app->conversation().currentDialog()->answer("secret");
+    EXPECT_TRUE(await(unlocked));
+    EXPECT_TRUE(reload->isEnabled());
+
+    auto held = app->model().createNewProject("web", dir.path().string());
+    EXPECT_FALSE(reload->isEnabled()) << "busy";
+    ASSERT_TRUE(spinUntil([&] { return app->conversation().currentDialog() != nullptr; }));
+    app->conversation().currentDialog()->answer("secret");
+    await(held);
+    EXPECT_TRUE(reload->isEnabled());
+
+    reload->trigger();
+    ASSERT_TRUE(spinUntil([&] { return app->model().status() == "Reloaded from Keychain"; }));
+}
+
+TEST_F(DesktopApp, SearchCommandsPublishAFreshRequestEachTime) {
+    start();
+    action("searchVaultsAction")->trigger();
+    const auto first = app->model().searchFocusRequest();
+    action("searchVaultsAction")->trigger();
+    ASSERT_TRUE(first && app->model().searchFocusRequest());
+    EXPECT_NE(first, app->model().searchFocusRequest());
+    action("filterVariablesAction")->trigger();
+    EXPECT_EQ(app->model().searchFocusRequest()->field, SearchFocusField::variableFilter);
+    action("searchAllVariablesAction")->trigger();
+    EXPECT_EQ(app->model().searchFocusRequest()->field, SearchFocusField::allVariableSearch);
+}
+
+TEST_F(DesktopApp, QuittingDuringAnOpenPromptCancelsItAndEndsPromptly) {
+    start();
+    auto unlocking = app->model().unlock();
+    ASSERT_TRUE(spinUntil([&] { return app->conversation().currentDialog() != nullptr; }));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(app->shutDown(3000ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_FALSE(app->conversation().currentDialog());
+    EXPECT_FALSE(await(unlocking));
+    EXPECT_EQ(app->model().errorMessage(),
+              DeviceAuthError::defaultMessage(DeviceAuthError::Code::systemCancel));
+    app.reset();
+}
+
+TEST_F(DesktopApp, QuittingDuringAScanStopsItAndEndsPromptly) {
+    std::atomic<bool> running = false;
+    scan = [&running](std::string_view, int, std::size_t, const DotenvScanProgressHandler&,
+                      std::stop_token stop) {
+        running = true;
+        while (!stop.stop_requested())
+            std::this_thread::sleep_for(1ms);
+        throw DotenvScanCancelled();
+        return std::vector<DetectedDotenvFile>{};
+    };
+    start();
+    app->model().startApprovedDotenvScan(dir.path().string());
+    ASSERT_TRUE(spinUntil([&] { return running.load(); }));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(app->shutDown(3000ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_EQ(clipboard->clearsAtQuit, 1) << "a pending sensitive copy is cleared at quit";
+    app.reset();
+}
+
+} // namespace
+} // namespace quorvel::testing
