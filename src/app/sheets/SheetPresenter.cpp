@@ -57,6 +57,22 @@ SheetPresenter::~SheetPresenter() {
     dismiss(export_);
 }
 
+WelcomeTutorialDialog* SheetPresenter::tutorial() const {
+    return tutorial_;
+}
+
+CreateProjectDialog* SheetPresenter::createProjectSheet() const {
+    return create_;
+}
+
+UploadExistingProjectDialog* SheetPresenter::uploadSheet() const {
+    return upload_;
+}
+
+ExportVariablesDialog* SheetPresenter::exportSheet() const {
+    return export_;
+}
+
 bool SheetPresenter::hasSeenWelcomeTutorial() const {
     return settings_.value(seenKey, false).toBool();
 }

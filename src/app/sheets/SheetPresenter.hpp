@@ -47,10 +47,11 @@ public:
     ActivityPanelWidget* makeActivityPanel(QWidget* parent);
 
     bool hasSeenWelcomeTutorial() const;
-    WelcomeTutorialDialog* tutorial() const { return tutorial_; }
-    CreateProjectDialog* createProjectSheet() const { return create_; }
-    UploadExistingProjectDialog* uploadSheet() const { return upload_; }
-    ExportVariablesDialog* exportSheet() const { return export_; }
+    // The open sheets; null while closed.
+    WelcomeTutorialDialog* tutorial() const;
+    CreateProjectDialog* createProjectSheet() const;
+    UploadExistingProjectDialog* uploadSheet() const;
+    ExportVariablesDialog* exportSheet() const;
     const std::set<Uuid>& selectedExportVariableIDs() const { return selectedExportVariableIDs_; }
     const std::set<std::string>& selectedUploadVariableIDs() const { return selectedUploadVariableIDs_; }
 
