@@ -5,7 +5,7 @@
 #include "app/shell/AppServices.hpp"
 #include "app/shell/MenuCommands.hpp"
 #include "app/shell/UpdateController.hpp"
-#include "app/window/ContentView.hpp"
+#include "app/window/MainWindow.hpp"
 #include "core/support/BundleIdentifier.hpp"
 
 #include <QApplication>
@@ -39,7 +39,7 @@ QuorvelDesktopApp::QuorvelDesktopApp(DependencyFactory makeDependencies, QObject
     updates_->start();
     installApplicationIcon();
 
-    window_ = std::make_unique<ContentView>(*model_);
+    window_ = std::make_unique<MainWindow>(*model_);
     conversation_->setWindow(window_.get());
     menu_ = std::make_unique<MenuCommands>(*window_, *model_, *updates_).release(); // owned by the window
     window_->show();

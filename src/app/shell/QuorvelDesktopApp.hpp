@@ -10,7 +10,7 @@
 
 namespace quorvel {
 
-class ContentView;
+class MainWindow;
 class MenuCommands;
 class PamConversation;
 class QtPamConversation;
@@ -38,7 +38,7 @@ public:
     bool shutDown(std::chrono::milliseconds bound = std::chrono::milliseconds(3000));
 
     AppModel& model() { return *model_; }
-    ContentView& window() { return *window_; }
+    MainWindow& window() { return *window_; }
     MenuCommands& menu() { return *menu_; }
     QtPamConversation& conversation() { return *conversation_; }
 
@@ -51,7 +51,7 @@ private:
     std::shared_ptr<QtPamConversation> conversation_;
     std::unique_ptr<UpdateController> updates_;
     std::unique_ptr<AppModel> model_;
-    std::unique_ptr<ContentView> window_;
+    std::unique_ptr<MainWindow> window_;
     MenuCommands* menu_ = nullptr;
     std::shared_ptr<ClipboardPort> clipboard_;
     bool shutDown_ = false;

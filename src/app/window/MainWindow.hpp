@@ -1,0 +1,185 @@
+#pragma once
+
+#include "app/logic/DotenvScanState.hpp"
+#include "app/logic/SearchFocusRequest.hpp"
+#include "app/logic/SearchIndex.hpp"
+#include "app/window/WindowState.hpp"
+#include "core/support/Date.hpp"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QGraphicsBlurEffect;
+class QLabel;
+class QMenu;
+class QMessageBox;
+class QSettings;
+class QSplitter;
+class QStackedWidget;
+
+namespace quorvel {
+
+class AppModel;
+class FileDialogs;
+class RenameVaultDialog;
+class UnlockGate;
+class VariableTable;
+class VaultHeader;
+class VaultSidebar;
+class WindowToolbar;
+
+// The one main window. It owns the window's state (WindowState), reacts to the view model's changes and
+// redraws every pane in one queued render pass. Until the first unlock the split view is disabled and
+// blurred under the lock card; the menu bar, the importer and every dialog hang on the window itself and
+// stay live.
+//
+// Other pieces install themselves into its slots (the add-variable bar, the inspector, the collapsed
+// inspector), read and change windowState(), call scheduleRender() after a change and redraw themselves
+// in a render hook. Dialogs open with open(), never exec(); tests answer them through the accessors.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    struct Seams {
+        // The platform's panels when null.
+        std::shared_ptr<FileDialogs> fileDialogs;
+        // QSettings(bundle identifier, "Quorvel") when null; holds "hasSeenWelcomeTutorial" only.
+        std::shared_ptr<QSettings> settings;
+        // The time the relative dates are measured from.
+        Clock now = currentDate;
+    };
+
+    explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
+    MainWindow(AppModel& model, Seams seams, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    AppModel& model() const { return model_; }
+    WindowState& windowState() { return state_; }
+    const WindowState& windowState() const { return state_; }
+    FileDialogs& fileDialogs() const { return *fileDialogs_; }
+    QSettings& settings() const { return *settings_; }
+
+    // Stores the setting at once.
+    void setHasSeenWelcomeTutorial(bool seen);
+
+    // One coalesced, queued render pass; renderNow() runs it at once.
+    void scheduleRender();
+    void renderNow();
+    // Runs at the end of every render pass, in the order added.
+    void addRenderHook(std::function<void()> hook);
+
+    // The slots of the workspace. Each takes ownership and replaces the placeholder.
+    void setAddVariableBar(std::unique_ptr<QWidget> bar);
+    void setInspector(std::unique_ptr<QWidget> inspector);
+    void setCollapsedInspector(std::unique_ptr<QWidget> strip);
+
+    // Lifecycle and the window's operations.
+    void syncEditor();
+    void unlockFromLaunch();
+    void pruneSelectedExportVariables();
+    void handleDotenvScanState(const DotenvScanState& scanState);
+    void focusSearchField(SearchFocusField field);
+    bool canReloadFromKeychain() const;
+    // The program's state changes; the offscreen platform emits none, so tests call this.
+    void onApplicationStateChanged(Qt::ApplicationState applicationState);
+
+    // The first variable of the selected vault with the selected id; null when there is none.
+    const EnvVariable* selectedVariable() const;
+    // Positions in the selected vault's variables that the filter keeps, in stored order.
+    std::vector<std::size_t> filteredVariables() const;
+    std::vector<std::size_t> filteredVaults() const;
+    std::vector<std::size_t> allVariableSearchVaults() const;
+    std::vector<SearchHit> allVariableSearchResults() const;
+    bool isAllVariableSearchVisible() const;
+    void selectSearchResult(const Uuid& vaultID, const Uuid& variableID);
+    void prepareExportPicker();
+    void prepareNewProjectCreator();
+    void prepareExistingProjectUpload();
+    // The sidebar's context-menu actions.
+    void requestRenameVault(const Uuid& vaultID);
+    void requestDeleteVault(const Uuid& vaultID);
+    // The vault's context menu, built but not shown.
+    std::unique_ptr<QMenu> vaultContextMenu(const Uuid& vaultID);
+
+    // Open dialogs, for tests; null while closed.
+    QMessageBox* errorAlert() const;
+    RenameVaultDialog* renameVaultDialog() const { return renameDialog_; }
+    QMessageBox* deleteVaultDialog() const { return deleteDialog_; }
+    QMessageBox* removeVariableDialog() const { return removeDialog_; }
+
+    VaultSidebar* sidebar() const { return sidebar_; }
+    VariableTable* variableTable() const { return table_; }
+
+signals:
+    // After every render pass.
+    void rendered();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildFrame();
+    void connectModel();
+    void appear();
+    void finishUnlock(bool unlocked);
+    void onSelectedVaultChanged();
+    void showCopiedFeedback(const Uuid& variableID);
+    void copyValue(const Uuid& variableID);
+    void presentImporterIfRequested();
+    void showErrorIfAny();
+    void syncDialogs();
+    void openRenameDialog();
+    void openDeleteDialog();
+    void openRemoveDialog();
+    void replaceSlotPage(QStackedWidget* slot, QWidget*& page, std::unique_ptr<QWidget> replacement);
+    void renderLock();
+    void renderWorkspace();
+    void renderSidebar();
+    void renderTable();
+    void updateShortcutHints();
+    std::optional<std::size_t> selectedVaultPosition() const;
+    const EnvVault* vaultWithID(const Uuid& id) const;
+
+    AppModel& model_;
+    std::shared_ptr<FileDialogs> fileDialogs_;
+    std::shared_ptr<QSettings> settings_;
+    Clock now_;
+    WindowState state_;
+    SearchIndex index_;
+    // Counts state changes, so that the table rebuilds its rows only for a new state or another vault.
+    std::uint64_t stateGeneration_ = 0;
+    std::uint64_t tableGeneration_ = ~std::uint64_t(0);
+    std::optional<Uuid> tableVaultID_;
+    std::optional<std::string> tableFilter_;
+    bool appeared_ = false;
+    bool appearQueued_ = false;
+    bool renderQueued_ = false;
+    bool importerOpen_ = false;
+    std::vector<std::function<void()>> renderHooks_;
+
+    QWidget* root_ = nullptr;
+    QSplitter* splitView_ = nullptr;
+    QGraphicsBlurEffect* blur_ = nullptr;
+    UnlockGate* gate_ = nullptr;
+    VaultSidebar* sidebar_ = nullptr;
+    WindowToolbar* toolbar_ = nullptr;
+    VaultHeader* header_ = nullptr;
+    VariableTable* table_ = nullptr;
+    QStackedWidget* bottomSlot_ = nullptr;
+    QWidget* editModePrompt_ = nullptr;
+    QWidget* addVariableBar_ = nullptr;
+    QStackedWidget* inspectorSlot_ = nullptr;
+    QWidget* inspector_ = nullptr;
+    QWidget* collapsedInspector_ = nullptr;
+    QLabel* status_ = nullptr;
+    QMessageBox* alert_ = nullptr;
+    RenameVaultDialog* renameDialog_ = nullptr;
+    QMessageBox* deleteDialog_ = nullptr;
+    QMessageBox* removeDialog_ = nullptr;
+};
+
+} // namespace quorvel

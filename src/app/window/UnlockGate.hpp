@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+class QPushButton;
+
+namespace quorvel {
+
+// The lock card over the blurred window until the first unlock: a symbol, the title, one line and the
+// unlock button, which reads "Waiting for Authentication" and is disabled while an unlock runs.
+class UnlockGate : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit UnlockGate(QWidget* parent = nullptr);
+
+    void render(bool isUnlocking);
+    QPushButton* button() const { return button_; }
+
+signals:
+    void unlockRequested();
+
+private:
+    void restyle();
+
+    QLabel* symbol_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* line_ = nullptr;
+    QPushButton* button_ = nullptr;
+};
+
+} // namespace quorvel

@@ -1,0 +1,276 @@
+#include "app/window/VariableTable.hpp"
+
+#include "app/window/VariableTableModel.hpp"
+#include "app/window/WindowStyle.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+using windowstyle::Color;
+using windowstyle::Text;
+
+namespace {
+
+// Paints the four cells: the key after its symbol, the bullets and the copy hint, the tinted scope badge
+// and the date in the secondary colour.
+class VariableCellDelegate final : public QStyledItemDelegate {
+public:
+    VariableCellDelegate(std::function<VariableTable::Markers()> markers, QObject* parent)
+        : QStyledItemDelegate(parent), markers_(std::move(markers)) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        item.icon = QIcon();
+        const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+
+        const auto* model = static_cast<const VariableTableModel*>(index.model());
+        const VariableTableModel::Row* row = model->rowAt(index.row());
+        if (row == nullptr)
+            return;
+        const QRect area = option.rect.adjusted(8, 0, -8, 0);
+        painter->save();
+        painter->setClipRect(option.rect);
+        switch (index.column()) {
+        case VariableTableModel::keyColumn:
+            paintKey(painter, area, text);
+            break;
+        case VariableTableModel::valueColumn:
+            paintValue(painter, area, *row, option);
+            break;
+        case VariableTableModel::scopeColumn:
+            paintScope(painter, area, *row);
+            break;
+        default:
+            paintSecondary(painter, area, text, option);
+            break;
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), 30));
+        return size;
+    }
+
+private:
+    static void drawElided(QPainter* painter, const QRect& area, const QString& text, const QFont& font,
+                           const QColor& color) {
+        painter->setFont(font);
+        painter->setPen(color);
+        const QString elided = QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width());
+        painter->drawText(area, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, elided);
+    }
+
+    static void paintKey(QPainter* painter, QRect area, const QString& key) {
+        const QFont caption = windowstyle::font(Text::caption);
+        const int iconSize = QFontMetrics(caption).height();
+        const QRect icon(area.left(), area.center().y() - iconSize / 2, iconSize, iconSize);
+        windowstyle::symbol("key", windowstyle::color(Color::muted)).paint(painter, icon);
+        area.setLeft(icon.right() + 10);
+        drawElided(painter, area, key, windowstyle::font(Text::body, QFont::Normal, true),
+                   windowstyle::color(Color::ink));
+    }
+
+    void paintValue(QPainter* painter, QRect area, const VariableTableModel::Row& row,
+                    const QStyleOptionViewItem& option) const {
+        const VariableTable::Markers markers = markers_();
+        const bool hovered = markers.hovered == row.id;
+        const QColor color = option.palette.color(hovered ? QPalette::WindowText : QPalette::PlaceholderText);
+        const QFont mono = windowstyle::font(Text::body, QFont::Normal, true);
+        const int maskWidth = std::min(area.width(), QFontMetrics(mono).horizontalAdvance(row.masked));
+        drawElided(painter, QRect(area.left(), area.top(), maskWidth, area.height()), row.masked, mono,
+                   color);
+        if (!hovered)
+            return;
+        area.setLeft(area.left() + maskWidth + 8);
+        const QFont caption = windowstyle::font(Text::caption, QFont::DemiBold);
+        const int iconSize = QFontMetrics(caption).height();
+        const QRect icon(area.left(), area.center().y() - iconSize / 2, iconSize, iconSize);
+        windowstyle::symbol("doc.on.doc", color).paint(painter, icon);
+        area.setLeft(icon.right() + 8);
+        const QString hint = markers.copied == row.id
+                                 ? VariableTable::tr("%1 copied to clipboard").arg(row.key)
+                                 : VariableTable::tr("Click to copy value");
+        drawElided(painter, area, hint, caption, color);
+    }
+
+    static void paintScope(QPainter* painter, const QRect& area, const VariableTableModel::Row& row) {
+        if (row.scope.isEmpty())
+            return;
+        const QFont font = windowstyle::font(Text::caption, QFont::DemiBold, true);
+        const QFontMetrics metrics(font);
+        const int width = std::min(area.width(), metrics.horizontalAdvance(row.scope) + 16);
+        const int height = metrics.height() + 8;
+        const QRect badge(area.left(), area.center().y() - height / 2, width, height);
+        const QColor tint = windowstyle::color(row.tint);
+        painter->setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(badge, 5, 5);
+        painter->fillPath(path, windowstyle::color(row.tint, 0.14));
+        drawElided(painter, badge.adjusted(8, 0, -8, 0), row.scope, font, tint);
+    }
+
+    static void paintSecondary(QPainter* painter, const QRect& area, const QString& text,
+                               const QStyleOptionViewItem& option) {
+        drawElided(painter, area, text, windowstyle::font(Text::body),
+                   option.palette.color(QPalette::PlaceholderText));
+    }
+
+    std::function<VariableTable::Markers()> markers_;
+};
+
+} // namespace
+
+VariableTable::VariableTable(Clock now, std::function<Markers()> markers, QWidget* parent) : QWidget(parent) {
+    setObjectName("variableTablePane");
+    auto layout = std::make_unique<QVBoxLayout>();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto model = std::make_unique<VariableTableModel>(std::move(now), this);
+    model_ = model.release();
+
+    auto view = std::make_unique<QTableView>();
+    view->setObjectName("variableTable");
+    view->setModel(model_);
+    view->setItemDelegate(std::make_unique<VariableCellDelegate>(std::move(markers), view.get()).release());
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setDragEnabled(false);
+    view->setSortingEnabled(false);
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    view->setMouseTracking(true);
+    view->setFrameShape(QFrame::NoFrame);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(32);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->setColumnWidth(VariableTableModel::keyColumn, 260);
+    view->setColumnWidth(VariableTableModel::valueColumn, 300);
+    view->setColumnWidth(VariableTableModel::scopeColumn, 130);
+    view_ = view.get();
+    view_->viewport()->installEventFilter(this);
+    layout->addWidget(view.release(), 1);
+
+    auto footer = std::make_unique<QLabel>();
+    footer->setObjectName("variableCountLabel");
+    footer->setTextFormat(Qt::PlainText);
+    footer->setAlignment(Qt::AlignCenter);
+    footer->setContentsMargins(20, 12, 20, 12);
+    footer->setAutoFillBackground(true);
+    footer_ = footer.get();
+    layout->addWidget(footer.release());
+    setLayout(layout.release());
+
+    footer_->setFont(windowstyle::font(Text::caption));
+    footer_->setStyleSheet(QStringLiteral("#variableCountLabel { color: %1; background: %2; }")
+                               .arg(windowstyle::css(windowstyle::color(Color::muted)),
+                                    windowstyle::css(windowstyle::color(Color::panel))));
+    view_->setStyleSheet(QStringLiteral("QTableView#variableTable { background: %1; }")
+                             .arg(windowstyle::css(windowstyle::color(Color::tableFill))));
+
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (selecting_)
+                    return;
+                if (const auto* row = model_->rowAt(current.row()))
+                    emit rowChosen(row->id);
+            });
+    connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        const auto* row = model_->rowAt(index.row());
+        if (row == nullptr)
+            return;
+        emit rowChosen(row->id);
+        if (index.column() == VariableTableModel::valueColumn)
+            emit valueClicked(row->id);
+    });
+    connect(view_, &QTableView::entered, this, [this](const QModelIndex& index) {
+        const auto* row = model_->rowAt(index.row());
+        if (row != nullptr && index.column() == VariableTableModel::valueColumn)
+            emit hoverChanged(row->id);
+        else
+            emit hoverChanged(std::nullopt);
+    });
+
+    // "Kept current while shown": the relative dates move on by the minute.
+    auto dates = std::make_unique<QTimer>(this);
+    dates->setInterval(60'000);
+    dates_ = dates.release();
+    connect(dates_, &QTimer::timeout, model_, &VariableTableModel::refreshDates);
+    dates_->start();
+
+    updateFooter();
+}
+
+void VariableTable::setVariables(const std::vector<EnvVariable>& variables) {
+    selecting_ = true;
+    model_->setVariables(variables);
+    selecting_ = false;
+    updateFooter();
+}
+
+void VariableTable::show(std::vector<std::size_t> positions) {
+    selecting_ = true;
+    model_->show(std::move(positions));
+    selecting_ = false;
+    updateFooter();
+}
+
+void VariableTable::select(const std::optional<Uuid>& id) {
+    selecting_ = true;
+    QItemSelectionModel* selection = view_->selectionModel();
+    const std::optional<int> row = id ? model_->rowOf(*id) : std::nullopt;
+    if (row) {
+        const QModelIndex index = model_->index(*row, 0);
+        if (selection->currentIndex().row() != *row || !selection->isRowSelected(*row))
+            selection->setCurrentIndex(index,
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else if (selection->hasSelection() || selection->currentIndex().isValid()) {
+        selection->clear();
+    }
+    selecting_ = false;
+}
+
+void VariableTable::repaintMarkers() {
+    view_->viewport()->update();
+}
+
+int VariableTable::shownCount() const {
+    return model_->rowCount();
+}
+
+bool VariableTable::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::Leave)
+        emit hoverChanged(std::nullopt);
+    return QWidget::eventFilter(watched, event);
+}
+
+void VariableTable::updateFooter() {
+    // No singular form: one row reads "1 variables".
+    const QString text = tr("%1 variables").arg(model_->rowCount());
+    if (footer_->text() != text)
+        footer_->setText(text);
+}
+
+} // namespace quorvel

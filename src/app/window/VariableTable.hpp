@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/model/EnvVariable.hpp"
+
+#include <QWidget>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QTableView;
+class QTimer;
+
+namespace quorvel {
+
+class VariableTableModel;
+
+// The variables of the shown vault with masked values, scope badges and relative dates, and the footer
+// that counts the rows. A click on a value cell asks for a copy; hovering a value cell shows the hint.
+// The table only reports what the user did: the window decides and renders back.
+class VariableTable : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Markers {
+        std::optional<Uuid> hovered;
+        std::optional<Uuid> copied;
+    };
+
+    VariableTable(Clock now, std::function<Markers()> markers, QWidget* parent = nullptr);
+
+    void setVariables(const std::vector<EnvVariable>& variables);
+    void show(std::vector<std::size_t> positions);
+    // Selects the row of that id without reporting it; no row when it is not shown.
+    void select(const std::optional<Uuid>& id);
+    void repaintMarkers();
+
+    QTableView* view() const { return view_; }
+    VariableTableModel* model() const { return model_; }
+    int shownCount() const;
+
+signals:
+    void rowChosen(Uuid id);
+    void valueClicked(Uuid id);
+    void hoverChanged(std::optional<Uuid> id);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void updateFooter();
+
+    VariableTableModel* model_ = nullptr;
+    QTableView* view_ = nullptr;
+    QLabel* footer_ = nullptr;
+    QTimer* dates_ = nullptr;
+    bool selecting_ = false;
+};
+
+} // namespace quorvel

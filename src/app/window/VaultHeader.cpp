@@ -1,0 +1,147 @@
+#include "app/window/VaultHeader.hpp"
+
+#include "app/window/WindowStyle.hpp"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+using windowstyle::Color;
+using windowstyle::Text;
+
+VaultHeader::VaultHeader(QWidget* parent) : QWidget(parent) {
+    setObjectName("vaultHeader");
+    auto layout = std::make_unique<QHBoxLayout>();
+    layout->setSpacing(14);
+    layout->setContentsMargins(20, 14, 20, 14);
+
+    auto block = std::make_unique<QWidget>();
+    block->setObjectName("vaultTitleBlock");
+    block->setMinimumWidth(180);
+    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto blockLayout = std::make_unique<QVBoxLayout>();
+    blockLayout->setContentsMargins(0, 0, 0, 0);
+    blockLayout->setSpacing(3);
+    auto title = std::make_unique<QLabel>();
+    title->setObjectName("vaultTitleLabel");
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(windowstyle::font(Text::title2, QFont::DemiBold));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(Color::ink))));
+    title->setMinimumWidth(1);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title_ = title.get();
+    blockLayout->addWidget(title.release());
+    auto pathRow = std::make_unique<QHBoxLayout>();
+    pathRow->setSpacing(6);
+    auto path = std::make_unique<QLabel>();
+    path->setObjectName("vaultPathLabel");
+    path->setTextFormat(Qt::PlainText);
+    path->setFont(windowstyle::font(Text::caption));
+    path->setStyleSheet(QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(Color::muted))));
+    path->setMinimumWidth(1);
+    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    path_ = path.get();
+    pathRow->addWidget(path.release(), 1);
+    auto pathSymbol = std::make_unique<QLabel>();
+    pathSymbol->setObjectName("vaultPathSymbol");
+    windowstyle::setSymbol(pathSymbol.get(), "doc.on.doc", 12, windowstyle::color(Color::muted));
+    pathSymbol_ = pathSymbol.get();
+    pathRow->addWidget(pathSymbol.release());
+    pathRow->addStretch(0);
+    blockLayout->addLayout(pathRow.release());
+    block->setLayout(blockLayout.release());
+    layout->addWidget(block.release(), 1);
+
+    auto filterBox = std::make_unique<QFrame>();
+    filterBox->setObjectName("variableFilterBox");
+    filterBox->setFixedWidth(260);
+    filterBox->setStyleSheet(
+        QStringLiteral("#variableFilterBox { background: %1; border: 1px solid %2; border-radius: 6px; }")
+            .arg(windowstyle::css(windowstyle::color(Color::canvas)),
+                 windowstyle::css(windowstyle::color(Color::separator, 0.7))));
+    auto filterLayout = std::make_unique<QHBoxLayout>();
+    filterLayout->setSpacing(8);
+    filterLayout->setContentsMargins(10, 7, 10, 7);
+    auto magnifier = std::make_unique<QLabel>();
+    windowstyle::setSymbol(magnifier.get(), "magnifyingglass", 16, windowstyle::color(Color::muted));
+    filterLayout->addWidget(magnifier.release());
+    auto filter = std::make_unique<QLineEdit>();
+    filter->setObjectName("variableFilterField");
+    filter->setPlaceholderText(tr("Filter variables..."));
+    filter->setFrame(false);
+    filter->setStyleSheet("QLineEdit { background: transparent; border: none; }");
+    filter_ = filter.get();
+    filterLayout->addWidget(filter.release(), 1);
+    auto hint =
+        std::make_unique<QLabel>(QKeySequence(Qt::CTRL | Qt::Key_L).toString(QKeySequence::NativeText));
+    hint->setObjectName("variableFilterHint");
+    hint->setTextFormat(Qt::PlainText);
+    hint->setFont(windowstyle::font(Text::caption));
+    hint->setStyleSheet(
+        QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(Color::muted, 0.65))));
+    hint_ = hint.get();
+    filterLayout->addWidget(hint.release());
+    filterBox->setLayout(filterLayout.release());
+    layout->addWidget(filterBox.release());
+
+    const auto iconButton = [&](const char* objectName, std::string_view symbol, const QString& help) {
+        auto button = std::make_unique<QToolButton>();
+        button->setObjectName(objectName);
+        button->setToolTip(help);
+        button->setAccessibleName(help);
+        windowstyle::setSymbol(button.get(), symbol);
+        QToolButton* raw = button.get();
+        layout->addWidget(button.release());
+        return raw;
+    };
+    add_ = iconButton("addVariablesButton", "plus", tr("Add variables"));
+    edit_ = iconButton("editVariableButton", "ellipsis", tr("Edit selected variable"));
+    setLayout(layout.release());
+
+    connect(filter_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { emit filterEdited(text.toStdString()); });
+    connect(add_, &QToolButton::clicked, this, &VaultHeader::addRequested);
+    connect(edit_, &QToolButton::clicked, this, &VaultHeader::editRequested);
+}
+
+void VaultHeader::render(const Inputs& inputs) {
+    fullTitle_ = inputs.vaultName ? QString::fromStdString(*inputs.vaultName) : tr("No project");
+    fullPath_ =
+        inputs.projectPath ? QString::fromStdString(*inputs.projectPath) : tr("Create or upload a vault");
+    title_->setToolTip(inputs.vaultName ? fullTitle_ : QString());
+    path_->setToolTip(inputs.projectPath ? fullPath_ : QString());
+    pathSymbol_->setVisible(inputs.vaultName != nullptr);
+    elide();
+    const QString filter = QString::fromStdString(inputs.variableSearchText);
+    if (filter_->text() != filter)
+        filter_->setText(filter);
+    edit_->setEnabled(inputs.hasSelectedVariable);
+}
+
+void VaultHeader::setFilterHint(const QString& hint) {
+    hint_->setText(hint);
+}
+
+void VaultHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    elide();
+}
+
+void VaultHeader::elide() {
+    const QString title =
+        title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, std::max(title_->width(), 40));
+    if (title_->text() != title)
+        title_->setText(title);
+    const QString path =
+        path_->fontMetrics().elidedText(fullPath_, Qt::ElideMiddle, std::max(path_->width(), 40));
+    if (path_->text() != path)
+        path_->setText(path);
+}
+
+} // namespace quorvel

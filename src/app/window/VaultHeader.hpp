@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace quorvel {
+
+// The second bar: the shown vault's name and folder, the variable filter and the two buttons that enter
+// edit mode.
+class VaultHeader : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Inputs {
+        // Absent: no vault at all.
+        const std::string* vaultName = nullptr;
+        const std::string* projectPath = nullptr;
+        std::string variableSearchText;
+        bool hasSelectedVariable = false;
+    };
+
+    explicit VaultHeader(QWidget* parent = nullptr);
+    void render(const Inputs& inputs);
+    QLineEdit* filterField() const { return filter_; }
+    void setFilterHint(const QString& hint);
+
+signals:
+    void filterEdited(std::string text);
+    void addRequested();
+    void editRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+
+    QLabel* title_ = nullptr;
+    QLabel* path_ = nullptr;
+    QLabel* pathSymbol_ = nullptr;
+    QLineEdit* filter_ = nullptr;
+    QLabel* hint_ = nullptr;
+    QToolButton* add_ = nullptr;
+    QToolButton* edit_ = nullptr;
+    QString fullTitle_;
+    QString fullPath_;
+};
+
+} // namespace quorvel

@@ -1,0 +1,417 @@
+#include "app/window/VaultSidebar.hpp"
+
+#include "app/window/WindowStyle.hpp"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+using windowstyle::Color;
+using windowstyle::Text;
+
+namespace {
+
+// A vault row (badge, name over path, the pin of the selected vault) or a search hit (key over vault name).
+class SidebarRowDelegate final : public QStyledItemDelegate {
+public:
+    SidebarRowDelegate(bool hits, QObject* parent) : QStyledItemDelegate(parent), hits_(hits) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const auto* model = static_cast<const VaultListModel*>(index.model());
+        const VaultListModel::Row* row = model->rowAt(index.row());
+        if (row == nullptr)
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QRect area = option.rect;
+        if (hits_) {
+            area.adjust(0, 3, 0, -3);
+            QPainterPath card;
+            card.addRoundedRect(area, 6, 6);
+            painter->fillPath(card, windowstyle::color(Color::panel));
+            area.adjust(8, 7, -8, -7);
+        } else {
+            if (option.state & QStyle::State_Selected) {
+                QPainterPath selected;
+                selected.addRoundedRect(area.adjusted(2, 1, -2, -1), 8, 8);
+                painter->fillPath(selected, windowstyle::color(Color::accent, 0.16));
+            } else if (option.state & QStyle::State_MouseOver) {
+                QPainterPath hover;
+                hover.addRoundedRect(area.adjusted(2, 1, -2, -1), 8, 8);
+                painter->fillPath(hover, windowstyle::color(Color::separator, 0.35));
+            }
+            area.adjust(8, 8, -8, -8);
+        }
+        if (row->badge) {
+            const QRect badge(area.left(), area.center().y() - 17, 34, 34);
+            QPainterPath shape;
+            shape.addRoundedRect(badge, 9, 9);
+            const QColor tint = windowstyle::color(row->badge->tint);
+            painter->fillPath(shape, windowstyle::color(row->badge->tint, 0.13));
+            windowstyle::symbol(row->badge->symbol, tint).paint(painter, badge.adjusted(7, 7, -7, -7));
+            area.setLeft(badge.right() + 13);
+        }
+        if (row->pinned) {
+            const int size = QFontMetrics(windowstyle::font(Text::caption)).height();
+            const QRect pin(area.right() - size, area.center().y() - size / 2, size, size);
+            windowstyle::symbol("pin.fill", windowstyle::color(Color::accent)).paint(painter, pin);
+            area.setRight(pin.left() - 8);
+        }
+        const QFont first = hits_ ? windowstyle::font(Text::caption, QFont::DemiBold, true)
+                                  : windowstyle::font(Text::headline);
+        const QFont second = windowstyle::font(Text::caption);
+        const QFontMetrics firstMetrics(first);
+        const QFontMetrics secondMetrics(second);
+        const int spacing = hits_ ? 3 : 4;
+        const int height = firstMetrics.height() + spacing + secondMetrics.height();
+        int top = area.center().y() - height / 2;
+        painter->setFont(first);
+        painter->setPen(windowstyle::color(Color::ink));
+        painter->drawText(QRect(area.left(), top, area.width(), firstMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          firstMetrics.elidedText(row->firstLine, Qt::ElideRight, area.width()));
+        top += firstMetrics.height() + spacing;
+        painter->setFont(second);
+        painter->setPen(windowstyle::color(Color::muted));
+        painter->drawText(QRect(area.left(), top, area.width(), secondMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          secondMetrics.elidedText(row->secondLine, Qt::ElideMiddle, area.width()));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        const int lines = QFontMetrics(windowstyle::font(hits_ ? Text::caption : Text::headline)).height() +
+                          QFontMetrics(windowstyle::font(Text::caption)).height();
+        return hits_ ? QSize(100, lines + 3 + 14 + 6) : QSize(100, std::max(34, lines + 4) + 16);
+    }
+
+private:
+    bool hits_;
+};
+
+std::unique_ptr<QLineEdit> searchField(const char* objectName, const QString& placeholder) {
+    auto field = std::make_unique<QLineEdit>();
+    field->setObjectName(objectName);
+    field->setPlaceholderText(placeholder);
+    field->setFrame(false);
+    field->setClearButtonEnabled(false);
+    field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    field->setMinimumWidth(40);
+    field->setStyleSheet("QLineEdit { background: transparent; border: none; }");
+    return field;
+}
+
+std::unique_ptr<QLabel> symbolLabel(std::string_view symbol) {
+    auto label = std::make_unique<QLabel>();
+    windowstyle::setSymbol(label.get(), symbol, 16, windowstyle::color(Color::muted));
+    return label;
+}
+
+std::unique_ptr<QLabel> hintLabel(const char* objectName, const QString& text) {
+    auto label = std::make_unique<QLabel>(text);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(windowstyle::font(Text::caption));
+    label->setStyleSheet(
+        QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(Color::muted, 0.65))));
+    return label;
+}
+
+// A rounded row holding a search field, filled and outlined as the Part gives it.
+std::unique_ptr<QFrame> fieldRow(const char* objectName, int spacing, int vertical, Color fill,
+                                 qreal outline) {
+    auto row = std::make_unique<QFrame>();
+    row->setObjectName(objectName);
+    row->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
+                           .arg(QString::fromLatin1(objectName), windowstyle::css(windowstyle::color(fill)),
+                                windowstyle::css(windowstyle::color(Color::separator, outline))));
+    auto layout = std::make_unique<QHBoxLayout>();
+    layout->setSpacing(spacing);
+    layout->setContentsMargins(10, vertical, 10, vertical);
+    row->setLayout(layout.release());
+    return row;
+}
+
+std::unique_ptr<QLabel> sectionHeader(const char* objectName, const QString& title) {
+    auto header = std::make_unique<QLabel>(title);
+    header->setObjectName(objectName);
+    header->setTextFormat(Qt::PlainText);
+    header->setFont(windowstyle::font(Text::caption, QFont::DemiBold));
+    header->setStyleSheet(
+        QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(Color::muted))));
+    header->setContentsMargins(14, 6, 14, 2);
+    return header;
+}
+
+std::unique_ptr<QListView> listView(const char* objectName, VaultListModel* model, bool hits) {
+    auto view = std::make_unique<QListView>();
+    view->setObjectName(objectName);
+    view->setModel(model);
+    view->setItemDelegate(std::make_unique<SidebarRowDelegate>(hits, view.get()).release());
+    view->setSelectionMode(hits ? QAbstractItemView::NoSelection : QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setDragEnabled(false);
+    view->setUniformItemSizes(true);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setMouseTracking(true);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setStyleSheet("QListView { background: transparent; }");
+    return view;
+}
+
+void setTextIfDifferent(QLineEdit* field, const std::string& text) {
+    const QString wanted = QString::fromStdString(text);
+    if (field->text() != wanted)
+        field->setText(wanted);
+}
+
+void setTextIfDifferent(QLabel* label, const QString& text) {
+    if (label->text() != text)
+        label->setText(text);
+}
+
+} // namespace
+
+VaultSidebar::VaultSidebar(QWidget* parent) : QWidget(parent) {
+    setObjectName("vaultList");
+    setMinimumWidth(260);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, windowstyle::color(Color::sidebar));
+    setPalette(palette);
+
+    auto layout = std::make_unique<QVBoxLayout>();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto title = std::make_unique<QLabel>(tr("Quorvel"));
+    title->setObjectName("sidebarTitle");
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(windowstyle::font(Text::title3, QFont::Bold));
+    title->setContentsMargins(16, 14, 16, 0);
+    layout->addWidget(title.release());
+
+    // The vault search row.
+    auto searchRow = fieldRow("vaultSearchRow", 8, 8, Color::panel, 0.7);
+    auto vaultSearch = searchField("vaultSearchField", tr("Search vaults..."));
+    vaultSearch_ = vaultSearch.get();
+    searchRow->layout()->addWidget(symbolLabel("magnifyingglass").release());
+    searchRow->layout()->addWidget(vaultSearch.release());
+    auto vaultSearchHint =
+        hintLabel("vaultSearchHint", QKeySequence(Qt::CTRL | Qt::Key_F).toString(QKeySequence::NativeText));
+    vaultSearchHint_ = vaultSearchHint.get();
+    searchRow->layout()->addWidget(vaultSearchHint.release());
+    auto searchHolder = std::make_unique<QVBoxLayout>();
+    searchHolder->setContentsMargins(14, 10, 14, 14);
+    searchHolder->addWidget(searchRow.release());
+    layout->addLayout(searchHolder.release());
+
+    // The "Search Variables" section.
+    auto section = std::make_unique<QWidget>();
+    section->setObjectName("allVariableSection");
+    auto sectionLayout = std::make_unique<QVBoxLayout>();
+    sectionLayout->setContentsMargins(0, 0, 0, 0);
+    sectionLayout->setSpacing(0);
+    sectionLayout->addWidget(sectionHeader("allVariableSectionHeader", tr("Search Variables")).release());
+    auto panel = std::make_unique<QVBoxLayout>();
+    panel->setContentsMargins(14, 8, 14, 12);
+    panel->setSpacing(9);
+
+    auto queryRow = fieldRow("allVariableQueryRow", 8, 8, Color::canvas, 0.7);
+    auto query = searchField("allVariableSearchField", tr("Search variable names..."));
+    allVariableSearch_ = query.get();
+    auto clear = std::make_unique<QToolButton>();
+    clear->setObjectName("allVariableClearButton");
+    clear->setAutoRaise(true);
+    clear->setToolTip(tr("Clear all-variable search"));
+    clear->setAccessibleName(tr("Clear all-variable search"));
+    windowstyle::setSymbol(clear.get(), "xmark.circle.fill", windowstyle::color(Color::muted));
+    clear_ = clear.get();
+    queryRow->layout()->addWidget(symbolLabel("magnifyingglass").release());
+    queryRow->layout()->addWidget(query.release());
+    auto allVariableSearchHint =
+        hintLabel("allVariableSearchHint",
+                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F).toString(QKeySequence::NativeText));
+    allVariableSearchHint_ = allVariableSearchHint.get();
+    queryRow->layout()->addWidget(allVariableSearchHint.release());
+    queryRow->layout()->addWidget(clear.release());
+    panel->addWidget(queryRow.release());
+
+    auto includeRow = fieldRow("allVariableIncludeRow", 6, 7, Color::canvas, 0.55);
+    auto include = searchField("allVariableIncludeField", tr("Include vaults"));
+    include_ = include.get();
+    includeRow->layout()->addWidget(symbolLabel("line.3.horizontal.decrease.circle").release());
+    includeRow->layout()->addWidget(include.release());
+    panel->addWidget(includeRow.release());
+
+    auto excludeRow = fieldRow("allVariableExcludeRow", 6, 7, Color::canvas, 0.55);
+    auto exclude = searchField("allVariableExcludeField", tr("Exclude vaults"));
+    exclude_ = exclude.get();
+    excludeRow->layout()->addWidget(symbolLabel("minus.circle").release());
+    excludeRow->layout()->addWidget(exclude.release());
+    panel->addWidget(excludeRow.release());
+
+    auto counts = std::make_unique<QWidget>();
+    counts->setObjectName("allVariableCounts");
+    auto countsLayout = std::make_unique<QHBoxLayout>();
+    countsLayout->setContentsMargins(0, 0, 0, 0);
+    auto resultCount = hintLabel("allVariableResultCount", {});
+    auto vaultCount = hintLabel("allVariableVaultCount", {});
+    for (QLabel* label : {resultCount.get(), vaultCount.get()})
+        label->setStyleSheet(
+            QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(Color::muted))));
+    resultCount_ = resultCount.get();
+    vaultCount_ = vaultCount.get();
+    countsLayout->addWidget(resultCount.release());
+    countsLayout->addStretch(1);
+    countsLayout->addWidget(vaultCount.release());
+    counts->setLayout(countsLayout.release());
+    counts_ = counts.get();
+    panel->addWidget(counts.release());
+
+    auto noResults = hintLabel("allVariableNoResults", tr("No matching variables"));
+    noResults->setStyleSheet(
+        QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(Color::muted))));
+    noResults_ = noResults.get();
+    panel->addWidget(noResults.release());
+
+    auto resultModel = std::make_unique<VaultListModel>(this);
+    resultModel_ = resultModel.release();
+    auto results = listView("allVariableResultsList", resultModel_, true);
+    results->setMaximumHeight(210);
+    results->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    results_ = results.get();
+    panel->addWidget(results.release());
+    sectionLayout->addLayout(panel.release());
+    section->setLayout(sectionLayout.release());
+    allVariableSection_ = section.get();
+    layout->addWidget(section.release());
+
+    // The vault list.
+    layout->addWidget(sectionHeader("vaultsHeader", tr("Vaults")).release());
+    auto vaultModel = std::make_unique<VaultListModel>(this);
+    vaultModel_ = vaultModel.release();
+    auto vaults = listView("vaultListView", vaultModel_, false);
+    vaults->setContextMenuPolicy(Qt::CustomContextMenu);
+    vaults->setContentsMargins(6, 0, 6, 0);
+    vaults_ = vaults.get();
+    auto vaultsHolder = std::make_unique<QVBoxLayout>();
+    vaultsHolder->setContentsMargins(8, 0, 8, 0);
+    vaultsHolder->addWidget(vaults.release(), 1);
+    layout->addLayout(vaultsHolder.release(), 1);
+
+    // The bottom bar.
+    auto bottom = std::make_unique<QVBoxLayout>();
+    bottom->setSpacing(8);
+    bottom->setContentsMargins(12, 12, 12, 12);
+    const auto bottomButton = [&](const char* objectName, const QString& title, std::string_view symbol) {
+        auto button = std::make_unique<QPushButton>(title);
+        button->setObjectName(objectName);
+        button->setFlat(true);
+        button->setAutoDefault(false);
+        button->setStyleSheet("QPushButton { text-align: left; padding: 4px 6px; border: none; }");
+        windowstyle::setSymbol(button.get(), symbol);
+        QPushButton* raw = button.get();
+        bottom->addWidget(button.release());
+        return raw;
+    };
+    createProject_ = bottomButton("createProjectButton", tr("Create New Project"), "folder.badge.plus");
+    uploadProject_ =
+        bottomButton("uploadProjectButton", tr("Upload Existing Project"), "tray.and.arrow.down");
+    layout->addLayout(bottom.release());
+    setLayout(layout.release());
+
+    connect(vaultSearch_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { emit vaultSearchEdited(text.toStdString()); });
+    connect(allVariableSearch_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { emit allVariableSearchEdited(text.toStdString()); });
+    connect(include_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { emit includeVaultsEdited(text.toStdString()); });
+    connect(exclude_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { emit excludeVaultsEdited(text.toStdString()); });
+    connect(clear_, &QToolButton::clicked, this, &VaultSidebar::clearAllVariableSearchRequested);
+    connect(vaults_, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (const auto* row = vaultModel_->rowAt(index.row()))
+            emit vaultChosen(row->id);
+    });
+    connect(vaults_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (rendering_)
+                    return;
+                if (const auto* row = vaultModel_->rowAt(current.row()))
+                    emit vaultChosen(row->id);
+            });
+    connect(vaults_, &QListView::customContextMenuRequested, this, [this](const QPoint& position) {
+        const QModelIndex index = vaults_->indexAt(position);
+        if (const auto* row = vaultModel_->rowAt(index.row()))
+            emit vaultMenuRequested(row->id, vaults_->viewport()->mapToGlobal(position));
+    });
+    connect(results_, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (const auto* row = resultModel_->rowAt(index.row()))
+            emit resultChosen(row->owner, row->id);
+    });
+    connect(createProject_, &QPushButton::clicked, this, &VaultSidebar::createProjectRequested);
+    connect(uploadProject_, &QPushButton::clicked, this, &VaultSidebar::uploadProjectRequested);
+}
+
+void VaultSidebar::render(const Inputs& inputs) {
+    rendering_ = true;
+    setTextIfDifferent(vaultSearch_, inputs.vaultSearchText);
+    setTextIfDifferent(allVariableSearch_, inputs.allVariableSearchText);
+    setTextIfDifferent(include_, inputs.allVariableIncludeVaultsText);
+    setTextIfDifferent(exclude_, inputs.allVariableExcludeVaultsText);
+    allVariableSection_->setVisible(inputs.allVariableSearchVisible);
+    counts_->setVisible(inputs.showsResults);
+    setTextIfDifferent(resultCount_, tr("%1 results").arg(inputs.resultCount));
+    setTextIfDifferent(vaultCount_, tr("%1 vaults").arg(inputs.searchedVaultCount));
+    noResults_->setVisible(inputs.showsResults && inputs.hits.empty());
+    results_->setVisible(inputs.showsResults && !inputs.hits.empty());
+    resultModel_->setRows(inputs.showsResults ? inputs.hits : std::vector<VaultListModel::Row>{});
+    vaultModel_->setRows(inputs.vaults);
+
+    // The list's selection follows the selected id only: none while it is unset.
+    QItemSelectionModel* selection = vaults_->selectionModel();
+    const std::optional<int> row =
+        inputs.selectedVaultID ? vaultModel_->rowOf(*inputs.selectedVaultID) : std::nullopt;
+    if (row) {
+        if (!selection->isRowSelected(*row) || selection->currentIndex().row() != *row)
+            selection->setCurrentIndex(vaultModel_->index(*row), QItemSelectionModel::ClearAndSelect);
+    } else if (selection->hasSelection() || selection->currentIndex().isValid()) {
+        selection->clear();
+    }
+    rendering_ = false;
+}
+
+void VaultSidebar::setShortcutHints(const QString& vaultSearch, const QString& allVariableSearch) {
+    vaultSearchHint_->setText(vaultSearch);
+    allVariableSearchHint_->setText(allVariableSearch);
+}
+
+QLineEdit* VaultSidebar::field(SearchFocusField field) const {
+    switch (field) {
+    case SearchFocusField::vaultSearch:
+        return vaultSearch_;
+    case SearchFocusField::allVariableSearch:
+        return allVariableSearch_;
+    case SearchFocusField::allVariableIncludeVaults:
+        return include_;
+    case SearchFocusField::allVariableExcludeVaults:
+        return exclude_;
+    case SearchFocusField::variableFilter:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace quorvel

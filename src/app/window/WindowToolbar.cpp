@@ -1,0 +1,68 @@
+#include "app/window/WindowToolbar.hpp"
+
+#include "app/window/WindowStyle.hpp"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace quorvel {
+
+WindowToolbar::WindowToolbar(QWidget* parent) : QWidget(parent) {
+    setObjectName("appToolbar");
+    auto layout = std::make_unique<QHBoxLayout>();
+    layout->setSpacing(10);
+    layout->setContentsMargins(20, 10, 20, 10);
+
+    const auto button = [&](const char* objectName, const QString& title, std::string_view symbol,
+                            bool flat) {
+        auto made = std::make_unique<QPushButton>(title);
+        made->setObjectName(objectName);
+        made->setAutoDefault(false);
+        made->setFlat(flat);
+        windowstyle::setSymbol(made.get(), symbol);
+        QPushButton* raw = made.get();
+        layout->addWidget(made.release());
+        return raw;
+    };
+    lock_ = button("lockButton", tr("Unlock"), "lock.fill", false);
+    import_ = button("importButton", tr("Import .env"), "arrow.down.to.line", true);
+    reload_ = button("reloadButton", tr("Reload"), "arrow.clockwise", true);
+    reload_->setToolTip(tr("Reload from Keychain"));
+    export_ = button("exportButton", tr("Export"), "arrow.up.to.line", true);
+    export_->setToolTip(tr("Choose variables to export"));
+    share_ = button("shareButton", tr("Share"), "person.2", true);
+    layout->addStretch(1);
+
+    auto toggle = std::make_unique<QToolButton>();
+    toggle->setObjectName("inspectorToggle");
+    toggle->setAutoRaise(true);
+    toggle->setToolTip(tr("Toggle inspector"));
+    toggle->setAccessibleName(tr("Toggle inspector"));
+    windowstyle::setSymbol(toggle.get(), "ellipsis.circle");
+    inspectorToggle_ = toggle.get();
+    layout->addWidget(toggle.release());
+    setLayout(layout.release());
+
+    connect(lock_, &QPushButton::clicked, this, &WindowToolbar::unlockRequested);
+    connect(import_, &QPushButton::clicked, this, &WindowToolbar::importRequested);
+    connect(reload_, &QPushButton::clicked, this, &WindowToolbar::reloadRequested);
+    connect(export_, &QPushButton::clicked, this, &WindowToolbar::exportRequested);
+    connect(share_, &QPushButton::clicked, this, &WindowToolbar::shareRequested);
+    connect(inspectorToggle_, &QToolButton::clicked, this, &WindowToolbar::inspectorToggleRequested);
+}
+
+void WindowToolbar::render(const Inputs& inputs) {
+    const QString title = inputs.isUnlocked ? tr("Lock") : tr("Unlock");
+    if (lock_->text() != title) {
+        lock_->setText(title);
+        windowstyle::setSymbol(lock_, inputs.isUnlocked ? "lock.open.fill" : "lock.fill");
+    }
+    // Once unlocked nothing can lock the window again, so the button stops offering it.
+    lock_->setEnabled(!inputs.isUnlocking && !inputs.isUnlocked);
+    reload_->setEnabled(inputs.canReload);
+    export_->setEnabled(inputs.hasSelectedVault);
+    share_->setEnabled(inputs.hasSelectedVault);
+}
+
+} // namespace quorvel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/theme/EnvTheme.hpp"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace quorvel {
+
+class ApplicationTheme;
+
+// Forces the whole application into one appearance for as long as it lives (palette, style and every
+// theme colour), and puts back what the desktop says afterwards. Installs the application theme first
+// when the test has none.
+class ScopedAppearance {
+public:
+    explicit ScopedAppearance(Appearance appearance);
+    ~ScopedAppearance();
+    ScopedAppearance(const ScopedAppearance&) = delete;
+    ScopedAppearance& operator=(const ScopedAppearance&) = delete;
+
+private:
+    std::unique_ptr<ApplicationTheme> ownTheme_;
+};
+
+// Renders `widget` once light and once dark and writes <folder>/<name>-light.png and <name>-dark.png,
+// the folder being $QUORVEL_SCREENSHOT_DIR (set by the test build); does nothing when that is unset.
+// Returns the folder written to, if any.
+std::optional<QString> saveScreenshot(QWidget& widget, const QString& name);
+
+} // namespace quorvel

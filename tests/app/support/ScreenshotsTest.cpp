@@ -1,0 +1,43 @@
+#include "app/support/Screenshots.hpp"
+
+#include "app/theme/ApplicationTheme.hpp"
+#include "app/theme/EnvTheme.hpp"
+#include "support/ScopedEnvironment.hpp"
+#include "support/TemporaryDirectory.hpp"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+TEST(Screenshots, WritesALightAndADarkPictureAndPutsTheDesktopsAppearanceBack) {
+    ApplicationTheme theme;
+    testing::TemporaryDirectory folder;
+    testing::ScopedEnvironment target("QUORVEL_SCREENSHOT_DIR", (folder / "shots").string());
+    QLabel label("Unlock Quorvel");
+    label.setAutoFillBackground(true);
+    label.resize(200, 40);
+
+    ASSERT_TRUE(saveScreenshot(label, "label").has_value());
+    const QImage light((folder / "shots" / "label-light.png").c_str());
+    const QImage dark((folder / "shots" / "label-dark.png").c_str());
+    ASSERT_FALSE(light.isNull());
+    ASSERT_FALSE(dark.isNull());
+    EXPECT_EQ(light.pixel(1, 1), EnvTheme::color(EnvColor::canvas, Appearance::light).rgb());
+    EXPECT_EQ(dark.pixel(1, 1), EnvTheme::color(EnvColor::canvas, Appearance::dark).rgb());
+    EXPECT_EQ(theme.watcher().appearance(), Appearance::light);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              EnvTheme::color(EnvColor::canvas, Appearance::light));
+}
+
+TEST(Screenshots, DoNothingOutsideTheTestBuild) {
+    testing::ScopedEnvironment target("QUORVEL_SCREENSHOT_DIR", nullptr);
+    QLabel label("x");
+    EXPECT_FALSE(saveScreenshot(label, "label").has_value());
+}
+
+} // namespace
+} // namespace quorvel
