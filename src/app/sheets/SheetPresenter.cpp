@@ -6,23 +6,19 @@
 #include "app/sheets/ActivityPanelWidget.hpp"
 #include "app/sheets/CreateProjectDialog.hpp"
 #include "app/sheets/ExportVariablesDialog.hpp"
-#include "app/sheets/FolderPicker.hpp"
 #include "app/sheets/ParentOwned.hpp"
 #include "app/sheets/UploadExistingProjectDialog.hpp"
 #include "app/sheets/WelcomeTutorialDialog.hpp"
+#include "app/window/FileDialogs.hpp"
+#include "app/window/MainWindow.hpp"
 #include "core/support/Paths.hpp"
 #include "core/support/Text.hpp"
 
-#include <QSettings>
 #include <QTimer>
-#include <QWidget>
-#include <filesystem>
 
 namespace quorvel {
 
 namespace {
-
-constexpr auto seenKey = "hasSeenWelcomeTutorial";
 
 // Hidden at once and deleted once control is back in the event loop: the dialog may be inside its own
 // signal. Never close(), which the sheet turns into its cancel or dismiss signal.
@@ -35,19 +31,15 @@ template <typename Dialog> void dismiss(QPointer<Dialog>& dialog) {
     closing->deleteLater();
 }
 
+std::string pathText(const std::filesystem::path& path) {
+    return path.string();
+}
+
 } // namespace
 
-SheetPresenter::SheetPresenter(AppModel& model, QWidget* window, QSettings& settings,
-                               std::shared_ptr<FolderPicker> folders, QObject* parent)
-    : QObject(parent), model_(model), window_(window), settings_(settings), folders_(std::move(folders)) {
-    connect(&model_, &AppModel::stateChanged, this, [this] {
-        pruneSelectedExportVariables();
-        renderExportPicker();
-    });
-    connect(&model_, &AppModel::dotenvScanStateChanged, this, [this] {
-        handleDotenvScanState();
-        renderUploadProject();
-    });
+SheetPresenter::SheetPresenter(MainWindow& window)
+    : QObject(&window), window_(window), model_(window.model()) {
+    window_.addRenderHook([this] { sync(); });
 }
 
 SheetPresenter::~SheetPresenter() {
@@ -73,26 +65,24 @@ ExportVariablesDialog* SheetPresenter::exportSheet() const {
     return export_;
 }
 
-bool SheetPresenter::hasSeenWelcomeTutorial() const {
-    return settings_.value(seenKey, false).toBool();
+void SheetPresenter::sync() {
+    syncTutorial();
+    syncCreateProject();
+    syncUploadProject();
+    syncExportPicker();
 }
 
-void SheetPresenter::setHasSeenWelcomeTutorial() {
-    settings_.setValue(seenKey, true);
-    settings_.sync();
-}
-
-void SheetPresenter::windowAppeared() {
-    if (!hasSeenWelcomeTutorial() && model_.state().vaults.empty())
-        showTutorial();
-}
-
-void SheetPresenter::showTutorial() {
+void SheetPresenter::syncTutorial() {
+    if (!window_.windowState().showTutorial) {
+        closeTutorial();
+        return;
+    }
     if (tutorial_)
         return;
-    tutorial_ = makeOwned<WelcomeTutorialDialog>(window_);
+    tutorial_ = makeOwned<WelcomeTutorialDialog>(static_cast<QWidget*>(&window_));
     connect(tutorial_, &WelcomeTutorialDialog::dismissRequested, this, [this] {
-        setHasSeenWelcomeTutorial();
+        window_.setHasSeenWelcomeTutorial(true);
+        window_.windowState().showTutorial = false;
         closeTutorial();
     });
     connect(tutorial_, &WelcomeTutorialDialog::scanFoldersRequested, this,
@@ -109,11 +99,12 @@ void SheetPresenter::closeTutorial() {
         return;
     dismiss(tutorial_);
     // However it goes away, it is not offered again.
-    setHasSeenWelcomeTutorial();
+    window_.setHasSeenWelcomeTutorial(true);
 }
 
 void SheetPresenter::startFirstRun(void (SheetPresenter::*opener)()) {
-    setHasSeenWelcomeTutorial();
+    window_.setHasSeenWelcomeTutorial(true);
+    window_.windowState().showTutorial = false;
     closeTutorial();
     QTimer::singleShot(firstRunDelayMilliseconds, this, opener);
 }
@@ -130,159 +121,148 @@ void SheetPresenter::startFirstRunProjectCreate() {
     startFirstRun(&SheetPresenter::openCreateProject);
 }
 
+void SheetPresenter::openCreateProject() {
+    window_.prepareNewProjectCreator();
+    window_.windowState().showNewProjectCreator = true;
+    window_.renderNow();
+}
+
+void SheetPresenter::openUploadProject() {
+    window_.prepareExistingProjectUpload();
+    window_.windowState().showExistingProjectUpload = true;
+    window_.renderNow();
+}
+
 void SheetPresenter::openUploadProjectAndChooseFolder() {
     openUploadProject();
     chooseExistingProjectFolder();
 }
 
-void SheetPresenter::prepareNewProjectCreator() {
-    newProjectName_.clear();
-    const auto home = paths::homeDirectory();
-    const auto documents = home / "Documents";
-    std::error_code error;
-    const bool exists =
-        std::filesystem::symlink_status(documents, error).type() != std::filesystem::file_type::not_found &&
-        !error;
-    newProjectParentPath_ = (exists ? documents : home).string();
-}
-
-void SheetPresenter::openCreateProject() {
-    prepareNewProjectCreator();
-    showCreateProject();
-}
-
-void SheetPresenter::showCreateProject() {
-    if (create_)
+void SheetPresenter::syncCreateProject() {
+    WindowState& state = window_.windowState();
+    if (!state.showNewProjectCreator) {
+        dismiss(create_);
         return;
-    create_ = makeOwned<CreateProjectDialog>(window_);
-    connect(create_, &CreateProjectDialog::projectNameEdited, this, [this](const std::string& name) {
-        newProjectName_ = name;
-        renderCreateProject();
-    });
-    connect(create_, &CreateProjectDialog::parentPathEdited, this, [this](const std::string& path) {
-        newProjectParentPath_ = path;
-        renderCreateProject();
-    });
-    connect(create_, &CreateProjectDialog::cancelRequested, this, &SheetPresenter::closeCreateProject);
-    connect(create_, &CreateProjectDialog::createRequested, this, &SheetPresenter::createProject);
-    connect(create_, &CreateProjectDialog::chooseFolderRequested, this,
-            &SheetPresenter::chooseNewProjectParentFolder);
-    renderCreateProject();
-    create_->open();
+    }
+    if (!create_) {
+        create_ = makeOwned<CreateProjectDialog>(static_cast<QWidget*>(&window_));
+        connect(create_, &CreateProjectDialog::projectNameEdited, this, [this](const std::string& name) {
+            window_.windowState().newProjectName = name;
+            syncCreateProject();
+        });
+        connect(create_, &CreateProjectDialog::parentPathEdited, this, [this](const std::string& path) {
+            window_.windowState().newProjectParentPath = path;
+            syncCreateProject();
+        });
+        connect(create_, &CreateProjectDialog::cancelRequested, this, &SheetPresenter::closeCreateProject);
+        connect(create_, &CreateProjectDialog::createRequested, this, &SheetPresenter::createProject);
+        connect(create_, &CreateProjectDialog::chooseFolderRequested, this,
+                &SheetPresenter::chooseNewProjectParentFolder);
+        create_->setInputs({state.newProjectName, state.newProjectParentPath});
+        create_->open();
+    }
+    create_->setInputs({state.newProjectName, state.newProjectParentPath});
 }
 
 void SheetPresenter::closeCreateProject() {
+    window_.windowState().showNewProjectCreator = false;
     dismiss(create_);
-}
-
-void SheetPresenter::renderCreateProject() {
-    if (create_)
-        create_->setInputs({newProjectName_, newProjectParentPath_});
 }
 
 void SheetPresenter::chooseNewProjectParentFolder() {
     QPointer<CreateProjectDialog> sheet = create_;
-    folders_->chooseFolder(sheet, {paths::expandTilde(newProjectParentPath_), {}, {}},
-                           [this, sheet](std::optional<std::string> folder) {
-                               if (!folder || !sheet)
-                                   return;
-                               newProjectParentPath_ = *folder;
-                               renderCreateProject();
-                           });
+    window_.fileDialogs().chooseFolder(
+        sheet, {paths::expandTilde(window_.windowState().newProjectParentPath), {}, {}},
+        [this, sheet](std::optional<std::filesystem::path> folder) {
+            if (!folder || !sheet)
+                return;
+            window_.windowState().newProjectParentPath = pathText(*folder);
+            syncCreateProject();
+        });
 }
 
 void SheetPresenter::createProject() {
-    const std::string name = newProjectName_;
-    const std::string parent = newProjectParentPath_;
+    const std::string name = window_.windowState().newProjectName;
+    const std::string parent = window_.windowState().newProjectParentPath;
     closeCreateProject();
     model_.createNewProject(name, parent);
 }
 
-void SheetPresenter::prepareExistingProjectUpload() {
-    model_.resetDotenvScan();
-    existingProjectName_.clear();
-    existingProjectPath_ = (paths::homeDirectory() / "Code").string();
-    detectedUploadFiles_.clear();
-    selectedUploadVariableIDs_.clear();
-}
-
-void SheetPresenter::openUploadProject() {
-    prepareExistingProjectUpload();
-    showUploadProject();
-}
-
-void SheetPresenter::showUploadProject() {
-    if (upload_)
+void SheetPresenter::syncUploadProject() {
+    WindowState& state = window_.windowState();
+    if (!state.showExistingProjectUpload) {
+        if (upload_)
+            closeUploadProject();
         return;
-    upload_ = makeOwned<UploadExistingProjectDialog>(window_);
-    connect(upload_, &UploadExistingProjectDialog::projectNameEdited, this, [this](const std::string& name) {
-        existingProjectName_ = name;
-        renderUploadProject();
-    });
-    connect(upload_, &UploadExistingProjectDialog::projectPathEdited, this, [this](const std::string& path) {
-        existingProjectPath_ = path;
-        renderUploadProject();
-    });
-    connect(upload_, &UploadExistingProjectDialog::selectionEdited, this,
-            [this](const std::set<std::string>& selection) {
-                selectedUploadVariableIDs_ = selection;
-                renderUploadProject();
-            });
-    connect(upload_, &UploadExistingProjectDialog::cancelRequested, this, &SheetPresenter::cancelUpload);
-    connect(upload_, &UploadExistingProjectDialog::uploadRequested, this,
-            &SheetPresenter::uploadExistingProject);
-    connect(upload_, &UploadExistingProjectDialog::chooseFolderRequested, this,
-            &SheetPresenter::chooseExistingProjectFolder);
-    connect(upload_, &UploadExistingProjectDialog::scanRequested, this,
-            &SheetPresenter::refreshExistingProjectDetection);
-    connect(upload_, &UploadExistingProjectDialog::cancelScanRequested, &model_, &AppModel::cancelDotenvScan);
-    renderUploadProject();
-    upload_->open();
+    }
+    const bool opening = !upload_;
+    if (opening) {
+        upload_ = makeOwned<UploadExistingProjectDialog>(static_cast<QWidget*>(&window_));
+        connect(upload_, &UploadExistingProjectDialog::projectNameEdited, this,
+                [this](const std::string& name) {
+                    window_.windowState().existingProjectName = name;
+                    syncUploadProject();
+                });
+        connect(upload_, &UploadExistingProjectDialog::projectPathEdited, this,
+                [this](const std::string& path) {
+                    window_.windowState().existingProjectPath = path;
+                    syncUploadProject();
+                });
+        connect(upload_, &UploadExistingProjectDialog::selectionEdited, this,
+                [this](const std::set<std::string>& selection) {
+                    window_.windowState().selectedUploadVariableIDs = selection;
+                    syncUploadProject();
+                });
+        connect(upload_, &UploadExistingProjectDialog::cancelRequested, this, &SheetPresenter::cancelUpload);
+        connect(upload_, &UploadExistingProjectDialog::uploadRequested, this,
+                &SheetPresenter::uploadExistingProject);
+        connect(upload_, &UploadExistingProjectDialog::chooseFolderRequested, this,
+                &SheetPresenter::chooseExistingProjectFolder);
+        connect(upload_, &UploadExistingProjectDialog::scanRequested, this,
+                &SheetPresenter::refreshExistingProjectDetection);
+        connect(upload_, &UploadExistingProjectDialog::cancelScanRequested, &model_,
+                &AppModel::cancelDotenvScan);
+    }
+    upload_->setInputs({state.existingProjectName, state.existingProjectPath,
+                        makeChoices(state.detectedUploadFiles), state.selectedUploadVariableIDs,
+                        model_.dotenvScanState()});
+    if (opening)
+        upload_->open();
 }
 
 void SheetPresenter::closeUploadProject() {
+    WindowState& state = window_.windowState();
+    state.showExistingProjectUpload = false;
     dismiss(upload_);
     // The found files hold values; nothing needs them once the sheet is gone.
-    detectedUploadFiles_.clear();
-}
-
-void SheetPresenter::renderUploadProject() {
-    if (upload_)
-        upload_->setInputs({existingProjectName_, existingProjectPath_, makeChoices(detectedUploadFiles_),
-                            selectedUploadVariableIDs_, model_.dotenvScanState()});
+    state.detectedUploadFiles.clear();
 }
 
 void SheetPresenter::chooseExistingProjectFolder() {
     QPointer<UploadExistingProjectDialog> sheet = upload_;
-    const FolderRequest request{paths::expandTilde(existingProjectPath_),
-                                tr("Approve a folder for Quorvel to scan for .env files."),
-                                tr("Approve Folder")};
-    folders_->chooseFolder(sheet ? static_cast<QWidget*>(sheet) : window_, request,
-                           [this, sheet](std::optional<std::string> folder) {
-                               // Approving the folder is what allows the scan; nothing without it.
-                               if (!folder || !sheet)
-                                   return;
-                               existingProjectPath_ = *folder;
-                               if (text::trimWhitespaceAndNewlines(existingProjectName_).empty())
-                                   existingProjectName_ = projectDisplayName(*folder);
-                               refreshExistingProjectDetection();
-                           });
+    const FileDialogs::FolderRequest request{paths::expandTilde(window_.windowState().existingProjectPath),
+                                             tr("Approve a folder for Quorvel to scan for .env files."),
+                                             tr("Approve Folder")};
+    window_.fileDialogs().chooseFolder(
+        sheet ? static_cast<QWidget*>(sheet) : static_cast<QWidget*>(&window_), request,
+        [this, sheet](std::optional<std::filesystem::path> folder) {
+            // Approving the folder is what allows the scan; nothing without it.
+            if (!folder || !sheet)
+                return;
+            WindowState& state = window_.windowState();
+            state.existingProjectPath = pathText(*folder);
+            if (text::trimWhitespaceAndNewlines(state.existingProjectName).empty())
+                state.existingProjectName = projectDisplayName(state.existingProjectPath);
+            refreshExistingProjectDetection();
+        });
 }
 
 void SheetPresenter::refreshExistingProjectDetection() {
-    detectedUploadFiles_.clear();
-    selectedUploadVariableIDs_.clear();
-    renderUploadProject();
-    model_.startApprovedDotenvScan(existingProjectPath_);
-}
-
-void SheetPresenter::handleDotenvScanState() {
-    if (!upload_)
-        return;
-    if (const auto* completed = std::get_if<scanstate::Completed>(&model_.dotenvScanState())) {
-        detectedUploadFiles_ = completed->files;
-        selectedUploadVariableIDs_ = selectAll(makeChoices(detectedUploadFiles_));
-    }
+    WindowState& state = window_.windowState();
+    state.detectedUploadFiles.clear();
+    state.selectedUploadVariableIDs.clear();
+    model_.startApprovedDotenvScan(state.existingProjectPath);
+    syncUploadProject();
 }
 
 void SheetPresenter::cancelUpload() {
@@ -294,54 +274,47 @@ void SheetPresenter::cancelUpload() {
 }
 
 void SheetPresenter::uploadExistingProject() {
-    auto files = selectedDetectedFiles(detectedUploadFiles_, selectedUploadVariableIDs_);
-    const std::string name = existingProjectName_;
-    const std::string path = existingProjectPath_;
+    const WindowState& state = window_.windowState();
+    auto files = selectedDetectedFiles(state.detectedUploadFiles, state.selectedUploadVariableIDs);
+    const std::string name = state.existingProjectName;
+    const std::string path = state.existingProjectPath;
     closeUploadProject();
     model_.uploadDetectedDotenvFiles(name, path, std::move(files));
 }
 
-void SheetPresenter::openExportPicker() {
+void SheetPresenter::syncExportPicker() {
+    WindowState& state = window_.windowState();
+    if (!state.showExportPicker) {
+        dismiss(export_);
+        return;
+    }
+    const bool opening = !export_;
+    if (opening) {
+        export_ = makeOwned<ExportVariablesDialog>(static_cast<QWidget*>(&window_));
+        connect(export_, &ExportVariablesDialog::selectionEdited, this,
+                [this](const std::set<Uuid>& selection) {
+                    window_.windowState().selectedExportVariableIDs = selection;
+                    syncExportPicker();
+                });
+        connect(export_, &ExportVariablesDialog::cancelRequested, this, &SheetPresenter::closeExportPicker);
+        connect(export_, &ExportVariablesDialog::exportRequested, this,
+                &SheetPresenter::exportSelectedVariables);
+    }
     const EnvVault* vault = model_.selectedVault();
-    if (!vault)
-        return;
-    const auto projection = exportProjection(*vault);
-    selectedExportVariableIDs_ = exportSelectAll(&projection);
-    showExportPicker();
-}
-
-void SheetPresenter::showExportPicker() {
-    if (export_)
-        return;
-    export_ = makeOwned<ExportVariablesDialog>(window_);
-    connect(export_, &ExportVariablesDialog::selectionEdited, this, [this](const std::set<Uuid>& selection) {
-        selectedExportVariableIDs_ = selection;
-        renderExportPicker();
-    });
-    connect(export_, &ExportVariablesDialog::cancelRequested, this, &SheetPresenter::closeExportPicker);
-    connect(export_, &ExportVariablesDialog::exportRequested, this, &SheetPresenter::exportSelectedVariables);
-    renderExportPicker();
-    export_->open();
+    export_->setInputs(
+        {vault ? std::optional(exportProjection(*vault)) : std::nullopt, state.selectedExportVariableIDs});
+    if (opening)
+        export_->open();
 }
 
 void SheetPresenter::closeExportPicker() {
+    window_.windowState().showExportPicker = false;
     dismiss(export_);
 }
 
-void SheetPresenter::renderExportPicker() {
-    if (!export_)
-        return;
-    const EnvVault* vault = model_.selectedVault();
-    export_->setInputs(
-        {vault ? std::optional(exportProjection(*vault)) : std::nullopt, selectedExportVariableIDs_});
-}
-
-void SheetPresenter::pruneSelectedExportVariables() {
-    selectedExportVariableIDs_ = prunedExportSelection(model_.selectedVault(), selectedExportVariableIDs_);
-}
-
 void SheetPresenter::exportSelectedVariables() {
-    const auto keys = selectedExportKeys(model_.selectedVault(), selectedExportVariableIDs_);
+    const auto keys =
+        selectedExportKeys(model_.selectedVault(), window_.windowState().selectedExportVariableIDs);
     closeExportPicker();
     // Never an empty key list: to the model that means every variable of the vault.
     if (!keys.empty())

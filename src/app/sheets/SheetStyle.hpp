@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/logic/ActivityTexts.hpp"
+#include "app/theme/EnvTheme.hpp"
 
 #include <QColor>
 #include <QFont>
@@ -12,14 +13,15 @@ class QWidget;
 
 namespace quorvel::sheetStyle {
 
-// The theme colours the sheets and the activity panel use.
-enum class Color { accent, canvas, panel, separator, ink, muted, green, red };
+// The theme's colours, resolved against the current appearance.
+using Color = EnvColor;
 QColor color(Color which);
 QColor tintColor(ActivityTint tint);
 // The platform's quaternary fill: the text colour at a low alpha, times `opacity`.
 QColor quaternaryFill(double opacity);
 QColor withAlpha(QColor colour, double alpha);
 
+// The theme's text styles, plus caption-2 one step below the caption.
 enum class Font { title, title2, title3, headline, body, caption, caption2 };
 QFont font(Font role, bool bold = false, bool semibold = false, bool monospaced = false);
 

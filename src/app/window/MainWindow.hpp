@@ -25,6 +25,7 @@ namespace quorvel {
 class AppModel;
 class FileDialogs;
 class RenameVaultDialog;
+class SheetPresenter;
 class UnlockGate;
 class VariableTable;
 class VaultHeader;
@@ -110,6 +111,8 @@ public:
     QMessageBox* deleteVaultDialog() const { return deleteDialog_; }
     QMessageBox* removeVariableDialog() const { return removeDialog_; }
 
+    // The sheets and the activity panel.
+    SheetPresenter& sheets() const { return *sheets_; }
     VaultSidebar* sidebar() const { return sidebar_; }
     VariableTable* variableTable() const { return table_; }
 
@@ -160,6 +163,7 @@ private:
     bool renderQueued_ = false;
     bool importerOpen_ = false;
     std::vector<std::function<void()>> renderHooks_;
+    SheetPresenter* sheets_ = nullptr;
 
     QWidget* root_ = nullptr;
     QSplitter* splitView_ = nullptr;

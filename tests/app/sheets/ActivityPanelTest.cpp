@@ -29,8 +29,9 @@ protected:
 };
 
 TEST_F(ActivityPanel, ShowsValidGrantsAndTheNewestEventsAfterOperations) {
-    unlocked();
-    auto* panel = presenter().makeActivityPanel(window.get());
+    // The one the window installed at the top of its inspector.
+    auto* panel = window().findChild<ActivityPanelWidget*>("activityPanel");
+    ASSERT_NE(panel, nullptr);
     EXPECT_EQ(texts(panel, "eventSummary"), std::vector<std::string>{});
     EXPECT_NE(panel->findChild<QWidget*>("noActivityLabel"), nullptr);
     EXPECT_EQ(panel->findChild<QWidget*>("approvalsTitle"), nullptr);
@@ -79,7 +80,7 @@ TEST_F(ActivityPanel, ShowsValidGrantsAndTheNewestEventsAfterOperations) {
 TEST_F(ActivityPanel, LimitsRowsAndTruncatesLongTexts) {
     auto dates = std::make_shared<const DateText>(
         icu::Locale("en_US"), std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone("UTC")));
-    ActivityPanelWidget panel(window.get(), dates);
+    ActivityPanelWidget panel(&window(), dates);
     panel.setFixedWidth(360);
     std::vector<AuthorizationGrant> grants;
     for (int i = 0; i < 6; ++i)

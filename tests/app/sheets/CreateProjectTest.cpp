@@ -11,7 +11,7 @@ namespace {
 class CreateProject : public SheetsFixture {
 protected:
     CreateProjectDialog* open() {
-        presenter().openCreateProject();
+        openFromSidebar("createProjectButton");
         return presenter().createProjectSheet();
     }
     void type(CreateProjectDialog* sheet, const char* field, const QString& text) {
@@ -95,12 +95,12 @@ TEST_F(CreateProject, ChooseStartsInTheExpandedFolderAndOnlyOkChangesIt) {
     ASSERT_EQ(folders->requests.size(), 1u);
     EXPECT_EQ(folders->requests[0].request.startDirectory, (home / "work").string());
     EXPECT_EQ(folders->requests[0].parent, sheet);
-    EXPECT_TRUE(folders->requests[0].request.message.isEmpty());
+    EXPECT_TRUE(folders->requests[0].request.title.isEmpty());
     EXPECT_TRUE(folders->requests[0].request.acceptLabel.isEmpty());
     folders->answer(std::nullopt);
     EXPECT_EQ(textOf(sheet, "parentFolderField"), "~/work");
     click(sheet, "chooseFolderButton");
-    folders->answer((dir / "elsewhere").string());
+    folders->answer(dir / "elsewhere");
     EXPECT_EQ(textOf(sheet, "parentFolderField"), (dir / "elsewhere").string());
     EXPECT_EQ(presenter().createProjectSheet(), sheet);
 

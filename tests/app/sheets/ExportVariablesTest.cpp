@@ -14,8 +14,10 @@ namespace {
 class ExportVariables : public SheetsFixture {
 protected:
     ExportVariablesDialog* open(const Uuid& vault) {
+        window();
         model->setSelectedVaultID(vault);
-        presenter().openExportPicker();
+        window().prepareExportPicker();
+        window().renderNow();
         return presenter().exportSheet();
     }
     bool canExport(ExportVariablesDialog* sheet) {
@@ -25,7 +27,6 @@ protected:
 
 TEST_F(ExportVariables, ExportsTheTickedKeysInVaultOrderToTheClipboard) {
     const auto ids = seed();
-    unlocked();
     auto* sheet = open(ids.alpha);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->size(), QSize(540, 520));
@@ -62,13 +63,12 @@ TEST_F(ExportVariables, ExportsTheTickedKeysInVaultOrderToTheClipboard) {
     EXPECT_EQ(presenter().exportSheet(), nullptr);
     ASSERT_TRUE(spinUntil([&] { return !clipboard->copies.empty(); }));
     EXPECT_EQ(clipboard->copies.back(), (RecordingClipboard::Copy{"DB_URL=alpha-secret-2\n", true}));
-    EXPECT_EQ(presenter().selectedExportVariableIDs(), (std::set<Uuid>{ids.alphaSecond}))
+    EXPECT_EQ(state().selectedExportVariableIDs, (std::set<Uuid>{ids.alphaSecond}))
         << "kept after the export";
 }
 
 TEST_F(ExportVariables, TicksThatMatchNothingExportNothing) {
     const auto ids = seed();
-    unlocked();
     auto* sheet = open(ids.alpha);
     const Uuid foreign = ids.betaFirst;
     emit sheet->selectionEdited({foreign});
@@ -85,11 +85,11 @@ TEST_F(ExportVariables, TicksThatMatchNothingExportNothing) {
 
 TEST_F(ExportVariables, NoVariablesAndPruning) {
     const auto ids = seed();
-    unlocked();
     auto* sheet = open(ids.beta);
     EXPECT_EQ(textOf(sheet, "exportCountLabel"), "1 of 1 selected");
     await(model->deleteVariable(ids.betaFirst, "TOKEN"));
-    EXPECT_TRUE(presenter().selectedExportVariableIDs().empty()) << "ids that left the vault are dropped";
+    settle();
+    EXPECT_TRUE(state().selectedExportVariableIDs.empty()) << "ids that left the vault are dropped";
     EXPECT_EQ(textOf(sheet, "exportCountLabel"), "0 of 0 selected");
     EXPECT_TRUE(find<QWidget>(sheet, "noVariables")->isVisible());
     EXPECT_TRUE(find<QWidget>(sheet, "vaultBlock")->isVisible());
@@ -98,7 +98,7 @@ TEST_F(ExportVariables, NoVariablesAndPruning) {
     EXPECT_EQ(presenter().exportSheet(), nullptr);
 
     // The sheet itself without any vault.
-    ExportVariablesDialog bare(window.get());
+    ExportVariablesDialog bare(&window());
     bare.setInputs({std::nullopt, {Uuid::random()}});
     EXPECT_EQ(textOf(&bare, "exportCountLabel"), "0 of 0 selected");
     EXPECT_FALSE(find<QWidget>(&bare, "vaultBlock")->isVisibleTo(&bare));
@@ -107,10 +107,9 @@ TEST_F(ExportVariables, NoVariablesAndPruning) {
 
 TEST_F(ExportVariables, TheTickedKeysGoToAPrivateFileAndNeverThroughALinkOrIntoAFolder) {
     const auto ids = seed();
-    unlocked();
     auto* sheet = open(ids.alpha);
     QTest::mouseClick(sheet->checkBoxFor(ids.alphaFirst), Qt::LeftButton);
-    const auto keys = selectedExportKeys(model->selectedVault(), presenter().selectedExportVariableIDs());
+    const auto keys = selectedExportKeys(model->selectedVault(), state().selectedExportVariableIDs);
     ASSERT_EQ(keys, std::vector<std::string>{"DB_URL"});
 
     const auto target = dir / "out" / "app.env";

@@ -1,7 +1,10 @@
 #include "SheetsFixture.hpp"
 
 #include "app/sheets/ElidedLabel.hpp"
+#include "app/window/VaultSidebar.hpp"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -9,27 +12,33 @@ namespace quorvel::testing {
 
 SheetsFixture::SheetsFixture()
     : home(dir / "home"), homeVariable("HOME", (dir / "home").string()),
-      settings(std::make_unique<QSettings>(QString::fromStdString((dir / "settings.ini").string()),
-                                           QSettings::IniFormat)),
-      window(std::make_unique<QWidget>()) {
+      settings(std::make_shared<QSettings>(QString::fromStdString((dir / "settings.ini").string()),
+                                           QSettings::IniFormat)) {
     std::filesystem::create_directories(home);
-    window->resize(1080, 680);
-    window->show();
+    settings->setValue("hasSeenWelcomeTutorial", true);
+}
+
+void SheetsFixture::openFromSidebar(const char* name) {
+    click(window().sidebar(), name);
+    window().renderNow();
 }
 
 SheetsFixture::~SheetsFixture() {
-    presenter_.reset();
+    window_.reset();
     settle();
-    window.reset();
 }
 
-SheetPresenter& SheetsFixture::presenter() {
-    if (!presenter_) {
+MainWindow& SheetsFixture::window() {
+    if (!window_) {
         if (!model)
-            unlocked();
-        presenter_ = std::make_unique<SheetPresenter>(*model, window.get(), *settings, folders);
+            make();
+        window_ = std::make_unique<MainWindow>(*model,
+                                               MainWindow::Seams{folders, settings, [this] { return now; }});
+        window_->show();
+        EXPECT_TRUE(spinUntil([&] { return window_->windowState().isUnlocked; }));
+        settle();
     }
-    return *presenter_;
+    return *window_;
 }
 
 std::string SheetsFixture::textOf(QWidget* sheet, const char* name) {

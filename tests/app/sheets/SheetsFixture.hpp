@@ -1,15 +1,14 @@
 #pragma once
 
 #include "app/AppTestSupport.hpp"
-#include "app/sheets/FolderPicker.hpp"
 #include "app/sheets/SheetPresenter.hpp"
+#include "app/window/FileDialogs.hpp"
+#include "app/window/MainWindow.hpp"
 #include "support/ScopedEnvironment.hpp"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QLabel>
 #include <QSettings>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,50 +16,57 @@
 
 namespace quorvel::testing {
 
-// Stands in for the person in the folder dialog: records each request and answers when the test says.
-class FakeFolderPicker final : public FolderPicker {
+// Stands in for the person in the folder panel: records each request and answers when the test says.
+class FakeFileDialogs final : public FileDialogs {
 public:
     struct Request {
         QWidget* parent;
         FolderRequest request;
         Done done;
     };
+    void chooseDotenvFile(QWidget*, Done done) override { done(std::nullopt); }
     void chooseFolder(QWidget* parent, const FolderRequest& request, Done done) override {
         requests.push_back({parent, request, std::move(done)});
     }
     // Answers the latest request.
-    void answer(std::optional<std::string> folder) {
+    void answer(std::optional<std::filesystem::path> folder) {
         auto done = std::move(requests.back().done);
         done(std::move(folder));
     }
     std::vector<Request> requests;
 };
 
-// The sheets over a model with the plain-file store, a window to parent them, settings in a temporary
-// file and a home folder of the test's own.
+// The main window with its sheets over a model with the plain-file store, settings in a temporary file and
+// a home folder of the test's own. The tutorial counts as seen unless a test clears it. Seed before the first
+// window().
 class SheetsFixture : public AppModelFixture {
 protected:
     SheetsFixture();
     ~SheetsFixture() override;
 
-    SheetPresenter& presenter();
-    // The sheet's widget of that name and type; fails the test when missing.
+    // Shown and unlocked on first use.
+    MainWindow& window();
+    SheetPresenter& presenter() { return window().sheets(); }
+    WindowState& state() { return window().windowState(); }
+    bool hasSeenWelcomeTutorial() const { return settings->value("hasSeenWelcomeTutorial", false).toBool(); }
+
     template <typename T> T* find(QWidget* sheet, const char* name) {
         auto* widget = sheet ? sheet->findChild<T*>(QString::fromLatin1(name)) : nullptr;
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
+    // Presses a sidebar button ("createProjectButton", "uploadProjectButton") and renders.
+    void openFromSidebar(const char* name);
     std::string textOf(QWidget* sheet, const char* name);
     void click(QWidget* sheet, const char* name);
-    // Lets deleteLater() and queued work run.
+    // Lets the queued render and deleteLater() run.
     void settle();
 
     std::filesystem::path home;
     ScopedEnvironment homeVariable;
-    std::unique_ptr<QSettings> settings;
-    std::shared_ptr<FakeFolderPicker> folders = std::make_shared<FakeFolderPicker>();
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<SheetPresenter> presenter_;
+    std::shared_ptr<QSettings> settings;
+    std::shared_ptr<FakeFileDialogs> folders = std::make_shared<FakeFileDialogs>();
+    std::unique_ptr<MainWindow> window_;
 };
 
 } // namespace quorvel::testing

@@ -39,10 +39,10 @@ protected:
     }
 
     UploadExistingProjectDialog* openAndChoose(const std::filesystem::path& folder) {
-        presenter().openUploadProject();
+        openFromSidebar("uploadProjectButton");
         auto* sheet = presenter().uploadSheet();
         click(sheet, "chooseFolderButton");
-        folders->answer(folder.string());
+        folders->answer(folder);
         return sheet;
     }
 
@@ -84,9 +84,7 @@ protected:
 TEST_F(UploadProject, ScansAFolderTreeAndUploadsOnlyTheChosenVariables) {
     const auto root = makeTree();
     std::vector<std::string> statuses;
-    unlocked();
-    presenter();
-    QObject::connect(model.get(), &AppModel::dotenvScanStateChanged, window.get(), [&] {
+    QObject::connect(&window(), &MainWindow::rendered, &window(), [&] {
         if (auto* sheet = presenter().uploadSheet())
             statuses.push_back(textOf(sheet, "scanStatusLabel") + " | " + textOf(sheet, "progressLine"));
     });
@@ -97,12 +95,16 @@ TEST_F(UploadProject, ScansAFolderTreeAndUploadsOnlyTheChosenVariables) {
     EXPECT_FALSE(find<QPushButton>(sheet, "scanButton")->isEnabled());
     EXPECT_FALSE(find<QPushButton>(sheet, "uploadButton")->isEnabled());
     EXPECT_TRUE(find<QPushButton>(sheet, "chooseFolderButton")->isEnabled());
-    ASSERT_TRUE(spinUntil([&] { return completed(); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return completed() && textOf(sheet, "scanStatusLabel") == "5 of 5 selected"; }));
 
     // The live progress reached the sheet before the outcome.
-    ASSERT_GE(statuses.size(), 2u);
-    EXPECT_NE(statuses.front().find(" checked \u00B7 "), std::string::npos) << statuses.front();
-    EXPECT_NE(statuses.front().find(" found"), std::string::npos);
+    const auto progress = std::find_if(statuses.begin(), statuses.end(), [](const std::string& status) {
+        return status.find(" found | ") != std::string::npos &&
+               status.find(" checked \u00B7 ") != std::string::npos;
+    });
+    ASSERT_NE(progress, statuses.end());
+    EXPECT_NE(statuses.back().find("5 of 5 selected"), std::string::npos);
 
     // Everything found starts ticked, grouped by project in the file manager's order. The link, the FIFO
     // and the oversized file were skipped, not read.
@@ -162,20 +164,20 @@ TEST_F(UploadProject, CancellingMidScanImportsNothingAndLeavesTheSheetUsable) {
             stop);
     };
     make(std::move(deps));
-    unlocked();
     auto* sheet = openAndChoose(root);
     ASSERT_TRUE(spinUntil(
         [&] { return reports > 0 && textOf(sheet, "progressLine").find("checked") != std::string::npos; }));
     EXPECT_EQ(textOf(sheet, "currentPathLabel").empty(), false);
     click(sheet, "cancelScanButton");
     EXPECT_TRUE(std::holds_alternative<scanstate::Cancelled>(model->dotenvScanState()));
+    window().renderNow();
     EXPECT_EQ(model->status(), "Cancelled .env scan");
     EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "Scan cancelled");
     EXPECT_EQ(textOf(sheet, "stateTitle"), "Scan cancelled.");
     EXPECT_TRUE(find<QPushButton>(sheet, "scanButton")->isEnabled());
     release = true;
     scanPool.waitForDone();
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "Scan cancelled") << "a stopped walk reports nothing more";
 
     click(sheet, "cancelButton");
@@ -187,7 +189,6 @@ TEST_F(UploadProject, CancellingMidScanImportsNothingAndLeavesTheSheetUsable) {
 
 TEST_F(UploadProject, FooterCancelDuringAScanCancelsItAndAfterwardsResets) {
     const auto root = makeTree();
-    unlocked();
     auto* sheet = openAndChoose(root);
     click(sheet, "cancelButton");
     EXPECT_TRUE(std::holds_alternative<scanstate::Cancelled>(model->dotenvScanState()));
@@ -197,6 +198,7 @@ TEST_F(UploadProject, FooterCancelDuringAScanCancelsItAndAfterwardsResets) {
 
     sheet = openAndChoose(root);
     ASSERT_TRUE(spinUntil([&] { return completed(); }));
+    settle();
     const std::string status = model->status();
     click(sheet, "cancelButton");
     EXPECT_TRUE(std::holds_alternative<scanstate::Idle>(model->dotenvScanState()));
@@ -205,23 +207,22 @@ TEST_F(UploadProject, FooterCancelDuringAScanCancelsItAndAfterwardsResets) {
 }
 
 TEST_F(UploadProject, RefusedAndMissingFoldersShowTheirSentenceAndKeepTheSheetUsable) {
-    unlocked();
-    presenter().openUploadProject();
+    openFromSidebar("uploadProjectButton");
     auto* sheet = presenter().uploadSheet();
     struct Case {
-        std::string folder;
+        std::filesystem::path folder;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"/etc", std::string(DotenvScanPolicy::systemRootMessage)},
-        {"/tmp", std::string(DotenvScanPolicy::systemRootMessage)},
-        {(dir / "missing").string(), std::string(DotenvScanPolicy::missingFolderMessage)},
+        {std::filesystem::path("/etc"), std::string(DotenvScanPolicy::systemRootMessage)},
+        {std::filesystem::path("/tmp"), std::string(DotenvScanPolicy::systemRootMessage)},
+        {dir / "missing", std::string(DotenvScanPolicy::missingFolderMessage)},
     };
     for (const auto& c : cases) {
         click(sheet, "chooseFolderButton");
         folders->answer(c.folder);
         ASSERT_TRUE(spinUntil([&] {
-            return std::holds_alternative<scanstate::Failed>(model->dotenvScanState());
+            return model->errorMessage().has_value() && textOf(sheet, "scanStatusLabel") == "Scan failed";
         })) << c.folder;
         EXPECT_EQ(model->errorMessage(), c.message);
         EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "Scan failed");
@@ -245,7 +246,6 @@ TEST_F(UploadProject, AnUnreadableFolderFailsWithASentence) {
     const auto locked = dir / "locked";
     std::filesystem::create_directories(locked);
     std::filesystem::permissions(locked, std::filesystem::perms::none);
-    unlocked();
     auto* sheet = openAndChoose(locked);
     ASSERT_TRUE(
         spinUntil([&] { return std::holds_alternative<scanstate::Failed>(model->dotenvScanState()); }));
@@ -256,9 +256,8 @@ TEST_F(UploadProject, AnUnreadableFolderFailsWithASentence) {
 
 TEST_F(UploadProject, ABlankScanAfterResultsEmptiesThemAndUploadsAnEmptyVault) {
     dir.write("work/app/.env", "ONE=fake-one\n");
-    unlocked();
     auto* sheet = openAndChoose(dir / "work");
-    ASSERT_TRUE(spinUntil([&] { return completed(); }));
+    ASSERT_TRUE(spinUntil([&] { return textOf(sheet, "scanStatusLabel") == "1 of 1 selected"; }));
     EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "1 of 1 selected");
     click(sheet, "clearButton");
     EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "0 of 1 selected");
@@ -271,11 +270,13 @@ TEST_F(UploadProject, ABlankScanAfterResultsEmptiesThemAndUploadsAnEmptyVault) {
     QTest::keyClicks(path, "  ");
     click(sheet, "scanButton");
     EXPECT_EQ(model->errorMessage(), "Folder path is required.");
+    settle();
     EXPECT_TRUE(completed());
     EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "No variables");
     EXPECT_EQ(textOf(sheet, "stateTitle"), "No .env or .env.local variables found.");
     EXPECT_FALSE(find<QPushButton>(sheet, "uploadButton")->isEnabled()) << "the folder is blank";
     model->dismissError();
+    settle();
 
     QTest::keyClicks(path, (dir / "work").string().c_str());
     EXPECT_TRUE(find<QPushButton>(sheet, "uploadButton")->isEnabled());
