@@ -3,6 +3,8 @@
 #include "app/model/AppModel.hpp"
 #include "app/sheets/ActivityPanelWidget.hpp"
 #include "app/sheets/SheetPresenter.hpp"
+#include "app/theme/EnvDivider.hpp"
+#include "app/theme/FocusState.hpp"
 #include "app/window/FileDialogs.hpp"
 #include "app/window/RenameVaultDialog.hpp"
 #include "app/window/UnlockGate.hpp"
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -41,32 +44,12 @@
 
 namespace quorvel {
 
-using windowstyle::Color;
-using windowstyle::Text;
-
 namespace {
 
 constexpr const char* hasSeenWelcomeTutorialKey = "hasSeenWelcomeTutorial";
 
-std::unique_ptr<QWidget> divider(Qt::Orientation orientation) {
-    auto line = std::make_unique<QWidget>();
-    line->setObjectName(orientation == Qt::Horizontal ? "horizontalDivider" : "verticalDivider");
-    if (orientation == Qt::Horizontal)
-        line->setFixedHeight(1);
-    else
-        line->setFixedWidth(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, windowstyle::color(Color::separator, 0.5));
-    line->setPalette(palette);
-    return line;
-}
-
-void fill(QWidget* widget, Color color) {
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, windowstyle::color(color));
-    widget->setPalette(palette);
+std::unique_ptr<EnvDivider> divider(EnvDivider::Axis axis) {
+    return std::make_unique<EnvDivider>(axis);
 }
 
 bool isBlank(std::string_view text) {
@@ -147,7 +130,7 @@ void MainWindow::buildFrame() {
     auto root = std::make_unique<QWidget>();
     root->setObjectName("rootLayer");
     root->setMinimumSize(1080, 680);
-    fill(root.get(), Color::canvas);
+    styles_.fill(root.get(), EnvColor::canvas);
     auto grid = std::make_unique<QGridLayout>();
     grid->setContentsMargins(0, 0, 0, 0);
 
@@ -156,7 +139,9 @@ void MainWindow::buildFrame() {
     split->setChildrenCollapsible(false);
     split->setHandleWidth(1);
 
-    auto sidebar = std::make_unique<VaultSidebar>();
+    auto focus = std::make_unique<FocusState>(this);
+    focus_ = focus.release();
+    auto sidebar = std::make_unique<VaultSidebar>(*focus_);
     sidebar_ = sidebar.get();
     split->addWidget(sidebar.release());
 
@@ -168,31 +153,31 @@ void MainWindow::buildFrame() {
     auto column = std::make_unique<QWidget>();
     column->setObjectName("workspaceColumn");
     column->setMinimumWidth(0);
-    fill(column.get(), Color::panel);
+    styles_.fill(column.get(), EnvColor::panel);
     auto columnLayout = std::make_unique<QVBoxLayout>();
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
     auto toolbar = std::make_unique<WindowToolbar>();
     toolbar_ = toolbar.get();
     columnLayout->addWidget(toolbar.release());
-    columnLayout->addWidget(divider(Qt::Horizontal).release());
-    auto header = std::make_unique<VaultHeader>();
+    columnLayout->addWidget(divider(EnvDivider::Axis::horizontal).release());
+    auto header = std::make_unique<VaultHeader>(*focus_);
     header_ = header.get();
     columnLayout->addWidget(header.release());
-    columnLayout->addWidget(divider(Qt::Horizontal).release());
+    columnLayout->addWidget(divider(EnvDivider::Axis::horizontal).release());
     auto table = std::make_unique<VariableTable>(now_, [this] {
         return VariableTable::Markers{state_.hoveredVariableID, state_.copiedVariableValueID};
     });
     table_ = table.get();
     columnLayout->addWidget(table.release(), 1);
-    columnLayout->addWidget(divider(Qt::Horizontal).release());
+    columnLayout->addWidget(divider(EnvDivider::Axis::horizontal).release());
 
     auto bottom = std::make_unique<QStackedWidget>();
     bottom->setObjectName("bottomSlot");
     bottom->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto prompt = std::make_unique<QWidget>();
     prompt->setObjectName("editModePrompt");
-    fill(prompt.get(), Color::canvas);
+    styles_.fill(prompt.get(), EnvColor::canvas);
     auto promptLayout = std::make_unique<QHBoxLayout>();
     promptLayout->setContentsMargins(12, 12, 12, 12);
     promptLayout->addStretch(1);
@@ -200,9 +185,9 @@ void MainWindow::buildFrame() {
     promptButton->setObjectName("addVariablesPromptButton");
     promptButton->setAutoDefault(false);
     promptButton->setToolTip(tr("Add a variable or paste dotenv lines"));
-    promptButton->setFont(windowstyle::font(Text::headline));
+    promptButton->setFont(windowstyle::font(TextStyle::headline));
     promptButton->setStyleSheet("QPushButton { padding: 6px 12px; }");
-    windowstyle::setSymbol(promptButton.get(), "key.fill");
+    Symbols::apply(*promptButton.get(), "key.fill");
     connect(promptButton.get(), &QPushButton::clicked, this, [this] {
         state_.showEditControls = true;
         state_.showInspector = true;
@@ -214,14 +199,14 @@ void MainWindow::buildFrame() {
     bottom->addWidget(prompt.release());
     auto bar = std::make_unique<QWidget>();
     bar->setObjectName("addVariableBar");
-    fill(bar.get(), Color::canvas);
+    styles_.fill(bar.get(), EnvColor::canvas);
     addVariableBar_ = bar.get();
     bottom->addWidget(bar.release());
     bottomSlot_ = bottom.get();
     columnLayout->addWidget(bottom.release());
     column->setLayout(columnLayout.release());
     row->addWidget(column.release(), 1);
-    row->addWidget(divider(Qt::Vertical).release());
+    row->addWidget(divider(EnvDivider::Axis::vertical).release());
 
     auto inspectorSlot = std::make_unique<QStackedWidget>();
     inspectorSlot->setObjectName("inspectorSlot");
@@ -229,13 +214,13 @@ void MainWindow::buildFrame() {
     inspector->setObjectName("inspector");
     inspector->setFixedWidth(360);
     inspector->setFrameShape(QFrame::NoFrame);
-    fill(inspector.get(), Color::canvas);
+    styles_.fill(inspector.get(), EnvColor::canvas);
     inspector_ = inspector.get();
     inspectorSlot->addWidget(inspector.release());
     auto collapsed = std::make_unique<QWidget>();
     collapsed->setObjectName("collapsedInspector");
     collapsed->setFixedWidth(54);
-    fill(collapsed.get(), Color::canvas);
+    styles_.fill(collapsed.get(), EnvColor::canvas);
     collapsedInspector_ = collapsed.get();
     inspectorSlot->addWidget(collapsed.release());
     inspectorSlot_ = inspectorSlot.get();
@@ -334,13 +319,12 @@ void MainWindow::buildFrame() {
         state_.allVariableIncludeVaultsText.clear();
         state_.allVariableExcludeVaultsText.clear();
         state_.isAllVariableSearchPresented = false;
-        state_.focusedSearchField.reset();
         for (SearchFocusField field :
              {SearchFocusField::allVariableSearch, SearchFocusField::allVariableIncludeVaults,
               SearchFocusField::allVariableExcludeVaults})
             if (QLineEdit* edit = sidebar_->field(field); edit->hasFocus())
                 edit->clearFocus();
-        state_.focusedSearchField.reset();
+        focus_->setField(std::nullopt);
         scheduleRender();
     });
     connect(sidebar_, &VaultSidebar::vaultChosen, this, [this](Uuid id) { model_.setSelectedVaultID(id); });
@@ -362,35 +346,27 @@ void MainWindow::buildFrame() {
         scheduleRender();
     });
 
-    // The window's focus state follows the search fields.
-    for (SearchFocusField field :
-         {SearchFocusField::vaultSearch, SearchFocusField::variableFilter,
-          SearchFocusField::allVariableSearch, SearchFocusField::allVariableIncludeVaults,
-          SearchFocusField::allVariableExcludeVaults}) {
-        QLineEdit* edit =
-            field == SearchFocusField::variableFilter ? header_->filterField() : sidebar_->field(field);
-        edit->setProperty("searchFocusField", int(field));
-        edit->installEventFilter(this);
-    }
+    connect(focus_, &FocusState::changed, this, [this] {
+        state_.focusedSearchField = focus_->field();
+        scheduleRender();
+    });
+    restyle();
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        const QVariant tagged = watched->property("searchFocusField");
-        if (tagged.isValid()) {
-            const auto field = SearchFocusField(tagged.toInt());
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (event->type() == QEvent::FocusIn) {
-                state_.focusedSearchField = field;
-                scheduleRender();
-            } else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-                       state_.focusedSearchField == field) {
-                state_.focusedSearchField.reset();
-                scheduleRender();
-            }
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange && !restyling_)
+        restyle();
+}
+
+void MainWindow::restyle() {
+    restyling_ = true;
+    styles_.apply();
+    gate_->restyle();
+    sidebar_->restyle();
+    header_->restyle();
+    table_->restyle();
+    restyling_ = false;
 }
 
 void MainWindow::connectModel() {
@@ -471,15 +447,28 @@ void MainWindow::unlockFromLaunch() {
         return;
     state_.isUnlocking = true;
     scheduleRender();
-    model_.unlock().then(this, [this](bool unlocked) {
+    onUnlockAnswer([this](bool unlocked) {
         // A silent failure means the service is not built yet: one more try, a quarter second later.
         if (!unlocked && !model_.errorMessage()) {
-            QTimer::singleShot(250, Qt::PreciseTimer, this, [this] {
-                model_.unlock().then(this, [this](bool again) { finishUnlock(again); });
-            });
+            QTimer::singleShot(250, Qt::PreciseTimer, this,
+                               [this] { onUnlockAnswer([this](bool again) { finishUnlock(again); }); });
             return;
         }
         finishUnlock(unlocked);
+    });
+}
+
+void MainWindow::onUnlockAnswer(std::function<void(bool)> answer) {
+    // Not then(this, ...): Qt 6.4 asserts when that context is gone before the answer comes, as at a quit
+    // during the prompt. The answer is posted to the GUI thread and dropped once the window is gone.
+    model_.unlock().then([window = QPointer<MainWindow>(this), answer = std::move(answer)](bool unlocked) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, answer, unlocked] {
+                if (window)
+                    answer(unlocked);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -571,25 +560,15 @@ void MainWindow::handleDotenvScanState(const DotenvScanState& scanState) {
 }
 
 void MainWindow::focusSearchField(SearchFocusField field) {
-    const auto focus = [this](SearchFocusField target) {
-        state_.focusedSearchField = target;
-        QLineEdit* edit =
-            target == SearchFocusField::variableFilter ? header_->filterField() : sidebar_->field(target);
-        // One turn later, as the field would take it; a field that is hidden or disabled cannot.
-        QTimer::singleShot(0, edit, [edit] {
-            if (!edit->hasFocus() && edit->isVisible() && edit->isEnabled())
-                edit->setFocus(Qt::ShortcutFocusReason);
-        });
-        scheduleRender();
-    };
+    // The named field takes the focus itself, one turn later.
     if (field != SearchFocusField::allVariableSearch) {
-        focus(field);
+        focus_->setField(field);
         return;
     }
     // The panel has to exist before its field can take the focus.
     state_.isAllVariableSearchPresented = true;
     renderNow();
-    QTimer::singleShot(0, this, [focus] { focus(SearchFocusField::allVariableSearch); });
+    QTimer::singleShot(0, this, [this] { focus_->setField(SearchFocusField::allVariableSearch); });
 }
 
 std::optional<std::size_t> MainWindow::selectedVaultPosition() const {
@@ -696,10 +675,10 @@ void MainWindow::requestDeleteVault(const Uuid& vaultID) {
 std::unique_ptr<QMenu> MainWindow::vaultContextMenu(const Uuid& vaultID) {
     auto menu = std::make_unique<QMenu>(this);
     menu->setObjectName("vaultContextMenu");
-    QAction* rename = menu->addAction(windowstyle::symbol("pencil"), tr("Rename Vault"));
+    QAction* rename = menu->addAction(Symbols::icon("pencil"), tr("Rename Vault"));
     rename->setObjectName("renameVaultAction");
     connect(rename, &QAction::triggered, this, [this, vaultID] { requestRenameVault(vaultID); });
-    QAction* remove = menu->addAction(windowstyle::symbol("trash"), tr("Delete from Quorvel"));
+    QAction* remove = menu->addAction(Symbols::icon("trash"), tr("Delete from Quorvel"));
     remove->setObjectName("deleteVaultAction");
     connect(remove, &QAction::triggered, this, [this, vaultID] { requestDeleteVault(vaultID); });
     return menu;

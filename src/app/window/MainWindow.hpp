@@ -4,6 +4,7 @@
 #include "app/logic/SearchFocusRequest.hpp"
 #include "app/logic/SearchIndex.hpp"
 #include "app/window/WindowState.hpp"
+#include "app/window/WindowStyle.hpp"
 #include "core/support/Date.hpp"
 
 #include <QMainWindow>
@@ -24,6 +25,7 @@ namespace quorvel {
 
 class AppModel;
 class FileDialogs;
+class FocusState;
 class RenameVaultDialog;
 class SheetPresenter;
 class UnlockGate;
@@ -122,12 +124,13 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildFrame();
     void connectModel();
     void appear();
+    void onUnlockAnswer(std::function<void(bool)> answer);
     void finishUnlock(bool unlocked);
     void onSelectedVaultChanged();
     void showCopiedFeedback(const Uuid& variableID);
@@ -139,6 +142,7 @@ private:
     void openDeleteDialog();
     void openRemoveDialog();
     void replaceSlotPage(QStackedWidget* slot, QWidget*& page, std::unique_ptr<QWidget> replacement);
+    void restyle();
     void renderLock();
     void renderWorkspace();
     void renderSidebar();
@@ -165,6 +169,9 @@ private:
     std::vector<std::function<void()>> renderHooks_;
     SheetPresenter* sheets_ = nullptr;
 
+    bool restyling_ = false;
+    windowstyle::ThemedStyles styles_;
+    FocusState* focus_ = nullptr;
     QWidget* root_ = nullptr;
     QSplitter* splitView_ = nullptr;
     QGraphicsBlurEffect* blur_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/window/UnlockGate.hpp"
 
+#include "app/theme/SymbolView.hpp"
 #include "app/window/WindowStyle.hpp"
 
 #include <QGraphicsDropShadowEffect>
@@ -8,9 +9,6 @@
 #include <QVBoxLayout>
 
 namespace quorvel {
-
-using windowstyle::Color;
-using windowstyle::Text;
 
 UnlockGate::UnlockGate(QWidget* parent) : QFrame(parent) {
     setObjectName("unlockGate");
@@ -21,9 +19,8 @@ UnlockGate::UnlockGate(QWidget* parent) : QFrame(parent) {
     layout->setContentsMargins(34, 34, 34, 34);
     layout->setAlignment(Qt::AlignCenter);
 
-    auto symbol = std::make_unique<QLabel>();
+    auto symbol = std::make_unique<SymbolView>("lock.shield", EnvColor::accent, 52);
     symbol->setObjectName("unlockGateSymbol");
-    symbol->setAlignment(Qt::AlignCenter);
     symbol_ = symbol.get();
     layout->addWidget(symbol.release(), 0, Qt::AlignHCenter);
 
@@ -64,21 +61,20 @@ UnlockGate::UnlockGate(QWidget* parent) : QFrame(parent) {
 }
 
 void UnlockGate::restyle() {
-    windowstyle::setSymbol(symbol_, "lock.shield", 52, windowstyle::color(Color::accent));
-    title_->setFont(windowstyle::font(Text::largeTitle, QFont::Bold));
-    line_->setFont(windowstyle::font(Text::body));
+    title_->setFont(windowstyle::font(TextStyle::largeTitle, QFont::Bold));
+    line_->setFont(windowstyle::font(TextStyle::body));
     setStyleSheet(QStringLiteral("#unlockGate { background: %1; border: 1px solid %2; border-radius: 18px; }"
                                  "#unlockGateTitle { color: %3; } #unlockGateLine { color: %4; }"
                                  "#unlockGateButton { background: %5; color: white; border-radius: 6px;"
                                  " padding: 8px 18px; font-weight: 600; }"
                                  "#unlockGateButton:disabled { background: %6; }")
-                      .arg(windowstyle::css(windowstyle::color(Color::panel)),
-                           windowstyle::css(windowstyle::color(Color::separator, 0.65)),
-                           windowstyle::css(windowstyle::color(Color::ink)),
-                           windowstyle::css(windowstyle::color(Color::muted)),
-                           windowstyle::css(windowstyle::color(Color::accent)),
-                           windowstyle::css(windowstyle::color(Color::accent, 0.5))));
-    windowstyle::setSymbol(button_, "touchid");
+                      .arg(windowstyle::css(windowstyle::color(EnvColor::panel)),
+                           windowstyle::css(windowstyle::color(EnvColor::separator, 0.65)),
+                           windowstyle::css(windowstyle::color(EnvColor::ink)),
+                           windowstyle::css(windowstyle::color(EnvColor::muted)),
+                           windowstyle::css(windowstyle::color(EnvColor::accent)),
+                           windowstyle::css(windowstyle::color(EnvColor::accent, 0.5))));
+    Symbols::apply(*button_, "touchid");
 }
 
 void UnlockGate::render(bool isUnlocking) {

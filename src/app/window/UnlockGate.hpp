@@ -7,6 +7,8 @@ class QPushButton;
 
 namespace quorvel {
 
+class SymbolView;
+
 // The lock card over the blurred window until the first unlock: a symbol, the title, one line and the
 // unlock button, which reads "Waiting for Authentication" and is disabled while an unlock runs.
 class UnlockGate : public QFrame {
@@ -15,6 +17,9 @@ class UnlockGate : public QFrame {
 public:
     explicit UnlockGate(QWidget* parent = nullptr);
 
+    // Style sheets hold resolved colours: rebuilt on every appearance change.
+    void restyle();
+
     void render(bool isUnlocking);
     QPushButton* button() const { return button_; }
 
@@ -22,9 +27,7 @@ signals:
     void unlockRequested();
 
 private:
-    void restyle();
-
-    QLabel* symbol_ = nullptr;
+    SymbolView* symbol_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* line_ = nullptr;
     QPushButton* button_ = nullptr;

@@ -17,9 +17,6 @@
 
 namespace quorvel {
 
-using windowstyle::Color;
-using windowstyle::Text;
-
 namespace {
 
 // Paints the four cells: the key after its symbol, the bullets and the copy hint, the tinted scope badge
@@ -79,13 +76,13 @@ private:
     }
 
     static void paintKey(QPainter* painter, QRect area, const QString& key) {
-        const QFont caption = windowstyle::font(Text::caption);
+        const QFont caption = windowstyle::font(TextStyle::caption);
         const int iconSize = QFontMetrics(caption).height();
         const QRect icon(area.left(), area.center().y() - iconSize / 2, iconSize, iconSize);
-        windowstyle::symbol("key", windowstyle::color(Color::muted)).paint(painter, icon);
+        Symbols::tinted("key", EnvColor::muted).paint(painter, icon);
         area.setLeft(icon.right() + 10);
-        drawElided(painter, area, key, windowstyle::font(Text::body, QFont::Normal, true),
-                   windowstyle::color(Color::ink));
+        drawElided(painter, area, key, windowstyle::font(TextStyle::body, QFont::Normal, true),
+                   windowstyle::color(EnvColor::ink));
     }
 
     void paintValue(QPainter* painter, QRect area, const VariableTableModel::Row& row,
@@ -93,17 +90,17 @@ private:
         const VariableTable::Markers markers = markers_();
         const bool hovered = markers.hovered == row.id;
         const QColor color = option.palette.color(hovered ? QPalette::WindowText : QPalette::PlaceholderText);
-        const QFont mono = windowstyle::font(Text::body, QFont::Normal, true);
+        const QFont mono = windowstyle::font(TextStyle::body, QFont::Normal, true);
         const int maskWidth = std::min(area.width(), QFontMetrics(mono).horizontalAdvance(row.masked));
         drawElided(painter, QRect(area.left(), area.top(), maskWidth, area.height()), row.masked, mono,
                    color);
         if (!hovered)
             return;
         area.setLeft(area.left() + maskWidth + 8);
-        const QFont caption = windowstyle::font(Text::caption, QFont::DemiBold);
+        const QFont caption = windowstyle::font(TextStyle::caption, QFont::DemiBold);
         const int iconSize = QFontMetrics(caption).height();
         const QRect icon(area.left(), area.center().y() - iconSize / 2, iconSize, iconSize);
-        windowstyle::symbol("doc.on.doc", color).paint(painter, icon);
+        Symbols::tinted("doc.on.doc", color).paint(painter, icon);
         area.setLeft(icon.right() + 8);
         const QString hint = markers.copied == row.id
                                  ? VariableTable::tr("%1 copied to clipboard").arg(row.key)
@@ -114,7 +111,7 @@ private:
     static void paintScope(QPainter* painter, const QRect& area, const VariableTableModel::Row& row) {
         if (row.scope.isEmpty())
             return;
-        const QFont font = windowstyle::font(Text::caption, QFont::DemiBold, true);
+        const QFont font = windowstyle::font(TextStyle::caption, QFont::DemiBold, true);
         const QFontMetrics metrics(font);
         const int width = std::min(area.width(), metrics.horizontalAdvance(row.scope) + 16);
         const int height = metrics.height() + 8;
@@ -129,7 +126,7 @@ private:
 
     static void paintSecondary(QPainter* painter, const QRect& area, const QString& text,
                                const QStyleOptionViewItem& option) {
-        drawElided(painter, area, text, windowstyle::font(Text::body),
+        drawElided(painter, area, text, windowstyle::font(TextStyle::body),
                    option.palette.color(QPalette::PlaceholderText));
     }
 
@@ -183,12 +180,8 @@ VariableTable::VariableTable(Clock now, std::function<Markers()> markers, QWidge
     layout->addWidget(footer.release());
     setLayout(layout.release());
 
-    footer_->setFont(windowstyle::font(Text::caption));
-    footer_->setStyleSheet(QStringLiteral("#variableCountLabel { color: %1; background: %2; }")
-                               .arg(windowstyle::css(windowstyle::color(Color::muted)),
-                                    windowstyle::css(windowstyle::color(Color::panel))));
-    view_->setStyleSheet(QStringLiteral("QTableView#variableTable { background: %1; }")
-                             .arg(windowstyle::css(windowstyle::color(Color::tableFill))));
+    footer_->setFont(windowstyle::font(TextStyle::caption));
+    restyle();
 
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -250,6 +243,14 @@ void VariableTable::select(const std::optional<Uuid>& id) {
         selection->clear();
     }
     selecting_ = false;
+}
+
+void VariableTable::restyle() {
+    footer_->setStyleSheet(QStringLiteral("#variableCountLabel { color: %1; background: %2; }")
+                               .arg(windowstyle::css(windowstyle::color(EnvColor::muted)),
+                                    windowstyle::css(windowstyle::color(EnvColor::panel))));
+    view_->setStyleSheet(QStringLiteral("QTableView#variableTable { background: %1; }")
+                             .arg(windowstyle::css(windowstyle::color(EnvColor::tableFill))));
 }
 
 void VariableTable::repaintMarkers() {

@@ -35,6 +35,7 @@ public:
     // Selects the row of that id without reporting it; no row when it is not shown.
     void select(const std::optional<Uuid>& id);
     void repaintMarkers();
+    void restyle();
 
     QTableView* view() const { return view_; }
     VariableTableModel* model() const { return model_; }

@@ -1,5 +1,7 @@
 #include "app/window/VaultHeader.hpp"
 
+#include "app/theme/SymbolView.hpp"
+#include "app/theme/TransparentSearchTextField.hpp"
 #include "app/window/WindowStyle.hpp"
 
 #include <QHBoxLayout>
@@ -12,10 +14,7 @@
 
 namespace quorvel {
 
-using windowstyle::Color;
-using windowstyle::Text;
-
-VaultHeader::VaultHeader(QWidget* parent) : QWidget(parent) {
+VaultHeader::VaultHeader(FocusState& focus, QWidget* parent) : QWidget(parent) {
     setObjectName("vaultHeader");
     auto layout = std::make_unique<QHBoxLayout>();
     layout->setSpacing(14);
@@ -31,8 +30,10 @@ VaultHeader::VaultHeader(QWidget* parent) : QWidget(parent) {
     auto title = std::make_unique<QLabel>();
     title->setObjectName("vaultTitleLabel");
     title->setTextFormat(Qt::PlainText);
-    title->setFont(windowstyle::font(Text::title2, QFont::DemiBold));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(Color::ink))));
+    title->setFont(windowstyle::font(TextStyle::title2, QFont::DemiBold));
+    styles_.sheet(title.get(), [] {
+        return QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(EnvColor::ink)));
+    });
     title->setMinimumWidth(1);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title_ = title.get();
@@ -42,15 +43,16 @@ VaultHeader::VaultHeader(QWidget* parent) : QWidget(parent) {
     auto path = std::make_unique<QLabel>();
     path->setObjectName("vaultPathLabel");
     path->setTextFormat(Qt::PlainText);
-    path->setFont(windowstyle::font(Text::caption));
-    path->setStyleSheet(QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(Color::muted))));
+    path->setFont(windowstyle::font(TextStyle::caption));
+    styles_.sheet(path.get(), [] {
+        return QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(EnvColor::muted)));
+    });
     path->setMinimumWidth(1);
     path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     path_ = path.get();
     pathRow->addWidget(path.release(), 1);
-    auto pathSymbol = std::make_unique<QLabel>();
+    auto pathSymbol = std::make_unique<SymbolView>("doc.on.doc", EnvColor::muted, 12);
     pathSymbol->setObjectName("vaultPathSymbol");
-    windowstyle::setSymbol(pathSymbol.get(), "doc.on.doc", 12, windowstyle::color(Color::muted));
     pathSymbol_ = pathSymbol.get();
     pathRow->addWidget(pathSymbol.release());
     pathRow->addStretch(0);
@@ -61,30 +63,29 @@ VaultHeader::VaultHeader(QWidget* parent) : QWidget(parent) {
     auto filterBox = std::make_unique<QFrame>();
     filterBox->setObjectName("variableFilterBox");
     filterBox->setFixedWidth(260);
-    filterBox->setStyleSheet(
-        QStringLiteral("#variableFilterBox { background: %1; border: 1px solid %2; border-radius: 6px; }")
-            .arg(windowstyle::css(windowstyle::color(Color::canvas)),
-                 windowstyle::css(windowstyle::color(Color::separator, 0.7))));
+    styles_.sheet(filterBox.get(), [] {
+        return QStringLiteral(
+                   "#variableFilterBox { background: %1; border: 1px solid %2; border-radius: 6px; }")
+            .arg(windowstyle::css(windowstyle::color(EnvColor::canvas)),
+                 windowstyle::css(windowstyle::color(EnvColor::separator, 0.7)));
+    });
     auto filterLayout = std::make_unique<QHBoxLayout>();
     filterLayout->setSpacing(8);
     filterLayout->setContentsMargins(10, 7, 10, 7);
-    auto magnifier = std::make_unique<QLabel>();
-    windowstyle::setSymbol(magnifier.get(), "magnifyingglass", 16, windowstyle::color(Color::muted));
-    filterLayout->addWidget(magnifier.release());
-    auto filter = std::make_unique<QLineEdit>();
+    filterLayout->addWidget(std::make_unique<SymbolView>("magnifyingglass", EnvColor::muted, 16).release());
+    auto filter = std::make_unique<TransparentSearchTextField>(SearchFocusField::variableFilter, focus);
     filter->setObjectName("variableFilterField");
-    filter->setPlaceholderText(tr("Filter variables..."));
-    filter->setFrame(false);
-    filter->setStyleSheet("QLineEdit { background: transparent; border: none; }");
+    filter->setPlaceholder(tr("Filter variables..."));
     filter_ = filter.get();
     filterLayout->addWidget(filter.release(), 1);
     auto hint =
         std::make_unique<QLabel>(QKeySequence(Qt::CTRL | Qt::Key_L).toString(QKeySequence::NativeText));
     hint->setObjectName("variableFilterHint");
     hint->setTextFormat(Qt::PlainText);
-    hint->setFont(windowstyle::font(Text::caption));
-    hint->setStyleSheet(
-        QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(Color::muted, 0.65))));
+    hint->setFont(windowstyle::font(TextStyle::caption));
+    styles_.sheet(hint.get(), [] {
+        return QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(EnvColor::muted, 0.65)));
+    });
     hint_ = hint.get();
     filterLayout->addWidget(hint.release());
     filterBox->setLayout(filterLayout.release());
@@ -95,7 +96,7 @@ VaultHeader::VaultHeader(QWidget* parent) : QWidget(parent) {
         button->setObjectName(objectName);
         button->setToolTip(help);
         button->setAccessibleName(help);
-        windowstyle::setSymbol(button.get(), symbol);
+        Symbols::apply(*button.get(), symbol);
         QToolButton* raw = button.get();
         layout->addWidget(button.release());
         return raw;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/window/WindowStyle.hpp"
+
 #include <QWidget>
 #include <string>
 
@@ -8,6 +10,8 @@ class QLineEdit;
 class QToolButton;
 
 namespace quorvel {
+
+class FocusState;
 
 // The second bar: the shown vault's name and folder, the variable filter and the two buttons that enter
 // edit mode.
@@ -23,8 +27,9 @@ public:
         bool hasSelectedVariable = false;
     };
 
-    explicit VaultHeader(QWidget* parent = nullptr);
+    explicit VaultHeader(FocusState& focus, QWidget* parent = nullptr);
     void render(const Inputs& inputs);
+    void restyle() { styles_.apply(); }
     QLineEdit* filterField() const { return filter_; }
     void setFilterHint(const QString& hint);
 
@@ -39,9 +44,10 @@ protected:
 private:
     void elide();
 
+    windowstyle::ThemedStyles styles_;
     QLabel* title_ = nullptr;
     QLabel* path_ = nullptr;
-    QLabel* pathSymbol_ = nullptr;
+    QWidget* pathSymbol_ = nullptr;
     QLineEdit* filter_ = nullptr;
     QLabel* hint_ = nullptr;
     QToolButton* add_ = nullptr;

@@ -1,5 +1,7 @@
 #include "app/window/VaultSidebar.hpp"
 
+#include "app/theme/SymbolView.hpp"
+#include "app/theme/TransparentSearchTextField.hpp"
 #include "app/window/WindowStyle.hpp"
 
 #include <QHBoxLayout>
@@ -15,9 +17,6 @@
 #include <QVBoxLayout>
 
 namespace quorvel {
-
-using windowstyle::Color;
-using windowstyle::Text;
 
 namespace {
 
@@ -39,17 +38,17 @@ public:
             area.adjust(0, 3, 0, -3);
             QPainterPath card;
             card.addRoundedRect(area, 6, 6);
-            painter->fillPath(card, windowstyle::color(Color::panel));
+            painter->fillPath(card, windowstyle::color(EnvColor::panel));
             area.adjust(8, 7, -8, -7);
         } else {
             if (option.state & QStyle::State_Selected) {
                 QPainterPath selected;
                 selected.addRoundedRect(area.adjusted(2, 1, -2, -1), 8, 8);
-                painter->fillPath(selected, windowstyle::color(Color::accent, 0.16));
+                painter->fillPath(selected, windowstyle::color(EnvColor::accent, 0.16));
             } else if (option.state & QStyle::State_MouseOver) {
                 QPainterPath hover;
                 hover.addRoundedRect(area.adjusted(2, 1, -2, -1), 8, 8);
-                painter->fillPath(hover, windowstyle::color(Color::separator, 0.35));
+                painter->fillPath(hover, windowstyle::color(EnvColor::separator, 0.35));
             }
             area.adjust(8, 8, -8, -8);
         }
@@ -57,33 +56,33 @@ public:
             const QRect badge(area.left(), area.center().y() - 17, 34, 34);
             QPainterPath shape;
             shape.addRoundedRect(badge, 9, 9);
-            const QColor tint = windowstyle::color(row->badge->tint);
             painter->fillPath(shape, windowstyle::color(row->badge->tint, 0.13));
-            windowstyle::symbol(row->badge->symbol, tint).paint(painter, badge.adjusted(7, 7, -7, -7));
+            Symbols::tinted(row->badge->symbol, windowstyle::tint(row->badge->tint))
+                .paint(painter, badge.adjusted(7, 7, -7, -7));
             area.setLeft(badge.right() + 13);
         }
         if (row->pinned) {
-            const int size = QFontMetrics(windowstyle::font(Text::caption)).height();
+            const int size = QFontMetrics(windowstyle::font(TextStyle::caption)).height();
             const QRect pin(area.right() - size, area.center().y() - size / 2, size, size);
-            windowstyle::symbol("pin.fill", windowstyle::color(Color::accent)).paint(painter, pin);
+            Symbols::tinted("pin.fill", EnvColor::accent).paint(painter, pin);
             area.setRight(pin.left() - 8);
         }
-        const QFont first = hits_ ? windowstyle::font(Text::caption, QFont::DemiBold, true)
-                                  : windowstyle::font(Text::headline);
-        const QFont second = windowstyle::font(Text::caption);
+        const QFont first = hits_ ? windowstyle::font(TextStyle::caption, QFont::DemiBold, true)
+                                  : windowstyle::font(TextStyle::headline);
+        const QFont second = windowstyle::font(TextStyle::caption);
         const QFontMetrics firstMetrics(first);
         const QFontMetrics secondMetrics(second);
         const int spacing = hits_ ? 3 : 4;
         const int height = firstMetrics.height() + spacing + secondMetrics.height();
         int top = area.center().y() - height / 2;
         painter->setFont(first);
-        painter->setPen(windowstyle::color(Color::ink));
+        painter->setPen(windowstyle::color(EnvColor::ink));
         painter->drawText(QRect(area.left(), top, area.width(), firstMetrics.height()),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           firstMetrics.elidedText(row->firstLine, Qt::ElideRight, area.width()));
         top += firstMetrics.height() + spacing;
         painter->setFont(second);
-        painter->setPen(windowstyle::color(Color::muted));
+        painter->setPen(windowstyle::color(EnvColor::muted));
         painter->drawText(QRect(area.left(), top, area.width(), secondMetrics.height()),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           secondMetrics.elidedText(row->secondLine, Qt::ElideMiddle, area.width()));
@@ -91,8 +90,9 @@ public:
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        const int lines = QFontMetrics(windowstyle::font(hits_ ? Text::caption : Text::headline)).height() +
-                          QFontMetrics(windowstyle::font(Text::caption)).height();
+        const int lines =
+            QFontMetrics(windowstyle::font(hits_ ? TextStyle::caption : TextStyle::headline)).height() +
+            QFontMetrics(windowstyle::font(TextStyle::caption)).height();
         return hits_ ? QSize(100, lines + 3 + 14 + 6) : QSize(100, std::max(34, lines + 4) + 16);
     }
 
@@ -100,42 +100,42 @@ private:
     bool hits_;
 };
 
-std::unique_ptr<QLineEdit> searchField(const char* objectName, const QString& placeholder) {
-    auto field = std::make_unique<QLineEdit>();
+std::unique_ptr<TransparentSearchTextField> searchField(const char* objectName, const QString& placeholder,
+                                                        SearchFocusField focusField, FocusState& focus) {
+    auto field = std::make_unique<TransparentSearchTextField>(focusField, focus);
     field->setObjectName(objectName);
-    field->setPlaceholderText(placeholder);
-    field->setFrame(false);
-    field->setClearButtonEnabled(false);
-    field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    field->setMinimumWidth(40);
-    field->setStyleSheet("QLineEdit { background: transparent; border: none; }");
+    field->setPlaceholder(placeholder);
     return field;
 }
 
-std::unique_ptr<QLabel> symbolLabel(std::string_view symbol) {
-    auto label = std::make_unique<QLabel>();
-    windowstyle::setSymbol(label.get(), symbol, 16, windowstyle::color(Color::muted));
-    return label;
+std::unique_ptr<SymbolView> symbolLabel(std::string_view symbol) {
+    return std::make_unique<SymbolView>(symbol, EnvColor::muted, 16);
 }
 
-std::unique_ptr<QLabel> hintLabel(const char* objectName, const QString& text) {
+// A caption in the muted colour; hints are fainter than counts.
+std::unique_ptr<QLabel> captionLabel(windowstyle::ThemedStyles& styles, const char* objectName,
+                                     const QString& text, qreal opacity) {
     auto label = std::make_unique<QLabel>(text);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(windowstyle::font(Text::caption));
-    label->setStyleSheet(
-        QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(Color::muted, 0.65))));
+    label->setFont(windowstyle::font(TextStyle::caption));
+    styles.sheet(label.get(), [opacity] {
+        return QStringLiteral("color: %1;")
+            .arg(windowstyle::css(windowstyle::color(EnvColor::muted, opacity)));
+    });
     return label;
 }
 
 // A rounded row holding a search field, filled and outlined as the Part gives it.
-std::unique_ptr<QFrame> fieldRow(const char* objectName, int spacing, int vertical, Color fill,
-                                 qreal outline) {
+std::unique_ptr<QFrame> fieldRow(windowstyle::ThemedStyles& styles, const char* objectName, int spacing,
+                                 int vertical, EnvColor fill, qreal outline) {
     auto row = std::make_unique<QFrame>();
     row->setObjectName(objectName);
-    row->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
-                           .arg(QString::fromLatin1(objectName), windowstyle::css(windowstyle::color(fill)),
-                                windowstyle::css(windowstyle::color(Color::separator, outline))));
+    styles.sheet(row.get(), [name = QString::fromLatin1(objectName), fill, outline] {
+        return QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
+            .arg(name, windowstyle::css(windowstyle::color(fill)),
+                 windowstyle::css(windowstyle::color(EnvColor::separator, outline)));
+    });
     auto layout = std::make_unique<QHBoxLayout>();
     layout->setSpacing(spacing);
     layout->setContentsMargins(10, vertical, 10, vertical);
@@ -143,13 +143,10 @@ std::unique_ptr<QFrame> fieldRow(const char* objectName, int spacing, int vertic
     return row;
 }
 
-std::unique_ptr<QLabel> sectionHeader(const char* objectName, const QString& title) {
-    auto header = std::make_unique<QLabel>(title);
-    header->setObjectName(objectName);
-    header->setTextFormat(Qt::PlainText);
-    header->setFont(windowstyle::font(Text::caption, QFont::DemiBold));
-    header->setStyleSheet(
-        QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(Color::muted))));
+std::unique_ptr<QLabel> sectionHeader(windowstyle::ThemedStyles& styles, const char* objectName,
+                                      const QString& title) {
+    auto header = captionLabel(styles, objectName, title, 1.0);
+    header->setFont(windowstyle::font(TextStyle::caption, QFont::DemiBold));
     header->setContentsMargins(14, 6, 14, 2);
     return header;
 }
@@ -183,13 +180,10 @@ void setTextIfDifferent(QLabel* label, const QString& text) {
 
 } // namespace
 
-VaultSidebar::VaultSidebar(QWidget* parent) : QWidget(parent) {
+VaultSidebar::VaultSidebar(FocusState& focus, QWidget* parent) : QWidget(parent) {
     setObjectName("vaultList");
     setMinimumWidth(260);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, windowstyle::color(Color::sidebar));
-    setPalette(palette);
+    styles_.fill(this, EnvColor::sidebar);
 
     auto layout = std::make_unique<QVBoxLayout>();
     layout->setContentsMargins(0, 0, 0, 0);
@@ -198,18 +192,20 @@ VaultSidebar::VaultSidebar(QWidget* parent) : QWidget(parent) {
     auto title = std::make_unique<QLabel>(tr("Quorvel"));
     title->setObjectName("sidebarTitle");
     title->setTextFormat(Qt::PlainText);
-    title->setFont(windowstyle::font(Text::title3, QFont::Bold));
+    title->setFont(windowstyle::font(TextStyle::title3, QFont::Bold));
     title->setContentsMargins(16, 14, 16, 0);
     layout->addWidget(title.release());
 
     // The vault search row.
-    auto searchRow = fieldRow("vaultSearchRow", 8, 8, Color::panel, 0.7);
-    auto vaultSearch = searchField("vaultSearchField", tr("Search vaults..."));
+    auto searchRow = fieldRow(styles_, "vaultSearchRow", 8, 8, EnvColor::panel, 0.7);
+    auto vaultSearch =
+        searchField("vaultSearchField", tr("Search vaults..."), SearchFocusField::vaultSearch, focus);
     vaultSearch_ = vaultSearch.get();
     searchRow->layout()->addWidget(symbolLabel("magnifyingglass").release());
     searchRow->layout()->addWidget(vaultSearch.release());
     auto vaultSearchHint =
-        hintLabel("vaultSearchHint", QKeySequence(Qt::CTRL | Qt::Key_F).toString(QKeySequence::NativeText));
+        captionLabel(styles_, "vaultSearchHint",
+                     QKeySequence(Qt::CTRL | Qt::Key_F).toString(QKeySequence::NativeText), 0.65);
     vaultSearchHint_ = vaultSearchHint.get();
     searchRow->layout()->addWidget(vaultSearchHint.release());
     auto searchHolder = std::make_unique<QVBoxLayout>();
@@ -223,40 +219,44 @@ VaultSidebar::VaultSidebar(QWidget* parent) : QWidget(parent) {
     auto sectionLayout = std::make_unique<QVBoxLayout>();
     sectionLayout->setContentsMargins(0, 0, 0, 0);
     sectionLayout->setSpacing(0);
-    sectionLayout->addWidget(sectionHeader("allVariableSectionHeader", tr("Search Variables")).release());
+    sectionLayout->addWidget(
+        sectionHeader(styles_, "allVariableSectionHeader", tr("Search Variables")).release());
     auto panel = std::make_unique<QVBoxLayout>();
     panel->setContentsMargins(14, 8, 14, 12);
     panel->setSpacing(9);
 
-    auto queryRow = fieldRow("allVariableQueryRow", 8, 8, Color::canvas, 0.7);
-    auto query = searchField("allVariableSearchField", tr("Search variable names..."));
+    auto queryRow = fieldRow(styles_, "allVariableQueryRow", 8, 8, EnvColor::canvas, 0.7);
+    auto query = searchField("allVariableSearchField", tr("Search variable names..."),
+                             SearchFocusField::allVariableSearch, focus);
     allVariableSearch_ = query.get();
     auto clear = std::make_unique<QToolButton>();
     clear->setObjectName("allVariableClearButton");
     clear->setAutoRaise(true);
     clear->setToolTip(tr("Clear all-variable search"));
     clear->setAccessibleName(tr("Clear all-variable search"));
-    windowstyle::setSymbol(clear.get(), "xmark.circle.fill", windowstyle::color(Color::muted));
+    Symbols::apply(*clear.get(), "xmark.circle.fill", EnvColor::muted);
     clear_ = clear.get();
     queryRow->layout()->addWidget(symbolLabel("magnifyingglass").release());
     queryRow->layout()->addWidget(query.release());
     auto allVariableSearchHint =
-        hintLabel("allVariableSearchHint",
-                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F).toString(QKeySequence::NativeText));
+        captionLabel(styles_, "allVariableSearchHint",
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F).toString(QKeySequence::NativeText), 0.65);
     allVariableSearchHint_ = allVariableSearchHint.get();
     queryRow->layout()->addWidget(allVariableSearchHint.release());
     queryRow->layout()->addWidget(clear.release());
     panel->addWidget(queryRow.release());
 
-    auto includeRow = fieldRow("allVariableIncludeRow", 6, 7, Color::canvas, 0.55);
-    auto include = searchField("allVariableIncludeField", tr("Include vaults"));
+    auto includeRow = fieldRow(styles_, "allVariableIncludeRow", 6, 7, EnvColor::canvas, 0.55);
+    auto include = searchField("allVariableIncludeField", tr("Include vaults"),
+                               SearchFocusField::allVariableIncludeVaults, focus);
     include_ = include.get();
     includeRow->layout()->addWidget(symbolLabel("line.3.horizontal.decrease.circle").release());
     includeRow->layout()->addWidget(include.release());
     panel->addWidget(includeRow.release());
 
-    auto excludeRow = fieldRow("allVariableExcludeRow", 6, 7, Color::canvas, 0.55);
-    auto exclude = searchField("allVariableExcludeField", tr("Exclude vaults"));
+    auto excludeRow = fieldRow(styles_, "allVariableExcludeRow", 6, 7, EnvColor::canvas, 0.55);
+    auto exclude = searchField("allVariableExcludeField", tr("Exclude vaults"),
+                               SearchFocusField::allVariableExcludeVaults, focus);
     exclude_ = exclude.get();
     excludeRow->layout()->addWidget(symbolLabel("minus.circle").release());
     excludeRow->layout()->addWidget(exclude.release());
@@ -266,11 +266,8 @@ VaultSidebar::VaultSidebar(QWidget* parent) : QWidget(parent) {
     counts->setObjectName("allVariableCounts");
     auto countsLayout = std::make_unique<QHBoxLayout>();
     countsLayout->setContentsMargins(0, 0, 0, 0);
-    auto resultCount = hintLabel("allVariableResultCount", {});
-    auto vaultCount = hintLabel("allVariableVaultCount", {});
-    for (QLabel* label : {resultCount.get(), vaultCount.get()})
-        label->setStyleSheet(
-            QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(Color::muted))));
+    auto resultCount = captionLabel(styles_, "allVariableResultCount", {}, 1.0);
+    auto vaultCount = captionLabel(styles_, "allVariableVaultCount", {}, 1.0);
     resultCount_ = resultCount.get();
     vaultCount_ = vaultCount.get();
     countsLayout->addWidget(resultCount.release());
@@ -280,9 +277,7 @@ VaultSidebar::VaultSidebar(QWidget* parent) : QWidget(parent) {
     counts_ = counts.get();
     panel->addWidget(counts.release());
 
-    auto noResults = hintLabel("allVariableNoResults", tr("No matching variables"));
-    noResults->setStyleSheet(
-        QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(Color::muted))));
+    auto noResults = captionLabel(styles_, "allVariableNoResults", tr("No matching variables"), 1.0);
     noResults_ = noResults.get();
     panel->addWidget(noResults.release());
 
@@ -299,7 +294,7 @@ VaultSidebar::VaultSidebar(QWidget* parent) : QWidget(parent) {
     layout->addWidget(section.release());
 
     // The vault list.
-    layout->addWidget(sectionHeader("vaultsHeader", tr("Vaults")).release());
+    layout->addWidget(sectionHeader(styles_, "vaultsHeader", tr("Vaults")).release());
     auto vaultModel = std::make_unique<VaultListModel>(this);
     vaultModel_ = vaultModel.release();
     auto vaults = listView("vaultListView", vaultModel_, false);
@@ -321,7 +316,7 @@ VaultSidebar::VaultSidebar(QWidget* parent) : QWidget(parent) {
         button->setFlat(true);
         button->setAutoDefault(false);
         button->setStyleSheet("QPushButton { text-align: left; padding: 4px 6px; border: none; }");
-        windowstyle::setSymbol(button.get(), symbol);
+        Symbols::apply(*button.get(), symbol);
         QPushButton* raw = button.get();
         bottom->addWidget(button.release());
         return raw;

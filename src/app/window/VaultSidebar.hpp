@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/logic/SearchFocusRequest.hpp"
+#include "app/logic/SearchFocusField.hpp"
 #include "app/window/VaultListModel.hpp"
+#include "app/window/WindowStyle.hpp"
 #include "core/support/Uuid.hpp"
 
 #include <QWidget>
@@ -16,6 +17,8 @@ class QPushButton;
 class QToolButton;
 
 namespace quorvel {
+
+class FocusState;
 
 // The sidebar: the vault search, the "Search Variables" section, the vault list with its context menu and
 // the two project buttons. It shows what render() is given and reports every user edit and action; the
@@ -39,9 +42,10 @@ public:
         std::optional<Uuid> selectedVaultID;
     };
 
-    explicit VaultSidebar(QWidget* parent = nullptr);
+    explicit VaultSidebar(FocusState& focus, QWidget* parent = nullptr);
 
     void render(const Inputs& inputs);
+    void restyle() { styles_.apply(); }
     // The field for a focus request; null for the fields that live elsewhere.
     QLineEdit* field(SearchFocusField field) const;
     QListView* vaultList() const { return vaults_; }
@@ -62,8 +66,7 @@ signals:
     void uploadProjectRequested();
 
 private:
-    void restyle();
-
+    windowstyle::ThemedStyles styles_;
     QLineEdit* vaultSearch_ = nullptr;
     QLabel* vaultSearchHint_ = nullptr;
     QLabel* allVariableSearchHint_ = nullptr;

@@ -20,7 +20,7 @@ WindowToolbar::WindowToolbar(QWidget* parent) : QWidget(parent) {
         made->setObjectName(objectName);
         made->setAutoDefault(false);
         made->setFlat(flat);
-        windowstyle::setSymbol(made.get(), symbol);
+        Symbols::apply(*made.get(), symbol);
         QPushButton* raw = made.get();
         layout->addWidget(made.release());
         return raw;
@@ -39,7 +39,7 @@ WindowToolbar::WindowToolbar(QWidget* parent) : QWidget(parent) {
     toggle->setAutoRaise(true);
     toggle->setToolTip(tr("Toggle inspector"));
     toggle->setAccessibleName(tr("Toggle inspector"));
-    windowstyle::setSymbol(toggle.get(), "ellipsis.circle");
+    Symbols::apply(*toggle.get(), "ellipsis.circle");
     inspectorToggle_ = toggle.get();
     layout->addWidget(toggle.release());
     setLayout(layout.release());
@@ -56,7 +56,7 @@ void WindowToolbar::render(const Inputs& inputs) {
     const QString title = inputs.isUnlocked ? tr("Lock") : tr("Unlock");
     if (lock_->text() != title) {
         lock_->setText(title);
-        windowstyle::setSymbol(lock_, inputs.isUnlocked ? "lock.open.fill" : "lock.fill");
+        Symbols::apply(*lock_, inputs.isUnlocked ? "lock.open.fill" : "lock.fill");
     }
     // Once unlocked nothing can lock the window again, so the button stops offering it.
     lock_->setEnabled(!inputs.isUnlocking && !inputs.isUnlocked);

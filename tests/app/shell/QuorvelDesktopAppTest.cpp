@@ -3,7 +3,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/auth/QtPamConversation.hpp"
 #include "app/shell/MenuCommands.hpp"
-#include "app/window/ContentView.hpp"
+#include "app/window/MainWindow.hpp"
 #include "core/auth/DeviceAuthError.hpp"
 #include "core/auth/SecretText.hpp"
 #include "core/dotenv/DotenvScanCancelled.hpp"
@@ -69,7 +69,7 @@ TEST_F(DesktopApp, OpensOneWindowLoadsOnceAndCarriesTheIcon) {
     EXPECT_EQ(app->model().status(), "Ready");
     int windows = 0;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qobject_cast<ContentView*>(widget))
+        if (qobject_cast<MainWindow*>(widget))
             ++windows;
     EXPECT_EQ(windows, 1);
     EXPECT_TRUE(app->window().isVisible());
@@ -113,9 +113,13 @@ TEST_F(DesktopApp, ReloadIsEnabledOnlyWhenUnlockedAndIdleAndImportWorksWhileLock
     action("importDotenvAction")->trigger();
     EXPECT_TRUE(app->model().presentImporter());
 
+    // The window's own launch unlock prompts as well: answer every prompt until this one is done.
     auto unlocked = app->model().unlock();
-    ASSERT_TRUE(spinUntil([&] { return app->conversation().currentDialog() != nullptr; }));
-    app->conversation().currentDialog()->answer("secret");
+    ASSERT_TRUE(spinUntil([&] {
+        if (auto* dialog = app->conversation().currentDialog())
+            dialog->answer("secret");
+        return unlocked.isFinished();
+    }));
     EXPECT_TRUE(await(unlocked));
     EXPECT_TRUE(reload->isEnabled());
 

@@ -1,0 +1,448 @@
+#include "app/support/Screenshots.hpp"
+#include "app/window/RenameVaultDialog.hpp"
+#include "app/window/VariableTable.hpp"
+#include "app/window/VariableTableModel.hpp"
+#include "app/window/VaultListModel.hpp"
+#include "app/window/WindowTestSupport.hpp"
+#include "core/auth/DeviceAuthError.hpp"
+
+#include <QAction>
+#include <QGraphicsBlurEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <fstream>
+
+namespace quorvel::testing {
+namespace {
+
+const std::vector<std::string> seededValues = {"alpha-secret-1", "alpha-secret-2", "beta-secret-1"};
+
+void expectNoValueAnywhere(QWidget& root) {
+    for (const QString& text : visibleTexts(root))
+        for (const std::string& value : seededValues)
+            EXPECT_FALSE(text.contains(QString::fromStdString(value)))
+                << "a value shows in: " << text.toStdString();
+}
+
+class MainWindowTest : public WindowFixture {
+protected:
+    QTableView* table() const { return find<QTableView>("variableTable"); }
+    QString cell(int row, int column) const { return table()->model()->index(row, column).data().toString(); }
+    void clickCell(int row, int column) {
+        const QRect rect = table()->visualRect(table()->model()->index(row, column));
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rect.center());
+        settle();
+    }
+    void type(const char* field, const QString& text) {
+        auto* edit = find<QLineEdit>(field);
+        edit->setFocus();
+        edit->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(edit, text);
+        settle();
+    }
+    void trigger(QMenu& menu, const char* action) {
+        for (QAction* candidate : menu.actions())
+            if (candidate->objectName() == QLatin1String(action))
+                candidate->trigger();
+        settle();
+    }
+};
+
+TEST_F(MainWindowTest, TheLockGateHoldsTheWholeSplitViewUntilTheFirstUnlock) {
+    seed();
+    prompt->holdPrompts();
+    open();
+    ASSERT_TRUE(spinUntil([&] { return window->windowState().isUnlocking; }));
+    prompt->waitForPrompts(1);
+    settle();
+
+    auto* split = find<QSplitter>("splitView");
+    EXPECT_FALSE(split->isEnabled());
+    auto* blur = qobject_cast<QGraphicsBlurEffect*>(split->graphicsEffect());
+    ASSERT_NE(blur, nullptr);
+    EXPECT_EQ(blur->blurRadius(), 10);
+    auto* gate = find<QWidget>("unlockGate");
+    EXPECT_TRUE(gate->isVisible());
+    auto* gateButton = find<QPushButton>("unlockGateButton");
+    EXPECT_EQ(gateButton->text(), "Waiting for Authentication");
+    EXPECT_FALSE(gateButton->isEnabled());
+    // The status line lies outside the disabled split view.
+    EXPECT_EQ(find<QLabel>("statusLabel")->text(), "Ready");
+    expectNoValueAnywhere(*window);
+    saveScreenshot(*window, "main-window-locked");
+
+    // A second request while one runs starts nothing.
+    window->unlockFromLaunch();
+    settle();
+    EXPECT_EQ(prompt->prompts().size(), 1u);
+
+    prompt->release();
+    ASSERT_TRUE(waitUntilUnlocked());
+    EXPECT_TRUE(split->isEnabled());
+    EXPECT_EQ(split->graphicsEffect(), nullptr);
+    EXPECT_FALSE(gate->isVisible());
+    auto* lock = find<QPushButton>("lockButton");
+    EXPECT_EQ(lock->text(), "Lock");
+    EXPECT_EQ(lock->property("symbol").toString(), "lock.open.fill");
+    EXPECT_FALSE(lock->isEnabled());
+    EXPECT_EQ(find<QLabel>("statusLabel")->text(), "Unlocked with device authentication");
+    // Unlocked, the values are in the model's state, but every view still shows them masked only.
+    ASSERT_NE(variableNamed(model->selectedVault(), "API_KEY"), nullptr);
+    EXPECT_EQ(variableNamed(model->selectedVault(), "API_KEY")->value, "alpha-secret-1");
+    expectNoValueAnywhere(*window);
+
+    // The window never locks again, whatever comes later.
+    window->onApplicationStateChanged(Qt::ApplicationInactive);
+    window->onApplicationStateChanged(Qt::ApplicationActive);
+    settle();
+    EXPECT_FALSE(gate->isVisible());
+}
+
+TEST_F(MainWindowTest, ARefusedUnlockShowsTheAlertAndLeavesTheGateReadyForAnotherTry) {
+    seed();
+    prompt->refuseWith(std::make_exception_ptr(DeviceAuthError(DeviceAuthError::Code::userCancel)));
+    open();
+    ASSERT_TRUE(spinUntil([&] { return window->errorAlert() != nullptr; }));
+    settle();
+    EXPECT_EQ(window->errorAlert()->text(), "Authentication was cancelled.");
+    EXPECT_EQ(window->errorAlert()->windowTitle(), "Quorvel");
+    EXPECT_EQ(window->errorAlert()->textFormat(), Qt::PlainText);
+    // A failure with a message is not retried.
+    EXPECT_EQ(prompt->prompts().size(), 1u);
+    EXPECT_FALSE(window->windowState().isUnlocking);
+    EXPECT_FALSE(window->windowState().isUnlocked);
+    auto* gateButton = find<QPushButton>("unlockGateButton");
+    EXPECT_EQ(gateButton->text(), "Unlock Secure Vault");
+    EXPECT_TRUE(gateButton->isEnabled());
+
+    window->errorAlert()->button(QMessageBox::Ok)->click();
+    settle();
+    EXPECT_FALSE(model->errorMessage().has_value());
+    EXPECT_EQ(window->errorAlert(), nullptr);
+
+    prompt->approve();
+    gateButton->click();
+    ASSERT_TRUE(waitUntilUnlocked());
+    EXPECT_FALSE(find<QWidget>("unlockGate")->isVisible());
+}
+
+TEST_F(MainWindowTest, TheTableShowsMaskedRowsFiltersByKeyOrScopeAndCopiesAValueWithOneClick) {
+    const Seeded ids = seed();
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    ASSERT_EQ(table()->model()->rowCount(), 2);
+    EXPECT_EQ(cell(0, 0), "API_KEY");
+    EXPECT_EQ(cell(0, 1), QString(14, QChar(0x2022)));
+    EXPECT_EQ(cell(0, 2), "project");
+    EXPECT_EQ(cell(0, 3), "now");
+    EXPECT_EQ(table()->model()->index(0, 1).data(Qt::ToolTipRole).toString(), QString(14, QChar(0x2022)));
+    EXPECT_EQ(find<QLabel>("variableCountLabel")->text(), "2 variables");
+    EXPECT_EQ(find<QLabel>("vaultTitleLabel")->text(), "alpha");
+    EXPECT_EQ(window->windowTitle(), "alpha");
+
+    type("variableFilterField", " DB ");
+    ASSERT_EQ(table()->model()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 0), "DB_URL");
+    EXPECT_EQ(find<QLabel>("variableCountLabel")->text(), "1 variables");
+    type("variableFilterField", "secret");
+    EXPECT_EQ(table()->model()->rowCount(), 0) << "values are never searched";
+    type("variableFilterField", "   ");
+    EXPECT_EQ(table()->model()->rowCount(), 2);
+
+    clickCell(1, VariableTableModel::valueColumn);
+    EXPECT_EQ(model->selectedVariableID(), ids.alphaSecond);
+    ASSERT_FALSE(clipboard->copies.empty());
+    EXPECT_EQ(clipboard->copies.back(), (RecordingClipboard::Copy{"alpha-secret-2", true}));
+    EXPECT_EQ(model->status(), "Copied DB_URL to clipboard");
+    EXPECT_EQ(window->windowState().copiedVariableValueID, ids.alphaSecond);
+    EXPECT_EQ(window->windowState().editValue, "alpha-secret-2");
+    ASSERT_TRUE(
+        spinUntil([&] { return !window->windowState().copiedVariableValueID; }, std::chrono::seconds(3)));
+
+    // A click elsewhere in a row selects it and copies nothing.
+    const std::size_t copies = clipboard->copies.size();
+    clickCell(0, VariableTableModel::keyColumn);
+    EXPECT_EQ(model->selectedVariableID(), ids.alphaFirst);
+    EXPECT_EQ(clipboard->copies.size(), copies);
+}
+
+TEST_F(MainWindowTest, ARefreshKeepsTheSelectionAndAFilterNeverClearsIt) {
+    const Seeded ids = seed();
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    clickCell(1, VariableTableModel::keyColumn);
+    ASSERT_EQ(model->selectedVariableID(), ids.alphaSecond);
+
+    await(model->reload("Reloaded from Keychain"));
+    settle();
+    EXPECT_EQ(model->selectedVariableID(), ids.alphaSecond);
+    EXPECT_EQ(table()->selectionModel()->currentIndex().row(), 1);
+
+    type("variableFilterField", "API");
+    EXPECT_EQ(table()->model()->rowCount(), 1);
+    EXPECT_EQ(model->selectedVariableID(), ids.alphaSecond) << "a hidden row stays selected";
+    type("variableFilterField", "");
+    EXPECT_EQ(table()->selectionModel()->currentIndex().row(), 1);
+}
+
+TEST_F(MainWindowTest, ChoosingAVaultSelectsItsFirstVariableAndEmptiesTheExportSelection) {
+    const Seeded ids = seed();
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    window->prepareExportPicker();
+    EXPECT_EQ(window->windowState().selectedExportVariableIDs.size(), 2u);
+
+    auto* vaults = find<QListView>("vaultListView");
+    ASSERT_EQ(vaults->model()->rowCount(), 2);
+    EXPECT_EQ(vaults->model()->index(1, 0).data().toString(), "beta");
+    QTest::mouseClick(vaults->viewport(), Qt::LeftButton, {},
+                      vaults->visualRect(vaults->model()->index(1, 0)).center());
+    settle();
+    EXPECT_EQ(model->selectedVaultID(), ids.beta);
+    EXPECT_EQ(model->selectedVariableID(), ids.betaFirst);
+    EXPECT_TRUE(window->windowState().selectedExportVariableIDs.empty());
+    EXPECT_EQ(cell(0, 0), "TOKEN");
+    EXPECT_EQ(window->windowState().editKey, "TOKEN");
+    EXPECT_TRUE(vaults->model()->index(1, 0).data(VaultListModel::pinnedRole).toBool());
+    EXPECT_FALSE(vaults->model()->index(0, 0).data(VaultListModel::pinnedRole).toBool());
+
+    type("vaultSearchField", "  BET ");
+    EXPECT_EQ(vaults->model()->rowCount(), 1);
+    type("vaultSearchField", "alpha");
+    EXPECT_EQ(model->selectedVaultID(), ids.beta) << "filtering never changes the selection";
+}
+
+TEST_F(MainWindowTest, TheAllVariableSearchFindsKeysAcrossVaultsAndPicksAHit) {
+    const Seeded ids = seed();
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    auto* section = find<QWidget>("allVariableSection");
+    EXPECT_FALSE(section->isVisible());
+
+    window->windowState().showInspector = false;
+    model->requestSearchFocus(SearchFocusField::allVariableSearch);
+    settle();
+    EXPECT_TRUE(section->isVisible());
+    auto* query = find<QLineEdit>("allVariableSearchField");
+    EXPECT_TRUE(query->hasFocus());
+    EXPECT_FALSE(find<QWidget>("allVariableCounts")->isVisible()) << "no counts for an empty query";
+
+    QTest::keyClicks(query, "_");
+    settle();
+    auto* hits = find<QListView>("allVariableResultsList");
+    ASSERT_EQ(hits->model()->rowCount(), 2);
+    EXPECT_EQ(hits->model()->index(0, 0).data().toString(), "API_KEY");
+    EXPECT_EQ(hits->model()->index(1, 0).data(VaultListModel::secondLineRole).toString(), "alpha");
+    EXPECT_EQ(find<QLabel>("allVariableResultCount")->text(), "2 results");
+    EXPECT_EQ(find<QLabel>("allVariableVaultCount")->text(), "2 vaults");
+
+    type("allVariableExcludeField", "alpha");
+    EXPECT_FALSE(hits->isVisible());
+    EXPECT_TRUE(find<QLabel>("allVariableNoResults")->isVisible());
+    EXPECT_EQ(find<QLabel>("allVariableVaultCount")->text(), "1 vaults");
+    type("allVariableExcludeField", "");
+    type("allVariableSearchField", "token");
+    saveScreenshot(*window, "main-window-search");
+
+    ASSERT_EQ(hits->model()->rowCount(), 1);
+    QTest::mouseClick(hits->viewport(), Qt::LeftButton, {},
+                      hits->visualRect(hits->model()->index(0, 0)).center());
+    settle();
+    EXPECT_EQ(model->selectedVaultID(), ids.beta);
+    EXPECT_EQ(model->selectedVariableID(), ids.betaFirst);
+    EXPECT_TRUE(window->windowState().showInspector);
+    EXPECT_EQ(window->windowState().editKey, "TOKEN");
+    EXPECT_EQ(window->windowState().allVariableSearchText, "token") << "the panel keeps its query";
+
+    find<QToolButton>("allVariableClearButton")->click();
+    settle();
+    EXPECT_FALSE(section->isVisible());
+    EXPECT_TRUE(window->windowState().allVariableSearchText.empty());
+    EXPECT_FALSE(window->windowState().focusedSearchField.has_value());
+}
+
+TEST_F(MainWindowTest, RenameAndDeleteDialogsActOnlyOnTheirConfirmingButtons) {
+    const Seeded ids = seed();
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+
+    std::unique_ptr<QMenu> menu = window->vaultContextMenu(ids.beta);
+    trigger(*menu, "renameVaultAction");
+    EXPECT_EQ(model->selectedVaultID(), ids.beta);
+    RenameVaultDialog* rename = window->renameVaultDialog();
+    ASSERT_NE(rename, nullptr);
+    EXPECT_TRUE(rename->isVisible());
+    EXPECT_EQ(rename->nameField()->text(), "beta");
+    rename->nameField()->selectAll();
+    QTest::keyClicks(rename->nameField(), "   ");
+    settle();
+    EXPECT_FALSE(rename->renameButton()->isEnabled());
+    QTest::keyClicks(rename->nameField(), "Beta Two ");
+    settle();
+    ASSERT_TRUE(rename->renameButton()->isEnabled());
+    rename->renameButton()->click();
+    settle();
+    EXPECT_EQ(window->renameVaultDialog(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return vault(ids.beta) && vault(ids.beta)->name == "Beta Two"; }));
+
+    menu = window->vaultContextMenu(ids.beta);
+    trigger(*menu, "deleteVaultAction");
+    QMessageBox* remove = window->deleteVaultDialog();
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->windowTitle(), "Delete Vault");
+    EXPECT_EQ(remove->text(),
+              "This removes the vault from your Quorvel config. It does not delete the project "
+              "folder or dotenv file.");
+    EXPECT_EQ(remove->defaultButton()->text(), "Cancel") << "Return must not delete";
+    QTest::keyClick(remove, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(window->deleteVaultDialog(), nullptr);
+    EXPECT_NE(vault(ids.beta), nullptr);
+
+    menu = window->vaultContextMenu(ids.beta);
+    trigger(*menu, "deleteVaultAction");
+    window->deleteVaultDialog()->findChild<QPushButton*>("deleteVaultDialogConfirmButton")->click();
+    settle();
+    EXPECT_EQ(window->deleteVaultDialog(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return vault(ids.beta) == nullptr; }));
+    EXPECT_EQ(find<QListView>("vaultListView")->model()->rowCount(), 1);
+}
+
+TEST_F(MainWindowTest, RemoveVariableNamesTheTrackedFileOnlyWhenThereIsOne) {
+    const Seeded ids = seed();
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    const EnvVariable* first = variableNamed(model->selectedVault(), "API_KEY");
+    ASSERT_NE(first, nullptr);
+    window->windowState().variablePendingDelete = *first;
+    window->renderNow();
+    QMessageBox* dialog = window->removeVariableDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), "This removes the selected key from Quorvel.");
+    auto* confirm = dialog->findChild<QPushButton*>("removeVariableDialogConfirmButton");
+    EXPECT_EQ(confirm->text(), "Remove from Vault");
+    confirm->click();
+    settle();
+    EXPECT_EQ(window->removeVariableDialog(), nullptr);
+    EXPECT_FALSE(window->windowState().variablePendingDelete.has_value());
+    ASSERT_TRUE(spinUntil([&] { return variableNamed(vault(ids.alpha), "API_KEY") == nullptr; }));
+    EXPECT_EQ(model->status(), "Removed API_KEY");
+}
+
+TEST_F(MainWindowTest, TheReloadAfterActivationRunsOnlyUnderItsGuardsAndIsDroppedOtherwise) {
+    seed();
+    prompt->holdPrompts();
+    open();
+    // Leaving while locked records nothing.
+    window->onApplicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(window->windowState().shouldReloadAfterActivation);
+    prompt->release();
+    ASSERT_TRUE(waitUntilUnlocked());
+
+    window->onApplicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(window->windowState().shouldReloadAfterActivation);
+    window->onApplicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(spinUntil([&] { return model->status() == "Reloaded after app activation"; }));
+    EXPECT_FALSE(window->windowState().shouldReloadAfterActivation);
+
+    // While the edit controls are open the reload is dropped, and does not come later either.
+    model->copyToClipboard("x", "marker");
+    window->windowState().showEditControls = true;
+    window->onApplicationStateChanged(Qt::ApplicationHidden);
+    window->onApplicationStateChanged(Qt::ApplicationActive);
+    settle();
+    EXPECT_EQ(model->status(), "Copied marker to clipboard");
+    EXPECT_FALSE(window->canReloadFromKeychain());
+    EXPECT_FALSE(find<QPushButton>("reloadButton")->isEnabled());
+    window->windowState().showEditControls = false;
+    window->onApplicationStateChanged(Qt::ApplicationActive);
+    settle();
+    EXPECT_EQ(model->status(), "Copied marker to clipboard");
+
+    // The importer open blocks it too.
+    model->setPresentImporter(true);
+    window->onApplicationStateChanged(Qt::ApplicationInactive);
+    window->onApplicationStateChanged(Qt::ApplicationActive);
+    settle();
+    EXPECT_EQ(model->status(), "Copied marker to clipboard");
+    ASSERT_EQ(dialogs->requests.size(), 1u);
+    dialogs->answer(std::nullopt);
+    settle();
+    EXPECT_FALSE(model->presentImporter());
+    EXPECT_TRUE(find<QPushButton>("reloadButton")->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheImporterWorksWhileLockedAndImportsTheChosenFile) {
+    seed();
+    prompt->holdPrompts();
+    open();
+    model->setPresentImporter(true);
+    settle();
+    ASSERT_EQ(dialogs->requests.size(), 1u);
+    EXPECT_FALSE(dialogs->requests.front().folder);
+    const std::filesystem::path file = dir / "import.env";
+    { std::ofstream(file) << "IMPORTED_KEY=imported-value\n"; }
+    prompt->release();
+    ASSERT_TRUE(waitUntilUnlocked());
+    dialogs->answer(file);
+    ASSERT_TRUE(spinUntil([&] { return variableNamed(model->selectedVault(), "IMPORTED_KEY") != nullptr; }));
+    EXPECT_FALSE(model->presentImporter());
+}
+
+TEST_F(MainWindowTest, OutsideTextStaysPlainAndLongTextDoesNotWidenTheWindow) {
+    auto approving = std::make_shared<ScriptedAuthenticator>();
+    const std::string name = "<b>bold</b> &amp; \u202Eevil " + std::string(400, 'x');
+    {
+        VaultService service(store, approving);
+        service.unlock("seed", ApprovalCapability::readSecrets);
+        const Uuid id = service.upsertVault(name, "/home/dev/" + std::string(300, 'p'), std::nullopt).id;
+        service.setVariable(id, "KEY_" + std::string(300, 'K'), "v", "<i>scope</i>");
+    }
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    const int width = window->width();
+    auto* title = find<QLabel>("vaultTitleLabel");
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(title->toolTip().toStdString(), name);
+    EXPECT_EQ(window->windowTitle().toStdString(), name);
+    EXPECT_EQ(find<QListView>("vaultListView")->model()->index(0, 0).data().toString().toStdString(), name);
+    EXPECT_EQ(cell(0, 2), "<i>scope</i>");
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->window() == window.get()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+    EXPECT_EQ(window->width(), width);
+    EXPECT_LE(window->centralWidget()->minimumSizeHint().width(), 1400);
+}
+
+TEST_F(MainWindowTest, TheWelcomeTutorialIsDecidedOnceWhenTheWindowAppears) {
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    EXPECT_TRUE(window->windowState().showTutorial) << "no vaults and never dismissed";
+    window->setHasSeenWelcomeTutorial(true);
+    EXPECT_TRUE(settings->value("hasSeenWelcomeTutorial").toBool());
+}
+
+TEST_F(MainWindowTest, ScreenshotOfTheUnlockedWindow) {
+    seed();
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    QTest::mouseMove(table()->viewport(), table()->visualRect(table()->model()->index(0, 1)).center());
+    settle();
+    saveScreenshot(*window, "main-window-unlocked");
+    expectNoValueAnywhere(*window);
+}
+
+} // namespace
+} // namespace quorvel::testing
