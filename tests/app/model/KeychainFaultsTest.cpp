@@ -21,7 +21,7 @@ public:
     std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
     std::filesystem::path metadataPath = dir / "data" / "vault-metadata.json";
     std::shared_ptr<KeychainStore> keychainStore = std::make_shared<KeychainStore>(
-        keychain, std::string(bundleIdentifier), std::string(keychainAccounts::vaultState), metadataPath);
+        keychain, std::string(bundleIdentifier), std::string(accounts::vaultState), metadataPath);
 
     void SetUp() override {
         // One vault with one secret, stored through the keychain store.
@@ -41,7 +41,7 @@ public:
     KeychainItemQuery item() const {
         KeychainItemQuery query;
         query.service = std::string(bundleIdentifier);
-        query.account = std::string(keychainAccounts::vaultState);
+        query.account = std::string(accounts::vaultState);
         return query;
     }
     std::optional<std::string> storedItem() const {
@@ -119,9 +119,8 @@ using RealKeyring = AppModelFixture;
 TEST_F(RealKeyring, NoSecretServiceOnTheBusGivesItsSentenceWithoutHanging) {
     ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "no-bus").string());
     auto keychain = std::make_shared<SecretServiceKeychain>();
-    auto store =
-        std::make_shared<KeychainStore>(keychain, std::string(bundleIdentifier),
-                                        std::string(keychainAccounts::vaultState), dir / "metadata.json");
+    auto store = std::make_shared<KeychainStore>(keychain, std::string(bundleIdentifier),
+                                                 std::string(accounts::vaultState), dir / "metadata.json");
     auto deps = dependencies();
     auto prompt = this->prompt;
     deps.makeService = [store, prompt] { return std::make_shared<VaultService>(store, prompt); };
