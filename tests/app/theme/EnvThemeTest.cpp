@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <array>
@@ -166,6 +167,18 @@ TEST(ApplicationTheme, ThePlatformPaletteDecidesWithoutAPortal) {
     EXPECT_EQ(theme.watcher().appearance(), Appearance::light);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               EnvTheme::color(EnvColor::canvas, Appearance::light));
+}
+
+TEST(ApplicationTheme, ADarkPlatformPaletteTurnsTheThemeDark) {
+    ApplicationTheme theme;
+    ASSERT_EQ(theme.watcher().appearance(), Appearance::light);
+    // What Qt hands the style when the desktop's own palette changes, here to a dark one.
+    QPalette platform(QColor(60, 60, 60), QColor(42, 46, 50));
+    QApplication::style()->polish(platform);
+    EXPECT_EQ(theme.watcher().appearance(), Appearance::dark);
+    // The style hands back the theme's palette in place of the platform's.
+    EXPECT_EQ(platform.color(QPalette::Window), EnvTheme::color(EnvColor::canvas, Appearance::dark));
+    EXPECT_EQ(platform.color(QPalette::Text), EnvTheme::color(EnvColor::ink, Appearance::dark));
 }
 
 // The divider's pixel over a known background: the separator at half opacity.
