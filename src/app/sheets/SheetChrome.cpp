@@ -17,6 +17,7 @@ using sheetStyle::Font;
 
 QLabel* symbolLabel(QWidget* parent, std::string_view symbol, const QColor& tint, int size) {
     auto* label = makeOwned<QLabel>(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setPixmap(sheetStyle::symbol(symbol, tint).pixmap(size, size));
     label->setAlignment(Qt::AlignCenter);
     sheetStyle::setSymbol(label, symbol);
