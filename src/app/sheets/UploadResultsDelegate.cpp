@@ -252,8 +252,8 @@ void UploadResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         painter->drawRoundedRect(capsule, capsule.height() / 2.0, capsule.height() / 2.0);
         painter->setFont(capsuleFont);
         painter->setPen(muted);
-        painter->drawText(capsule.adjusted(8, 0, -8, 0), Qt::AlignCenter,
-                          capsuleMetrics.elidedText(fileName, Qt::ElideMiddle, capsuleWidth - 16));
+        painter->drawText(capsule.adjusted(6, 0, -6, 0), Qt::AlignCenter,
+                          capsuleMetrics.elidedText(fileName, Qt::ElideMiddle, capsuleWidth - 12));
         const int scopeWidth = std::min(capsuleMetrics.horizontalAdvance(scope), content.width() / 4);
         const QRect scopeRect(capsule.left() - 10 - scopeWidth, content.top(), scopeWidth, content.height());
         painter->drawText(scopeRect, Qt::AlignRight | Qt::AlignVCenter,
