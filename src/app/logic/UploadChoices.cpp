@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <unordered_map>
 
 namespace quorvel {
@@ -68,44 +69,89 @@ std::string projectDisplayName(std::string_view projectPath) {
 
 namespace {
 
+// Each distinct text's place in the file manager's order; texts that collate the same share a place.
+std::unordered_map<std::string, std::size_t> fileManagerRanks(std::vector<std::string> texts) {
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    std::stable_sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
+        return text::compareInFileManagerOrder(a, b) < 0;
+    });
+    std::unordered_map<std::string, std::size_t> ranks;
+    std::size_t rank = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0 && text::compareInFileManagerOrder(texts[i - 1], texts[i]) < 0)
+            ++rank;
+        ranks.emplace(texts[i], rank);
+    }
+    return ranks;
+}
+
+// Inside one run of collation-equal keys: the members whose keys are equal as text sort by `field`,
+// in the slots they already hold.
+template <typename Field>
+void sortEqualKeysInRun(std::vector<UploadVariableChoice>& choices, std::size_t begin, std::size_t end,
+                        Field field, const std::unordered_map<std::string, std::size_t>& fieldRanks) {
+    const auto byField = [&](const UploadVariableChoice& a, const UploadVariableChoice& b) {
+        return fieldRanks.at(field(a)) < fieldRanks.at(field(b));
+    };
+    const auto first = choices.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto last = choices.begin() + static_cast<std::ptrdiff_t>(end);
+    if (std::all_of(first, last, [&](const auto& c) { return c.key == first->key; })) {
+        std::stable_sort(first, last, byField);
+        return;
+    }
+    std::map<std::string, std::vector<std::size_t>> slotsByKey;
+    for (std::size_t i = begin; i < end; ++i)
+        slotsByKey[text::toNfc(choices[i].key)].push_back(i);
+    for (const auto& entry : slotsByKey) {
+        const auto& slots = entry.second;
+        if (slots.size() < 2)
+            continue;
+        std::vector<UploadVariableChoice> members;
+        members.reserve(slots.size());
+        for (const auto slot : slots)
+            members.push_back(std::move(choices[slot]));
+        std::stable_sort(members.begin(), members.end(), byField);
+        for (std::size_t k = 0; k < slots.size(); ++k)
+            choices[slots[k]] = std::move(members[k]);
+    }
+}
+
 // The orders of the lists compare keys by collation alone; a second field decides only between keys
 // that are equal as text. Sorting by such a rule in one pass is no strict weak order once case variants
 // and equal keys mix, so it runs in two: a stable sort by key, then, inside each run of collation-equal
 // keys, a stable sort of the members with textually equal keys, in the slots they already hold.
 template <typename Field> void sortByKeyThen(std::vector<UploadVariableChoice>& choices, Field field) {
-    std::stable_sort(choices.begin(), choices.end(), [](const auto& a, const auto& b) {
-        return text::compareInFileManagerOrder(a.key, b.key) < 0;
-    });
+    // Each distinct text is collated once; the sorts then compare ranks.
+    std::vector<std::string> keys;
+    std::vector<std::string> fields;
+    keys.reserve(choices.size());
+    fields.reserve(choices.size());
+    for (const auto& choice : choices) {
+        keys.push_back(choice.key);
+        fields.push_back(field(choice));
+    }
+    const auto rankOf = fileManagerRanks(std::move(keys));
+    const auto fieldRanks = fileManagerRanks(std::move(fields));
+    std::vector<std::pair<std::size_t, std::size_t>> order; // rank, position
+    order.reserve(choices.size());
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        order.emplace_back(rankOf.at(choices[i].key), i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<UploadVariableChoice> sorted;
+    sorted.reserve(choices.size());
+    for (const auto& entry : order)
+        sorted.push_back(std::move(choices[entry.second]));
+    choices = std::move(sorted);
+
     std::size_t runStart = 0;
-    while (runStart < choices.size()) {
+    while (runStart < order.size()) {
         std::size_t runEnd = runStart + 1;
-        while (runEnd < choices.size() &&
-               text::compareInFileManagerOrder(choices[runStart].key, choices[runEnd].key) == 0)
+        while (runEnd < order.size() && order[runEnd].first == order[runStart].first)
             ++runEnd;
-        if (runEnd - runStart > 1) {
-            std::vector<bool> done(runEnd - runStart, false);
-            for (std::size_t i = runStart; i < runEnd; ++i) {
-                if (done[i - runStart])
-                    continue;
-                std::vector<std::size_t> slots;
-                for (std::size_t j = i; j < runEnd; ++j)
-                    if (!done[j - runStart] && text::canonicallyEqual(choices[i].key, choices[j].key)) {
-                        slots.push_back(j);
-                        done[j - runStart] = true;
-                    }
-                if (slots.size() < 2)
-                    continue;
-                std::vector<UploadVariableChoice> members;
-                members.reserve(slots.size());
-                for (const auto slot : slots)
-                    members.push_back(std::move(choices[slot]));
-                std::stable_sort(members.begin(), members.end(), [&](const auto& a, const auto& b) {
-                    return text::compareInFileManagerOrder(field(a), field(b)) < 0;
-                });
-                for (std::size_t k = 0; k < slots.size(); ++k)
-                    choices[slots[k]] = std::move(members[k]);
-            }
-        }
+        if (runEnd - runStart > 1)
+            sortEqualKeysInRun(choices, runStart, runEnd, field, fieldRanks);
         runStart = runEnd;
     }
 }
