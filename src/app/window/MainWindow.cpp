@@ -1,6 +1,8 @@
 #include "app/window/MainWindow.hpp"
 
 #include "app/model/AppModel.hpp"
+#include "app/sheets/ActivityPanelWidget.hpp"
+#include "app/sheets/SheetPresenter.hpp"
 #include "app/theme/EnvDivider.hpp"
 #include "app/theme/FocusState.hpp"
 #include "app/window/FileDialogs.hpp"
@@ -109,6 +111,9 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     buildFrame();
     connectModel();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChanged);
+    // The sheets follow the window's flags in every render; the activity panel heads the inspector.
+    sheets_ = std::make_unique<SheetPresenter>(*this).release();
+    static_cast<QScrollArea*>(inspector_)->setWidget(sheets_->makeActivityPanel(inspector_));
     renderNow();
 }
 

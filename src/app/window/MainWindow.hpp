@@ -27,6 +27,7 @@ class AppModel;
 class FileDialogs;
 class FocusState;
 class RenameVaultDialog;
+class SheetPresenter;
 class UnlockGate;
 class VariableTable;
 class VaultHeader;
@@ -112,6 +113,8 @@ public:
     QMessageBox* deleteVaultDialog() const { return deleteDialog_; }
     QMessageBox* removeVariableDialog() const { return removeDialog_; }
 
+    // The sheets and the activity panel.
+    SheetPresenter& sheets() const { return *sheets_; }
     VaultSidebar* sidebar() const { return sidebar_; }
     VariableTable* variableTable() const { return table_; }
 
@@ -164,6 +167,7 @@ private:
     bool renderQueued_ = false;
     bool importerOpen_ = false;
     std::vector<std::function<void()>> renderHooks_;
+    SheetPresenter* sheets_ = nullptr;
 
     bool restyling_ = false;
     windowstyle::ThemedStyles styles_;

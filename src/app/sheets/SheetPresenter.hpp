@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace quorvel {
+
+class ActivityPanelWidget;
+class AppModel;
+class CreateProjectDialog;
+class ExportVariablesDialog;
+class MainWindow;
+class UploadExistingProjectDialog;
+class WelcomeTutorialDialog;
+
+// Presents the window's sheets and answers them. Each sheet is open exactly while its flag in the window's
+// state is set: a render pass opens a fresh one, or closes it, and pushes the window's values into it.
+// Sheets never see the model and never close themselves: each way out clears the flag and closes the sheet
+// first, and only then starts the model's operation, so a failure shows in the window's alert.
+class SheetPresenter : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SheetPresenter(MainWindow& window);
+    ~SheetPresenter() override;
+
+    // The activity panel for the inspector, kept up to date from the model.
+    ActivityPanelWidget* makeActivityPanel(QWidget* parent);
+
+    // The open sheets, for tests; null while closed.
+    WelcomeTutorialDialog* tutorial() const;
+    CreateProjectDialog* createProjectSheet() const;
+    UploadExistingProjectDialog* uploadSheet() const;
+    ExportVariablesDialog* exportSheet() const;
+
+    // The welcome tutorial's three start actions: it closes now, the next step opens after the pause.
+    void startFirstRunFolderScan();
+    void startFirstRunProjectUpload();
+    void startFirstRunProjectCreate();
+    // The pause between closing the tutorial and opening the chosen sheet.
+    static constexpr int firstRunDelayMilliseconds = 150;
+
+private:
+    void sync();
+    void syncTutorial();
+    void syncCreateProject();
+    void syncUploadProject();
+    void syncExportPicker();
+
+    void closeTutorial();
+    void startFirstRun(void (SheetPresenter::*opener)());
+    void openCreateProject();
+    void openUploadProject();
+    void openUploadProjectAndChooseFolder();
+
+    void closeCreateProject();
+    void chooseNewProjectParentFolder();
+    void createProject();
+
+    void closeUploadProject();
+    void chooseExistingProjectFolder();
+    void refreshExistingProjectDetection();
+    void cancelUpload();
+    void uploadExistingProject();
+
+    void closeExportPicker();
+    void exportSelectedVariables();
+
+    MainWindow& window_;
+    AppModel& model_;
+
+    QPointer<WelcomeTutorialDialog> tutorial_;
+    QPointer<CreateProjectDialog> create_;
+    QPointer<UploadExistingProjectDialog> upload_;
+    QPointer<ExportVariablesDialog> export_;
+};
+
+} // namespace quorvel

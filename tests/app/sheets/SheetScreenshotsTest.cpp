@@ -1,0 +1,142 @@
+#include "app/logic/DateText.hpp"
+#include "app/logic/ExportSelection.hpp"
+#include "app/logic/UploadChoices.hpp"
+#include "app/sheets/ActivityPanelWidget.hpp"
+#include "app/sheets/CreateProjectDialog.hpp"
+#include "app/sheets/ExportVariablesDialog.hpp"
+#include "app/sheets/UploadExistingProjectDialog.hpp"
+#include "app/sheets/WelcomeTutorialDialog.hpp"
+#include "app/support/Screenshots.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+#include <unicode/timezone.h>
+
+namespace quorvel {
+namespace {
+
+// The sheets draw their colours when they are built, so each appearance gets a sheet of its own.
+void shoot(const QString& name, const std::function<std::unique_ptr<QWidget>()>& build) {
+    const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "no screenshot folder";
+    QDir().mkpath(folder);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const ScopedAppearance forced(appearance);
+        auto widget = build();
+        widget->show();
+        QApplication::processEvents();
+        const QString file =
+            QDir(folder).filePath(name + (appearance == Appearance::dark ? "-dark.png" : "-light.png"));
+        EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
+    }
+}
+
+EnvVariable variable(const std::string& key, const std::string& scope = "project") {
+    return {Uuid::random(), key, "fake-value", scope, makeUtcDate(2026, 1, 5)};
+}
+
+std::vector<DetectedDotenvFile> foundFiles() {
+    return {
+        DetectedDotenvFile(".env", "/home/dev/Code/shop/.env", "/home/dev/Code/shop",
+                           {variable("STRIPE_KEY"), variable("DATABASE_URL"), variable("API_TOKEN")}),
+        DetectedDotenvFile(".env.local", "/home/dev/Code/shop/.env.local", "/home/dev/Code/shop",
+                           {variable("API_TOKEN", "local")}),
+        DetectedDotenvFile(".env", "/home/dev/Code/clients/northwind/services/billing-api/.env",
+                           "/home/dev/Code/clients/northwind/services/billing-api",
+                           {variable("SMTP_PASSWORD"), variable("S3_BUCKET")}),
+    };
+}
+
+UploadInputs uploadInputs(DotenvScanState state, bool withResults) {
+    UploadInputs inputs{"shop", "/home/dev/Code", {}, {}, std::move(state)};
+    if (withResults) {
+        inputs.choices = makeChoices(foundFiles());
+        inputs.selection = selectAll(inputs.choices);
+        inputs.selection.erase(inputs.choices[1].id);
+    }
+    return inputs;
+}
+
+TEST(SheetScreenshots, EverySheetInItsMainStates) {
+    shoot("sheet-welcome", [] { return std::make_unique<WelcomeTutorialDialog>(nullptr); });
+    shoot("sheet-create-project", [] {
+        auto sheet = std::make_unique<CreateProjectDialog>(nullptr);
+        sheet->setInputs({"shop", "/home/dev/Documents"});
+        return sheet;
+    });
+    shoot("sheet-export", [] {
+        EnvVault vault{Uuid::random(),
+                       "shop",
+                       "/home/dev/Code/shop",
+                       ".env",
+                       {variable("STRIPE_KEY"), variable("DATABASE_URL"), variable("API_TOKEN", "local"),
+                        variable("SENTRY_DSN")},
+                       makeUtcDate(2026, 1, 5)};
+        auto sheet = std::make_unique<ExportVariablesDialog>(nullptr);
+        sheet->setInputs(
+            {exportProjection(vault), {vault.variables[0].id, vault.variables[1].id, vault.variables[3].id}});
+        return sheet;
+    });
+    shoot("sheet-upload-idle", [] {
+        auto sheet = std::make_unique<UploadExistingProjectDialog>(nullptr);
+        sheet->setInputs(uploadInputs(scanstate::Idle{}, false));
+        return sheet;
+    });
+    shoot("sheet-upload-scanning", [] {
+        auto sheet = std::make_unique<UploadExistingProjectDialog>(nullptr);
+        sheet->setInputs(uploadInputs(
+            scanstate::Scanning{
+                {1250, 7, 2, "/home/dev/Code/clients/northwind/services/billing-api/src/handlers"}},
+            false));
+        return sheet;
+    });
+    shoot("sheet-upload-projects", [] {
+        auto sheet = std::make_unique<UploadExistingProjectDialog>(nullptr);
+        sheet->setInputs(uploadInputs(scanstate::Completed{foundFiles()}, true));
+        return sheet;
+    });
+    shoot("sheet-upload-all-names", [] {
+        auto sheet = std::make_unique<UploadExistingProjectDialog>(nullptr);
+        sheet->setInputs(uploadInputs(scanstate::Completed{foundFiles()}, true));
+        sheet->findChild<QToolButton*>("allNamesModeButton")->click();
+        return sheet;
+    });
+    shoot("panel-activity", [] {
+        auto dates = std::make_shared<const DateText>(
+            icu::Locale("en_US"), std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone("UTC")));
+        auto panel = std::make_unique<ActivityPanelWidget>(nullptr, dates);
+        ApprovalSubject scoped(ApprovalCapability::readSecrets, Uuid::random(),
+                               std::vector<std::string>{"API_TOKEN", "DATABASE_URL"},
+                               ApprovalDestination::file("/home/dev/Code/shop/.env.ci"),
+                               std::string("deploy-bot"), std::string("export"));
+        std::vector<AuthorizationGrant> grants = {
+            AuthorizationGrant(ApprovalCapability::readSecrets, makeUtcDate(2026, 1, 5, 9),
+                               makeUtcDate(2026, 1, 5, 10)),
+            AuthorizationGrant(scoped, makeUtcDate(2026, 1, 5, 9), makeUtcDate(2026, 1, 5, 9, 30)),
+        };
+        using Type = AuditEvent::EventType;
+        std::vector<AuditEvent> events;
+        const std::vector<std::pair<Type, std::string>> happened = {
+            {Type::vaultCreated, "Created vault shop"},
+            {Type::importSecrets, "Imported 4 variables into shop"},
+            {Type::secretUpdated, "Updated STRIPE_KEY"},
+            {Type::exportSecrets, "Exported 3 variables from shop"},
+            {Type::failedAuth, "Authentication failed while exporting"},
+            {Type::secretDeleted, "Removed SENTRY_DSN"},
+        };
+        int minute = 0;
+        for (const auto& [type, summary] : happened)
+            events.push_back({Uuid::random(), type, makeUtcDate(2026, 1, 5, 8, minute += 7), summary, {}});
+        panel->setFixedWidth(360);
+        panel->setInputs({grants, events});
+        return panel;
+    });
+}
+
+} // namespace
+} // namespace quorvel

@@ -1,0 +1,118 @@
+#include "SheetsFixture.hpp"
+#include "app/sheets/CreateProjectDialog.hpp"
+#include "app/sheets/UploadExistingProjectDialog.hpp"
+#include "app/sheets/WelcomeTutorialDialog.hpp"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace quorvel::testing {
+namespace {
+
+class WelcomeTutorial : public SheetsFixture {
+protected:
+    WelcomeTutorial() { settings->setValue("hasSeenWelcomeTutorial", false); }
+};
+
+TEST_F(WelcomeTutorial, ShownOnceWithoutVaultsAndEveryWayOutMarksItSeen) {
+    WelcomeTutorialDialog* tutorial = presenter().tutorial();
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_TRUE(tutorial->isVisible());
+    EXPECT_EQ(tutorial->size(), QSize(620, 540));
+    EXPECT_EQ(tutorial->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(tutorial->parentWidget(), &window());
+    EXPECT_EQ(textOf(tutorial, "sheetTitle"), "Quorvel");
+    const std::vector<std::string> titles = {"Approve folders", "Review scan results", "Add shared API keys"};
+    for (int i = 0; i < 3; ++i) {
+        auto* card = find<QWidget>(tutorial, ("tutorialStep" + std::to_string(i + 1)).c_str());
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->findChildren<QLabel*>().at(1)->text().toStdString(),
+                  titles[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_FALSE(hasSeenWelcomeTutorial());
+
+    // Return means "Later" even while the prominent scan button has the focus.
+    auto* scan = find<QPushButton>(tutorial, "scanFoldersButton");
+    scan->setFocus();
+    QTest::keyClick(scan, Qt::Key_Return);
+    EXPECT_EQ(presenter().tutorial(), nullptr);
+    EXPECT_TRUE(hasSeenWelcomeTutorial());
+    EXPECT_FALSE(state().showTutorial);
+    QTest::qWait(2 * SheetPresenter::firstRunDelayMilliseconds);
+    EXPECT_TRUE(folders->requests.empty());
+    EXPECT_EQ(presenter().uploadSheet(), nullptr);
+
+    // A new window over the same settings, still without a vault, does not show it again.
+    window_.reset();
+    EXPECT_EQ(window().sheets().tutorial(), nullptr);
+}
+
+TEST_F(WelcomeTutorial, EscapeIsNoWayOutAndTheTitleBarCloseMarksItSeen) {
+    WelcomeTutorialDialog* tutorial = presenter().tutorial();
+    ASSERT_NE(tutorial, nullptr);
+    QTest::keyClick(tutorial, Qt::Key_Escape);
+    EXPECT_EQ(presenter().tutorial(), tutorial);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(tutorial, &close);
+    EXPECT_EQ(presenter().tutorial(), nullptr);
+    EXPECT_TRUE(hasSeenWelcomeTutorial());
+}
+
+TEST_F(WelcomeTutorial, NotShownWhenAVaultExists) {
+    seed();
+    EXPECT_EQ(presenter().tutorial(), nullptr);
+    EXPECT_FALSE(hasSeenWelcomeTutorial());
+}
+
+TEST_F(WelcomeTutorial, ScanClosesItThenOpensTheUploadSheetAndTheApprovalPanel) {
+    click(presenter().tutorial(), "scanFoldersButton");
+    EXPECT_EQ(presenter().tutorial(), nullptr);
+    EXPECT_TRUE(hasSeenWelcomeTutorial());
+    EXPECT_EQ(presenter().uploadSheet(), nullptr) << "the next sheet waits until the tutorial has gone";
+
+    ASSERT_TRUE(spinUntil([&] { return presenter().uploadSheet() != nullptr; }));
+    ASSERT_EQ(folders->requests.size(), 1u);
+    const auto& request = folders->requests.front();
+    EXPECT_EQ(request.parent, presenter().uploadSheet());
+    EXPECT_EQ(request.request.startDirectory, (home / "Code").string());
+    EXPECT_EQ(request.request.title.toStdString(), "Approve a folder for Quorvel to scan for .env files.");
+    EXPECT_EQ(request.request.acceptLabel.toStdString(), "Approve Folder");
+
+    // A cancelled panel leaves the sheet as prepared, and no scan starts.
+    folders->answer(std::nullopt);
+    auto* upload = presenter().uploadSheet();
+    EXPECT_EQ(textOf(upload, "projectNameField"), "");
+    EXPECT_EQ(textOf(upload, "projectFolderField"), (home / "Code").string());
+    EXPECT_TRUE(std::holds_alternative<scanstate::Idle>(model->dotenvScanState()));
+    EXPECT_EQ(textOf(upload, "scanStatusLabel"), "Not scanned");
+}
+
+TEST_F(WelcomeTutorial, UploadAndCreateOpenTheirSheetsAfterThePause) {
+    click(presenter().tutorial(), "createProjectButton");
+    EXPECT_EQ(presenter().createProjectSheet(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return presenter().createProjectSheet() != nullptr; }));
+    EXPECT_TRUE(folders->requests.empty());
+    EXPECT_TRUE(hasSeenWelcomeTutorial());
+
+    window_.reset();
+    settings->setValue("hasSeenWelcomeTutorial", false);
+    click(presenter().tutorial(), "uploadProjectButton");
+    ASSERT_TRUE(spinUntil([&] { return presenter().uploadSheet() != nullptr; }));
+    EXPECT_TRUE(folders->requests.empty());
+    EXPECT_TRUE(hasSeenWelcomeTutorial());
+}
+
+TEST_F(WelcomeTutorial, SidebarOpenersNeitherWaitNorMarkTheTutorialSeen) {
+    seed();
+    openFromSidebar("createProjectButton");
+    EXPECT_NE(presenter().createProjectSheet(), nullptr);
+    openFromSidebar("uploadProjectButton");
+    EXPECT_NE(presenter().uploadSheet(), nullptr);
+    EXPECT_FALSE(hasSeenWelcomeTutorial());
+}
+
+} // namespace
+} // namespace quorvel::testing
