@@ -1,5 +1,6 @@
 #include "app/shell/QuorvelDesktopApp.hpp"
 #include "app/shell/SingleInstance.hpp"
+#include "app/theme/ApplicationTheme.hpp"
 #include "core/support/BundleIdentifier.hpp"
 
 #include <QApplication>
@@ -16,6 +17,8 @@ int main(int argc, char* argv[]) {
     QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << "/usr/share/icons");
     if (QIcon::themeName().isEmpty())
         QIcon::setThemeName("breeze");
+    // Fusion with the theme's palette, light or dark as the desktop asks.
+    quorvel::ApplicationTheme theme;
 
     // A second process would run a second service over the same keyring item and save over the first.
     quorvel::SingleInstance instance;

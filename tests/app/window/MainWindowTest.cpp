@@ -113,7 +113,9 @@ TEST_F(MainWindowTest, ARefusedUnlockShowsTheAlertAndLeavesTheGateReadyForAnothe
     seed();
     prompt->refuseWith(std::make_exception_ptr(DeviceAuthError(DeviceAuthError::Code::userCancel)));
     open();
-    ASSERT_TRUE(spinUntil([&] { return window->errorAlert() != nullptr; }));
+    // The alert can show before the unlock's answer reaches the gate.
+    ASSERT_TRUE(
+        spinUntil([&] { return window->errorAlert() != nullptr && !window->windowState().isUnlocking; }));
     settle();
     EXPECT_EQ(window->errorAlert()->text(), "Authentication was cancelled.");
     EXPECT_EQ(window->errorAlert()->windowTitle(), "Quorvel");
