@@ -125,6 +125,8 @@ TEST_F(MainWindowTest, ARefusedUnlockShowsTheAlertAndLeavesTheGateReadyForAnothe
     EXPECT_FALSE(window->windowState().isUnlocking);
     EXPECT_FALSE(window->windowState().isUnlocked);
     auto* gateButton = find<QPushButton>("unlockGateButton");
+    // The gate renders in a queued pass, which a sanitizer build may not have run yet.
+    EXPECT_TRUE(spinUntil([&] { return gateButton->text() == "Unlock Secure Vault"; }));
     EXPECT_EQ(gateButton->text(), "Unlock Secure Vault");
     EXPECT_TRUE(gateButton->isEnabled());
 
