@@ -17,10 +17,10 @@ itimerspec oneShot(std::chrono::nanoseconds duration) {
     using namespace std::chrono;
     // A zero value would disarm the timer; the shortest wait is one nanosecond.
     duration = std::max(duration, nanoseconds(1));
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(duration_cast<seconds>(duration).count());
-    spec.it_value.tv_nsec = static_cast<long>((duration % seconds(1)).count());
-    return spec;
+    itimerspec setting{};
+    setting.it_value.tv_sec = static_cast<time_t>(duration_cast<seconds>(duration).count());
+    setting.it_value.tv_nsec = static_cast<long>((duration % seconds(1)).count());
+    return setting;
 }
 
 } // namespace
@@ -62,8 +62,8 @@ ContinuousTimer::~ContinuousTimer() {
 
 void ContinuousTimer::start(std::chrono::nanoseconds duration) {
     if (usesTimerFd()) {
-        const itimerspec spec = oneShot(duration);
-        timerfd_settime(descriptor_, 0, &spec, nullptr);
+        const itimerspec setting = oneShot(duration);
+        timerfd_settime(descriptor_, 0, &setting, nullptr);
         armed_ = true;
         return;
     }
