@@ -192,11 +192,12 @@ TEST_F(Reload, GuardsEndSilently) {
     prompt->holdPrompts("Store HELD in the system keyring.");
     auto held = model->setVariable("HELD", "v", "project");
     ASSERT_TRUE(model->isWorking());
+    // The set asks on a pool thread; count only once its prompt is waiting.
+    prompt->waitForPrompts(1);
     const auto promptsBefore = prompt->prompts().size();
     const std::string statusBefore = model->status();
     await(model->reload("Reloaded from Keychain"));
-    prompt->waitForPrompts(1);
-    EXPECT_EQ(prompt->prompts().size(), promptsBefore + 1) << "only the held set asked";
+    EXPECT_EQ(prompt->prompts().size(), promptsBefore) << "the reload asked nothing";
     EXPECT_EQ(model->status(), statusBefore);
     prompt->release();
     await(held);
