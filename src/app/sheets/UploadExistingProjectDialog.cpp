@@ -285,7 +285,7 @@ void UploadExistingProjectDialog::render() {
         allNamesMode_->setChecked(mode_ == UploadDetectedViewMode::allNames);
     }
     results_->setChoices(inputs_.choices, mode_);
-    results_->setSelection(inputs_.selection);
+    results_->setTicked(inputs_.selection);
     upload_->setEnabled(canUpload(inputs_.projectName, inputs_.projectPath, inputs_.scanState,
                                   inputs_.choices, inputs_.selection));
 }

@@ -33,7 +33,7 @@ void UploadResultsView::setChoices(const std::vector<UploadVariableChoice>& choi
     model_->setChoices(choices, mode);
 }
 
-void UploadResultsView::setSelection(const std::set<std::string>& selection) {
+void UploadResultsView::setTicked(const std::set<std::string>& selection) {
     model_->setSelection(selection);
 }
 

@@ -21,7 +21,7 @@ public:
     explicit UploadResultsView(QWidget* parent);
 
     void setChoices(const std::vector<UploadVariableChoice>& choices, UploadDetectedViewMode mode);
-    void setSelection(const std::set<std::string>& selection);
+    void setTicked(const std::set<std::string>& selection);
     UploadResultsModel& resultsModel() const { return *model_; }
 
     // Where a row's parts are, in viewport coordinates, for the clicks and for tests.
