@@ -1,6 +1,6 @@
 #include "app/logic/StatusTexts.hpp"
 
-namespace quorvel::statusText {
+namespace quorvel::statuses {
 
 std::string importedFiles(std::size_t variableCount, std::size_t fileCount) {
     return "Imported " + std::to_string(variableCount) + " variables from " + std::to_string(fileCount) +
@@ -36,4 +36,4 @@ std::string exported(std::size_t exportedCount, const std::vector<std::string>& 
     return "Copied .env export to clipboard";
 }
 
-} // namespace quorvel::statusText
+} // namespace quorvel::statuses

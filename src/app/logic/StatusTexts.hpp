@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvel::statusText {
+namespace quorvel::statuses {
 
 // The status line's texts that are built from counts and names. Counts are plain digits, never grouped,
 // and there are no singular forms.
@@ -16,4 +16,4 @@ std::string detectedFiles(std::size_t fileCount);
 std::string exported(std::size_t exportedCount, const std::vector<std::string>& skippedKeys,
                      std::size_t givenKeyCount);
 
-} // namespace quorvel::statusText
+} // namespace quorvel::statuses

@@ -385,7 +385,7 @@ QFuture<void> AppModel::uploadDetectedDotenvFiles(std::string name, std::string 
         std::size_t variableCount = 0;
         for (const auto& file : files)
             variableCount += file.variables.size();
-        status = statusText::importedFiles(variableCount, files.size());
+        status = statuses::importedFiles(variableCount, files.size());
     }
     return perform(
         [trimmedName, trimmedPath, files = std::move(files)](VaultService& service) {
@@ -458,7 +458,7 @@ QFuture<bool> AppModel::importPastedDotenv(std::vector<EnvVariable> variables) {
     keys.reserve(variables.size());
     for (const auto& variable : variables)
         keys.push_back(variable.key);
-    std::string status = statusText::savedPasted(variables.size(), variables.front().key);
+    std::string status = statuses::savedPasted(variables.size(), variables.front().key);
     return perform([vaultID, variables = std::move(variables)](
                        VaultService& service) { service.importVariables(variables, vaultID); },
                    [this, vaultID, keys = std::move(keys), status = std::move(status)](const auto&) {
@@ -537,7 +537,7 @@ QFuture<void> AppModel::exportDotenv(std::optional<std::vector<std::string>> key
     }
     std::sort(skipped.begin(), skipped.end(),
               [](const std::string& a, const std::string& b) { return text::canonicalLess(a, b); });
-    std::string status = statusText::exported(exportable.size(), skipped, everyVariable ? 0 : keys->size());
+    std::string status = statuses::exported(exportable.size(), skipped, everyVariable ? 0 : keys->size());
 
     if (exportable.empty()) {
         // Nothing reaches the service, where an empty key list would mean every variable.
@@ -625,7 +625,7 @@ void AppModel::onScanOutcome(std::uint64_t generation, std::optional<std::vector
     if (files) {
         const std::size_t count = files->size();
         setDotenvScanState(scanstate::Completed{std::move(*files)});
-        setStatus(statusText::detectedFiles(count));
+        setStatus(statuses::detectedFiles(count));
         return;
     }
     try {

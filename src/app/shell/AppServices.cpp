@@ -20,12 +20,12 @@ AppModel::Dependencies productionDependencies(std::shared_ptr<PamConversation> c
         auto authenticator =
             std::make_shared<LocalAuthenticator>(PamDeviceAuthContext::factory(conversation));
         auto store = std::make_shared<KeychainStore>(keychain, std::string(bundleIdentifier),
-                                                     std::string(keychainAccounts::vaultState));
+                                                     std::string(accounts::vaultState));
         return std::make_shared<VaultService>(store, authenticator);
     };
     dependencies.readValidGrants = [keychain](Date at) {
         KeychainAuthorizationGrantStore grants(keychain, std::string(bundleIdentifier),
-                                               std::string(keychainAccounts::authorizationGrants));
+                                               std::string(accounts::authorizationGrants));
         return grants.validGrants(at);
     };
     dependencies.now = currentDate;

@@ -3,10 +3,10 @@
 #include "core/dotenv/DotenvCodec.hpp"
 #include "core/model/QuorvelError.hpp"
 #include "core/model/SecretValueValidator.hpp"
+#include "core/model/TextRequirement.hpp"
 #include "core/service/TrackedSecretWriter.hpp"
 #include "core/support/Paths.hpp"
 #include "core/support/Sha256.hpp"
-#include "core/model/TextRequirement.hpp"
 #include "core/support/Text.hpp"
 
 #include <algorithm>
@@ -159,29 +159,47 @@ std::optional<DotenvFilePatch> makeDotenvFilePatch(FileAccess& files, const EnvV
 } // namespace
 
 // Holds the service's lock for one operation and publishes the state when it ends.
-class VaultService::Hold {
+class QUORVEL_SCOPED_CAPABILITY VaultService::Hold {
 public:
     enum class Secrets { asTheyAre, loaded };
+    // Every changing operation enters through this: it asks for writing with the lock released, then
+    // holds the lock with the protected state loaded.
+    struct WriteAccess {
+        std::string reason;
+    };
 
     // With `loaded`, reads the protected state first if this service has not read it yet.
-    explicit Hold(VaultService& service, Secrets secrets = Secrets::asTheyAre)
-        : service_(service), lock_(service.mutex_) {
-        if (secrets == Secrets::loaded && !service.hasLoadedSecretState_) {
+    explicit Hold(VaultService& service, Secrets secrets = Secrets::asTheyAre) QUORVEL_ACQUIRE(service.mutex_)
+        : service_(service) {
+        enter(secrets);
+    }
+    Hold(VaultService& service, const WriteAccess& access) QUORVEL_ACQUIRE(service.mutex_)
+        : service_(service) {
+        service.authenticate(access.reason, ApprovalSubject(ApprovalCapability::writeSecrets));
+        enter(Secrets::loaded);
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    ~Hold() QUORVEL_RELEASE() {
+        service_.publish();
+        service_.mutex_.unlock();
+    }
+
+private:
+    void enter(Secrets secrets) QUORVEL_ACQUIRE(service_.mutex_) {
+        service_.mutex_.lock();
+        if (secrets == Secrets::loaded && !service_.hasLoadedSecretState_) {
             try {
-                service.reloadSecretState();
+                service_.reloadSecretState();
             } catch (...) {
-                service.publish();
+                service_.publish();
+                service_.mutex_.unlock();
                 throw;
             }
         }
     }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-    ~Hold() { service_.publish(); }
 
-private:
     VaultService& service_;
-    std::unique_lock<std::mutex> lock_;
 };
 
 namespace {
@@ -244,7 +262,7 @@ VaultService::VaultService(std::shared_ptr<SecretStoring> store,
 }
 
 std::shared_ptr<const AppState> VaultService::snapshot() const {
-    std::lock_guard lock(publishedMutex_);
+    const MutexLock lock(publishedMutex_);
     return published_;
 }
 
@@ -254,7 +272,7 @@ bool VaultService::hasLoadedSecretState() const {
 
 void VaultService::publish() {
     auto copy = std::make_shared<const AppState>(state_);
-    std::lock_guard lock(publishedMutex_);
+    const MutexLock lock(publishedMutex_);
     published_ = std::move(copy);
 }
 
@@ -265,11 +283,6 @@ void VaultService::authenticate(const std::string& reason, const ApprovalSubject
         recordFailedAuthentication(reason, std::current_exception());
         throw;
     }
-}
-
-VaultService::Hold VaultService::writeAccess(const std::string& reason) {
-    authenticate(reason, ApprovalSubject(ApprovalCapability::writeSecrets));
-    return Hold(*this, Hold::Secrets::loaded);
 }
 
 void VaultService::unlock(const std::string& reason, ApprovalCapability capability) {
@@ -363,12 +376,12 @@ EnvVault VaultService::upsertVaultWithoutUnlock(const std::string& name, const s
 
 EnvVault VaultService::upsertVault(const std::string& name, const std::string& projectPath,
                                    const std::optional<std::string>& dotenvFileName) {
-    const Hold hold = writeAccess("Create or update a Quorvel vault.");
+    const Hold hold(*this, Hold::WriteAccess{"Create or update a Quorvel vault."});
     return upsertVaultWithoutUnlock(name, projectPath, dotenvFileName);
 }
 
 EnvVault VaultService::createProjectVault(const std::string& name, const std::string& parentDirectory) {
-    const Hold hold = writeAccess("Create a project and Quorvel vault.");
+    const Hold hold(*this, Hold::WriteAccess{"Create a project and Quorvel vault."});
 
     const std::string projectName(text::trimWhitespaceAndNewlines(name));
     if (projectName.empty())
@@ -389,7 +402,7 @@ EnvVault VaultService::createProjectVault(const std::string& name, const std::st
 }
 
 EnvVault VaultService::renameVault(const Uuid& vaultID, const std::string& name) {
-    const Hold hold = writeAccess("Rename a Quorvel vault.");
+    const Hold hold(*this, Hold::WriteAccess{"Rename a Quorvel vault."});
 
     const std::string newName(text::trimWhitespaceAndNewlines(name));
     if (newName.empty())
@@ -403,7 +416,7 @@ EnvVault VaultService::renameVault(const Uuid& vaultID, const std::string& name)
 }
 
 void VaultService::deleteVault(const Uuid& vaultID) {
-    const Hold hold = writeAccess("Delete a Quorvel vault and its stored variables.");
+    const Hold hold(*this, Hold::WriteAccess{"Delete a Quorvel vault and its stored variables."});
 
     const std::size_t index = vaultIndex(vaultID);
     const EnvVault removed = state_.vaults[index];
@@ -455,7 +468,7 @@ void VaultService::importVariablesWithoutUnlock(const std::vector<EnvVariable>& 
 
 void VaultService::importDotenv(const std::string& dotenvText, const Uuid& vaultID,
                                 const std::string& scope) {
-    const Hold hold = writeAccess(std::string(importReason));
+    const Hold hold(*this, Hold::WriteAccess{std::string(importReason)});
     text::requireValidUtf8(dotenvText, "The imported text");
     const auto variables = DotenvCodec::parse(dotenvText, scope);
     validateDotenvVariables(variables);
@@ -463,14 +476,14 @@ void VaultService::importDotenv(const std::string& dotenvText, const Uuid& vault
 }
 
 void VaultService::importVariables(const std::vector<EnvVariable>& variables, const Uuid& vaultID) {
-    const Hold hold = writeAccess(std::string(importReason));
+    const Hold hold(*this, Hold::WriteAccess{std::string(importReason)});
     validateDotenvVariables(variables);
     importVariablesWithoutUnlock(variables, vaultID, std::nullopt, std::nullopt);
 }
 
 void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFile>& detected,
                                              const std::optional<std::string>& rootName) {
-    const Hold hold = writeAccess(std::string(importReason));
+    const Hold hold(*this, Hold::WriteAccess{std::string(importReason)});
     std::size_t keyCount = 0;
     for (const auto& file : detected) {
         validateDotenvVariables(file.variables);
@@ -487,7 +500,7 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
 
 void VaultService::setVariable(const Uuid& vaultID, const std::string& key, const std::string& value,
                                const std::string& scope) {
-    const Hold hold = writeAccess("Store " + key + " in the system keyring.");
+    const Hold hold(*this, Hold::WriteAccess{"Store " + key + " in the system keyring."});
 
     DotenvKeyValidator::validate(key);
     validateValue(key, value);
@@ -505,7 +518,7 @@ void VaultService::setVariable(const Uuid& vaultID, const std::string& key, cons
 
 void VaultService::updateVariable(const Uuid& vaultID, const Uuid& variableID, const std::string& key,
                                   const std::string& value, const std::string& scope) {
-    const Hold hold = writeAccess("Update " + key + " in the system keyring.");
+    const Hold hold(*this, Hold::WriteAccess{"Update " + key + " in the system keyring."});
 
     DotenvKeyValidator::validate(key);
     validateValue(key, value);
@@ -539,8 +552,9 @@ void VaultService::updateVariable(const Uuid& vaultID, const Uuid& variableID, c
 }
 
 void VaultService::deleteVariable(const Uuid& vaultID, const Uuid& variableID) {
-    const Hold hold =
-        writeAccess("Remove an environment variable from the system keyring and its tracked .env file.");
+    const Hold hold(*this,
+                    Hold::WriteAccess{
+                        "Remove an environment variable from the system keyring and its tracked .env file."});
 
     const std::size_t index = vaultIndex(vaultID);
     auto& variables = state_.vaults[index].variables;
@@ -633,7 +647,7 @@ std::string VaultService::exportDotenv(const Uuid& vaultID,
                                        const std::optional<std::string>& requester) {
     std::vector<std::string> keySet;
     {
-        std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         keySet = requestedKeySet(vaultID, keys);
     }
     const std::string reason(exportReason);
@@ -658,7 +672,7 @@ DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const st
     const std::string target = paths::expandTilde(toFile);
     std::vector<std::string> keySet;
     {
-        std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         keySet = requestedKeySet(vaultID, keys);
     }
     const std::string reason = std::string(fileExportReasonStart) + target + ".";

@@ -9,11 +9,11 @@
 #include "core/service/DotenvFileExportReceipt.hpp"
 #include "core/service/FileAccess.hpp"
 #include "core/storage/SecretStoring.hpp"
+#include "core/support/Mutex.hpp"
 
 #include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -71,41 +71,44 @@ private:
     class Hold;
 
     // Asks the authenticator with the lock released; a refusal is recorded and rethrown.
-    void authenticate(const std::string& reason, const ApprovalSubject& subject);
-    // Asks for writing, then holds the lock with the protected state loaded.
-    Hold writeAccess(const std::string& reason);
-    void reloadSecretState();
-    void persist();
-    void persistAuditEvent(const AuditEvent& event);
-    void recordFailedAuthentication(const std::string& reason, const std::exception_ptr& error);
+    void authenticate(const std::string& reason, const ApprovalSubject& subject) QUORVEL_EXCLUDES(mutex_);
+    void reloadSecretState() QUORVEL_REQUIRES(mutex_);
+    void persist() QUORVEL_REQUIRES(mutex_);
+    void persistAuditEvent(const AuditEvent& event) QUORVEL_REQUIRES(mutex_);
+    void recordFailedAuthentication(const std::string& reason, const std::exception_ptr& error)
+        QUORVEL_EXCLUDES(mutex_);
 
-    std::size_t vaultIndex(const Uuid& vaultID) const;
+    std::size_t vaultIndex(const Uuid& vaultID) const QUORVEL_REQUIRES(mutex_);
     EnvVault upsertVaultWithoutUnlock(const std::string& name, const std::string& projectPath,
-                                      const std::optional<std::string>& dotenvFileName);
+                                      const std::optional<std::string>& dotenvFileName)
+        QUORVEL_REQUIRES(mutex_);
     void importVariablesWithoutUnlock(const std::vector<EnvVariable>& variables, const Uuid& vaultID,
                                       const std::optional<std::string>& dotenvFileName,
-                                      const std::optional<std::string>& source);
-    void removeTrackedUses(std::size_t vaultIndex, const std::vector<std::string>& keys);
+                                      const std::optional<std::string>& source) QUORVEL_REQUIRES(mutex_);
+    void removeTrackedUses(std::size_t vaultIndex, const std::vector<std::string>& keys)
+        QUORVEL_REQUIRES(mutex_);
     void commitStateWithDotenvPatch(std::size_t vaultIndex, const std::vector<EnvVariable>& upserting,
                                     const std::set<std::string>& removingKeys, AppState previousState,
-                                    const std::optional<AuditEvent>& auditEvent);
+                                    const std::optional<AuditEvent>& auditEvent) QUORVEL_REQUIRES(mutex_);
     std::vector<std::string> requestedKeySet(const Uuid& vaultID,
-                                             const std::optional<std::vector<std::string>>& keys) const;
+                                             const std::optional<std::vector<std::string>>& keys) const
+        QUORVEL_REQUIRES(mutex_);
     AuditEvent makeEvent(AuditEvent::EventType type, std::string summary,
                          std::map<std::string, std::string> details) const;
-    void publish();
+    void publish() QUORVEL_REQUIRES(mutex_) QUORVEL_EXCLUDES(publishedMutex_);
 
     const std::shared_ptr<SecretStoring> store_;
     const std::shared_ptr<Authenticating> authenticator_;
     const std::shared_ptr<FileAccess> files_;
     const Clock now_;
 
-    mutable std::mutex mutex_; // guards everything below, the store and the files
-    AppState state_;
+    // Guards the state, and with it every use of the store and every file write.
+    mutable Mutex mutex_;
+    AppState state_ QUORVEL_GUARDED_BY(mutex_);
     std::atomic<bool> hasLoadedSecretState_ = false;
 
-    mutable std::mutex publishedMutex_;
-    std::shared_ptr<const AppState> published_;
+    mutable Mutex publishedMutex_;
+    std::shared_ptr<const AppState> published_ QUORVEL_GUARDED_BY(publishedMutex_);
 };
 
 } // namespace quorvel

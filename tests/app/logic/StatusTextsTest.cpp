@@ -6,20 +6,20 @@ namespace quorvel {
 namespace {
 
 TEST(StatusTexts, CountsArePlainDigitsWithoutSingularForms) {
-    EXPECT_EQ(statusText::importedFiles(1, 1), "Imported 1 variables from 1 files");
-    EXPECT_EQ(statusText::importedFiles(1250, 3), "Imported 1250 variables from 3 files");
-    EXPECT_EQ(statusText::detectedFiles(0), "No .env files found");
-    EXPECT_EQ(statusText::detectedFiles(1), "Detected 1 .env files");
-    EXPECT_EQ(statusText::detectedFiles(12000), "Detected 12000 .env files");
-    EXPECT_EQ(statusText::savedPasted(1, "API_KEY"), "Saved API_KEY");
-    EXPECT_EQ(statusText::savedPasted(3, "API_KEY"), "Saved 3 variables");
+    EXPECT_EQ(statuses::importedFiles(1, 1), "Imported 1 variables from 1 files");
+    EXPECT_EQ(statuses::importedFiles(1250, 3), "Imported 1250 variables from 3 files");
+    EXPECT_EQ(statuses::detectedFiles(0), "No .env files found");
+    EXPECT_EQ(statuses::detectedFiles(1), "Detected 1 .env files");
+    EXPECT_EQ(statuses::detectedFiles(12000), "Detected 12000 .env files");
+    EXPECT_EQ(statuses::savedPasted(1, "API_KEY"), "Saved API_KEY");
+    EXPECT_EQ(statuses::savedPasted(3, "API_KEY"), "Saved 3 variables");
 }
 
 TEST(StatusTexts, ExportNamesSkippedKeysElseTheGivenCount) {
-    EXPECT_EQ(statusText::exported(1, {"B", "C"}, 3),
+    EXPECT_EQ(statuses::exported(1, {"B", "C"}, 3),
               "Copied 1 variables; skipped redacted placeholders: B, C");
-    EXPECT_EQ(statusText::exported(1, {}, 2), "Copied 2 selected variables to clipboard");
-    EXPECT_EQ(statusText::exported(4, {}, 0), "Copied .env export to clipboard");
+    EXPECT_EQ(statuses::exported(1, {}, 2), "Copied 2 selected variables to clipboard");
+    EXPECT_EQ(statuses::exported(4, {}, 0), "Copied .env export to clipboard");
 }
 
 } // namespace
