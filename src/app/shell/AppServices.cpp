@@ -1,7 +1,7 @@
 #include "app/shell/AppServices.hpp"
 
 #include "app/logic/KeychainAccounts.hpp"
-#include "app/model/QtClipboardPort.hpp"
+#include "app/model/Clipboard.hpp"
 #include "core/auth/LocalAuthenticator.hpp"
 #include "core/storage/KeychainAuthorizationGrantStore.hpp"
 #include "core/storage/KeychainStore.hpp"
@@ -29,7 +29,7 @@ AppModel::Dependencies productionDependencies(std::shared_ptr<PamConversation> c
         return grants.validGrants(at);
     };
     dependencies.now = currentDate;
-    dependencies.clipboard = std::make_shared<QtClipboardPort>();
+    dependencies.clipboard = std::make_shared<Clipboard>();
     dependencies.scan = AppModel::approvedDirectoryScan();
     dependencies.servicePool = servicePool;
     dependencies.scanPool = scanPool;

@@ -1,5 +1,7 @@
 #include "app/shell/UpdateController.hpp"
 
+#include "app/shell/UpdateChecker.hpp"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 
@@ -28,7 +30,8 @@ public:
 } // namespace
 
 std::unique_ptr<UpdateController> makeUpdateController(QUrl feed) {
-    (void)feed;
+    if (!feed.isEmpty())
+        return std::make_unique<UpdateChecker>(std::move(feed), QCoreApplication::applicationVersion());
     return std::make_unique<PackageManagedUpdates>();
 }
 
