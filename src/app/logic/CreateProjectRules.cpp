@@ -1,0 +1,12 @@
+#include "app/logic/CreateProjectRules.hpp"
+
+#include "core/support/Text.hpp"
+
+namespace quorvel {
+
+bool canCreateProject(std::string_view name, std::string_view parentDirectory) {
+    return !text::trimWhitespaceAndNewlines(name).empty() &&
+           !text::trimWhitespaceAndNewlines(parentDirectory).empty();
+}
+
+} // namespace quorvel

@@ -1,0 +1,176 @@
+#include "app/sheets/ActivityPanelWidget.hpp"
+
+#include "app/logic/ActivityTexts.hpp"
+#include "app/logic/DateText.hpp"
+#include "app/sheets/ElidedLabel.hpp"
+#include "app/sheets/ParentOwned.hpp"
+#include "app/sheets/SheetChrome.hpp"
+#include "app/sheets/SheetStyle.hpp"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+using sheetStyle::Color;
+using sheetStyle::Font;
+
+namespace {
+
+ElidedLabel* line(QWidget* parent, const std::string& text, QFont font, Color colour, int lines) {
+    auto* label = makeOwned<ElidedLabel>(parent, lines, ElidedLabel::Elision::end);
+    label->setFont(font);
+    label->setColor(sheetStyle::color(colour));
+    label->setText(QString::fromStdString(text));
+    return label;
+}
+
+QLabel* sectionTitle(QWidget* parent, const QString& title) {
+    auto* label = sheetChrome::caption(parent, title);
+    label->setObjectName(title == ActivityPanelWidget::tr("Approvals") ? "approvalsTitle" : "historyTitle");
+    return label;
+}
+
+QWidget* grantRow(QWidget* parent, const AuthorizationGrant& grant, const DateText& dates) {
+    auto* row = makeOwned<QFrame>(parent);
+    row->setObjectName("grantRow");
+    row->setStyleSheet(
+        QStringLiteral("QFrame#grantRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(sheetStyle::css(sheetStyle::color(Color::panel)),
+                 sheetStyle::css(sheetStyle::withAlpha(sheetStyle::color(Color::separator), 0.45))));
+    auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(row));
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(4);
+    auto* first = addNestedLayout<QHBoxLayout>(layout);
+    first->setSpacing(8);
+    auto* icon =
+        sheetChrome::symbolLabel(row, grantSymbol(grant.subject), sheetStyle::color(Color::accent), 14);
+    icon->setObjectName("grantIcon");
+    icon->setFixedWidth(18);
+    first->addWidget(icon);
+    auto* title =
+        line(row, approvalTitle(grant.subject), sheetStyle::font(Font::caption, false, true), Color::ink, 1);
+    title->setObjectName("grantTitle");
+    first->addWidget(title, 1);
+    auto* expiry =
+        line(row, dates.expiryLine(grant.expiresAt), sheetStyle::font(Font::caption2), Color::muted, 1);
+    expiry->setObjectName("grantExpiry");
+    layout->addWidget(expiry);
+    if (const auto detail = approvalDetail(grant.subject)) {
+        auto* text =
+            line(row, *detail, sheetStyle::font(Font::caption2, false, false, true), Color::muted, 2);
+        text->setObjectName("grantDetail");
+        layout->addWidget(text);
+    }
+    return row;
+}
+
+QWidget* eventRow(QWidget* parent, const AuditEvent& event, const DateText& dates) {
+    auto* row = makeOwned<QWidget>(parent);
+    row->setObjectName("eventRow");
+    auto* layout = makeOwned<QHBoxLayout>(row);
+    layout->setContentsMargins(0, 3, 0, 3);
+    layout->setSpacing(8);
+    const auto symbol = auditSymbol(event.type);
+    auto* icon = sheetChrome::symbolLabel(row, symbol, sheetStyle::tintColor(auditTint(event.type)), 14);
+    icon->setObjectName("eventIcon");
+    icon->setFixedWidth(18);
+    icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = addNestedLayout<QVBoxLayout>(layout, 1);
+    texts->setSpacing(3);
+    auto* summary = line(row, event.summary, sheetStyle::font(Font::caption, false, true), Color::ink, 2);
+    summary->setObjectName("eventSummary");
+    texts->addWidget(summary);
+    auto* date =
+        line(row, dates.eventDate(event.occurredAt), sheetStyle::font(Font::caption2), Color::muted, 1);
+    date->setObjectName("eventDate");
+    texts->addWidget(date);
+    return row;
+}
+
+} // namespace
+
+ActivityPanelWidget::ActivityPanelWidget(QWidget* parent, std::shared_ptr<const DateText> dates)
+    : QWidget(parent), dates_(dates ? std::move(dates) : std::make_shared<const DateText>()) {
+    setObjectName("activityPanel");
+    auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(14);
+    auto* header = addNestedLayout<QHBoxLayout>(layout);
+    const QFont headline = sheetStyle::font(Font::headline);
+    header->addWidget(sheetChrome::symbolLabel(this, "clock", sheetStyle::color(Color::ink),
+                                               QFontMetrics(headline).height()));
+    auto* title = sheetChrome::plainLabel(this, tr("Activity"));
+    title->setObjectName("activityTitle");
+    title->setFont(headline);
+    header->addWidget(title);
+    header->addStretch(1);
+    auto* refresh = makeOwned<QToolButton>(static_cast<QWidget*>(this));
+    refresh->setObjectName("refreshApprovalsButton");
+    refresh->setAutoRaise(true);
+    refresh->setIcon(sheetStyle::symbol("arrow.clockwise"));
+    sheetStyle::setSymbol(refresh, "arrow.clockwise");
+    refresh->setToolTip(tr("Refresh approvals"));
+    refresh->setAccessibleName(tr("Refresh approvals"));
+    header->addWidget(refresh);
+    sections_ = makeOwned<QWidget>(static_cast<QWidget*>(this));
+    sections_->setObjectName("activitySections");
+    layout->addWidget(sections_);
+    connect(refresh, &QToolButton::clicked, this, &ActivityPanelWidget::refreshRequested);
+    rebuild();
+}
+
+ActivityPanelWidget::~ActivityPanelWidget() = default;
+
+void ActivityPanelWidget::setInputs(const ActivityInputs& inputs) {
+    inputs_ = inputs;
+    rebuild();
+}
+
+void ActivityPanelWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        rebuild();
+}
+
+void ActivityPanelWidget::rebuild() {
+    // At most 4 + 8 rows: rebuilt whole on every change.
+    auto* fresh = makeOwned<QWidget>(static_cast<QWidget*>(this));
+    fresh->setObjectName("activitySections");
+    auto* layout = makeOwned<QVBoxLayout>(fresh);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    if (!inputs_.grants.empty()) {
+        auto* approvals = addNestedLayout<QVBoxLayout>(layout);
+        approvals->setSpacing(8);
+        approvals->addWidget(sectionTitle(fresh, tr("Approvals")));
+        for (const auto& grant : visibleGrants(inputs_.grants))
+            approvals->addWidget(grantRow(fresh, grant, *dates_));
+    }
+    if (inputs_.events.empty()) {
+        auto* none = sheetChrome::plainLabel(fresh, tr("No recorded activity"));
+        none->setObjectName("noActivityLabel");
+        none->setFont(sheetStyle::font(Font::caption));
+        QPalette palette = none->palette();
+        palette.setColor(QPalette::WindowText, sheetStyle::color(Color::muted));
+        none->setPalette(palette);
+        layout->addWidget(none);
+    } else {
+        auto* history = addNestedLayout<QVBoxLayout>(layout);
+        history->setSpacing(8);
+        history->addWidget(sectionTitle(fresh, tr("History")));
+        for (const auto& event : historyOrder(inputs_.events))
+            history->addWidget(eventRow(fresh, event, *dates_));
+    }
+    // Nothing inside the old rows is emitting now: the refresh button lives in the header.
+    const std::unique_ptr<QLayoutItem> replaced(this->layout()->replaceWidget(sections_, fresh));
+    const std::unique_ptr<QWidget> old(sections_);
+    sections_ = fresh;
+}
+
+} // namespace quorvel

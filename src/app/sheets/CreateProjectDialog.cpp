@@ -1,0 +1,84 @@
+#include "app/sheets/CreateProjectDialog.hpp"
+
+#include "app/logic/CreateProjectRules.hpp"
+#include "app/sheets/ParentOwned.hpp"
+#include "app/sheets/SheetChrome.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+void setFieldText(QLineEdit* field, const std::string& text) {
+    const QString wanted = QString::fromStdString(text);
+    if (field->text() != wanted)
+        field->setText(wanted);
+}
+
+std::string fieldText(const QString& text) {
+    return text.toStdString();
+}
+
+CreateProjectDialog::CreateProjectDialog(QWidget* parent) : SheetDialog(parent, 520, 330) {
+    setObjectName("createProjectSheet");
+    setWindowTitle(tr("Create New Project"));
+    auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(22);
+    layout->addWidget(sheetChrome::titleRow(this, tr("Create New Project"), "folder.badge.plus"));
+
+    auto* fields = addNestedLayout<QVBoxLayout>(layout);
+    fields->setSpacing(14);
+    auto* nameGroup = addNestedLayout<QVBoxLayout>(fields);
+    nameGroup->setSpacing(6);
+    nameGroup->addWidget(sheetChrome::caption(this, tr("Name")));
+    name_ = makeOwned<QLineEdit>(static_cast<QWidget*>(this));
+    name_->setObjectName("projectNameField");
+    name_->setPlaceholderText(tr("Project name"));
+    nameGroup->addWidget(name_);
+
+    auto* parentGroup = addNestedLayout<QVBoxLayout>(fields);
+    parentGroup->setSpacing(6);
+    parentGroup->addWidget(sheetChrome::caption(this, tr("Parent folder")));
+    auto* parentRow = addNestedLayout<QHBoxLayout>(parentGroup);
+    parentRow->setSpacing(8);
+    parent_ = makeOwned<QLineEdit>(static_cast<QWidget*>(this));
+    parent_->setObjectName("parentFolderField");
+    parent_->setPlaceholderText(tr("Parent folder"));
+    parentRow->addWidget(parent_, 1);
+    auto* choose = sheetChrome::plainButton(this, tr("Choose"), "folder");
+    choose->setObjectName("chooseFolderButton");
+    parentRow->addWidget(choose);
+
+    layout->addStretch(1);
+    auto* footer = addNestedLayout<QHBoxLayout>(layout);
+    auto* cancel = sheetChrome::plainButton(this, tr("Cancel"));
+    cancel->setObjectName("cancelButton");
+    footer->addWidget(cancel);
+    footer->addStretch(1);
+    create_ = sheetChrome::prominentButton(this, tr("Create Folder"), "checkmark");
+    create_->setObjectName("createFolderButton");
+    footer->addWidget(create_);
+    disarmDefaultButtons();
+
+    connect(name_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { emit projectNameEdited(fieldText(text)); });
+    connect(parent_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { emit parentPathEdited(fieldText(text)); });
+    connect(choose, &QPushButton::clicked, this, &CreateProjectDialog::chooseFolderRequested);
+    connect(cancel, &QPushButton::clicked, this, &CreateProjectDialog::cancelRequested);
+    connect(create_, &QPushButton::clicked, this, &CreateProjectDialog::createRequested);
+    connect(this, &SheetDialog::closeRequested, this, &CreateProjectDialog::cancelRequested);
+    setInputs({});
+}
+
+void CreateProjectDialog::setInputs(const CreateProjectInputs& inputs) {
+    setFieldText(name_, inputs.projectName);
+    setFieldText(parent_, inputs.parentPath);
+    create_->setEnabled(canCreateProject(inputs.projectName, inputs.parentPath));
+}
+
+} // namespace quorvel

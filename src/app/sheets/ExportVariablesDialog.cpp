@@ -1,0 +1,167 @@
+#include "app/sheets/ExportVariablesDialog.hpp"
+
+#include "app/sheets/ChoiceRow.hpp"
+#include "app/sheets/ElidedLabel.hpp"
+#include "app/sheets/ParentOwned.hpp"
+#include "app/sheets/SheetChrome.hpp"
+#include "app/sheets/SheetStyle.hpp"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace quorvel {
+
+using sheetStyle::Color;
+using sheetStyle::Font;
+
+ExportVariablesDialog::ExportVariablesDialog(QWidget* parent) : SheetDialog(parent, 540, 520) {
+    setObjectName("exportSheet");
+    setWindowTitle(tr("Export Variables"));
+    auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(18);
+    layout->addWidget(sheetChrome::titleRow(this, tr("Export Variables"), "arrow.up.to.line"));
+
+    vaultBlock_ = makeOwned<QWidget>(static_cast<QWidget*>(this));
+    vaultBlock_->setObjectName("vaultBlock");
+    auto* block = makeOwned<QVBoxLayout>(vaultBlock_);
+    block->setContentsMargins(0, 0, 0, 0);
+    block->setSpacing(4);
+    vaultName_ = sheetChrome::plainLabel(vaultBlock_);
+    vaultName_->setObjectName("vaultNameLabel");
+    vaultName_->setFont(sheetStyle::font(Font::headline));
+    block->addWidget(vaultName_);
+    vaultPath_ = makeOwned<ElidedLabel>(vaultBlock_);
+    vaultPath_->setObjectName("vaultPathLabel");
+    vaultPath_->setFont(sheetStyle::font(Font::caption));
+    vaultPath_->setColor(sheetStyle::color(Color::muted));
+    block->addWidget(vaultPath_);
+    layout->addWidget(vaultBlock_);
+    layout->addWidget(sheetChrome::divider(this));
+
+    auto* bar = addNestedLayout<QHBoxLayout>(layout);
+    count_ = sheetChrome::caption(this, {});
+    count_->setObjectName("exportCountLabel");
+    bar->addWidget(count_);
+    bar->addStretch(1);
+    auto* selectAll = sheetChrome::checkSquareButton(this, tr("Select All"));
+    selectAll->setObjectName("selectAllButton");
+    bar->addWidget(selectAll);
+    auto* clear = sheetChrome::borderlessButton(this, tr("Clear"), "square");
+    clear->setObjectName("clearButton");
+    bar->addWidget(clear);
+
+    body_ = makeOwned<QStackedWidget>(static_cast<QWidget*>(this));
+    body_->addWidget(sheetChrome::contentUnavailable(body_, tr("No Variables"), "key",
+                                                     tr("Add variables before exporting this vault.")));
+    body_->widget(0)->setObjectName("noVariables");
+    auto* fill = sheetChrome::roundedFill(body_, 0.35);
+    auto* fillLayout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(fill));
+    fillLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = makeOwned<QScrollArea>(static_cast<QWidget*>(fill));
+    scroll->setObjectName("exportList");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    rowsHost_ = makeOwned<QWidget>(static_cast<QWidget*>(scroll));
+    rowsLayout_ = makeOwned<QVBoxLayout>(rowsHost_);
+    rowsLayout_->setContentsMargins(12, 12, 12, 12);
+    rowsLayout_->setSpacing(10);
+    scroll->setWidget(rowsHost_);
+    fillLayout->addWidget(scroll);
+    body_->addWidget(fill);
+    layout->addWidget(body_, 1);
+
+    auto* footer = addNestedLayout<QHBoxLayout>(layout);
+    auto* cancel = sheetChrome::plainButton(this, tr("Cancel"));
+    cancel->setObjectName("cancelButton");
+    footer->addWidget(cancel);
+    footer->addStretch(1);
+    export_ = sheetChrome::prominentButton(this, tr("Export Selected"), "checkmark");
+    export_->setObjectName("exportSelectedButton");
+    footer->addWidget(export_);
+    disarmDefaultButtons();
+
+    connect(selectAll, &QToolButton::clicked, this,
+            [this] { emit selectionEdited(exportSelectAll(inputs_.vault ? &*inputs_.vault : nullptr)); });
+    connect(clear, &QToolButton::clicked, this, [this] { emit selectionEdited({}); });
+    connect(cancel, &QPushButton::clicked, this, &ExportVariablesDialog::cancelRequested);
+    connect(export_, &QPushButton::clicked, this, &ExportVariablesDialog::exportRequested);
+    connect(this, &SheetDialog::closeRequested, this, &ExportVariablesDialog::cancelRequested);
+    setInputs({});
+}
+
+void ExportVariablesDialog::setInputs(const ExportInputs& inputs) {
+    const bool structureChanged = !(inputs.vault == inputs_.vault) || rows_.empty();
+    inputs_ = inputs;
+    const ExportVault* vault = inputs_.vault ? &*inputs_.vault : nullptr;
+    vaultBlock_->setVisible(vault != nullptr);
+    if (vault) {
+        vaultName_->setText(QString::fromStdString(vault->name));
+        vaultPath_->setText(QString::fromStdString(vault->projectPath));
+    }
+    if (structureChanged)
+        rebuildRows();
+    for (const auto& [id, box] : rows_) {
+        const QSignalBlocker blocker(box);
+        box->setChecked(inputs_.selection.contains(id));
+    }
+    count_->setText(QString::fromStdString(exportCountText(vault, inputs_.selection)));
+    body_->setCurrentIndex(vault && !vault->rows.empty() ? 1 : 0);
+    export_->setEnabled(canExport(vault, inputs_.selection));
+}
+
+void ExportVariablesDialog::rebuildRows() {
+    for (auto& entry : rows_)
+        entry.second->parentWidget()->deleteLater();
+    rows_.clear();
+    while (auto* item = rowsLayout_->takeAt(0))
+        std::unique_ptr<QLayoutItem> removed(item);
+    if (inputs_.vault) {
+        for (const auto& variable : inputs_.vault->rows) {
+            auto* row = makeOwned<ChoiceRow>(rowsHost_);
+            row->setObjectName(QStringLiteral("exportRow"));
+            auto* key = makeOwned<ElidedLabel>(static_cast<QWidget*>(row));
+            key->setObjectName("keyLabel");
+            key->setFont(sheetStyle::font(Font::body, false, false, true));
+            key->setText(QString::fromStdString(variable.key));
+            row->texts()->addWidget(key);
+            auto* scope = sheetChrome::caption(row, QString::fromStdString(variable.scope));
+            scope->setObjectName("scopeLabel");
+            row->texts()->addWidget(scope);
+            rowsLayout_->addWidget(row);
+            const Uuid id = variable.id;
+            connect(row->checkBox(), &QCheckBox::clicked, this, [this, id](bool on) { toggle(id, on); });
+            rows_.emplace_back(id, row->checkBox());
+        }
+    }
+    rowsLayout_->addStretch(1);
+}
+
+void ExportVariablesDialog::toggle(const Uuid& id, bool on) {
+    auto selection = inputs_.selection;
+    if (on)
+        selection.insert(id);
+    else
+        selection.erase(id);
+    emit selectionEdited(selection);
+}
+
+QCheckBox* ExportVariablesDialog::checkBoxFor(const Uuid& id) const {
+    for (const auto& [rowID, box] : rows_)
+        if (rowID == id)
+            return box;
+    return nullptr;
+}
+
+} // namespace quorvel

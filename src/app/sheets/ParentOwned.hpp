@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+
+namespace quorvel {
+
+// A Qt object owned by `parent`, which its constructor takes as the last argument: the parent deletes it.
+template <typename T, typename Parent, typename... Args> T* makeOwned(Parent* parent, Args&&... args) {
+    return std::make_unique<T>(std::forward<Args>(args)..., parent).release();
+}
+
+// A layout appended to `outer`, which owns it.
+template <typename Layout, typename Outer> Layout* addNestedLayout(Outer* outer, int stretch = 0) {
+    auto layout = std::make_unique<Layout>();
+    Layout* raw = layout.get();
+    outer->addLayout(layout.release(), stretch);
+    return raw;
+}
+
+} // namespace quorvel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+namespace quorvel {
+
+// The frame every sheet shares: window-modal on the main window, a fixed size, opened with open(), and
+// never closed by itself. Escape does nothing and the title bar's close becomes `closeRequested`, which the
+// host treats as the sheet's own way out; buttons never reach accept() or reject().
+class SheetDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    SheetDialog(QWidget* parent, int width, int height);
+
+    // After the buttons exist: none of them is a default button, so Return in a field presses nothing.
+    void disarmDefaultButtons();
+
+signals:
+    void closeRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    // Re-applies colours after an appearance change.
+    virtual void restyle() {}
+};
+
+} // namespace quorvel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/logic/ActivityTexts.hpp"
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QString>
+#include <string_view>
+
+class QWidget;
+
+namespace quorvel::sheetStyle {
+
+// The theme colours the sheets and the activity panel use.
+enum class Color { accent, canvas, panel, separator, ink, muted, green, red };
+QColor color(Color which);
+QColor tintColor(ActivityTint tint);
+// The platform's quaternary fill: the text colour at a low alpha, times `opacity`.
+QColor quaternaryFill(double opacity);
+QColor withAlpha(QColor colour, double alpha);
+
+enum class Font { title, title2, title3, headline, body, caption, caption2 };
+QFont font(Font role, bool bold = false, bool semibold = false, bool monospaced = false);
+
+// The icon of a symbol name of the design, tinted when a colour is given.
+QIcon symbol(std::string_view name, const QColor& tint = {});
+// Sets the icon pixmap on a label and records the symbol name in its "symbol" property.
+void setSymbol(QWidget* widget, std::string_view name);
+
+// A colour as a style-sheet value.
+QString css(const QColor& colour);
+
+} // namespace quorvel::sheetStyle

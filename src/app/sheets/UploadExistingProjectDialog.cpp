@@ -1,0 +1,293 @@
+#include "app/sheets/UploadExistingProjectDialog.hpp"
+
+#include "app/logic/UploadSheetRules.hpp"
+#include "app/sheets/CreateProjectDialog.hpp"
+#include "app/sheets/ElidedLabel.hpp"
+#include "app/sheets/ParentOwned.hpp"
+#include "app/sheets/SheetChrome.hpp"
+#include "app/sheets/SheetStyle.hpp"
+#include "app/sheets/UploadResultsView.hpp"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+using sheetStyle::Color;
+using sheetStyle::Font;
+
+namespace {
+
+void setMuted(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, sheetStyle::color(Color::muted));
+    widget->setPalette(palette);
+}
+
+QLabel* headline(QWidget* parent, const QString& text = {}) {
+    auto* label = sheetChrome::plainLabel(parent, text);
+    label->setFont(sheetStyle::font(Font::headline));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, sheetStyle::color(Color::ink));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : SheetDialog(parent, 620, 560) {
+    setObjectName("uploadSheet");
+    setWindowTitle(tr("Upload Existing Project"));
+    auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(18);
+    layout->addWidget(sheetChrome::titleRow(this, tr("Upload Existing Project"), "tray.and.arrow.down"));
+
+    auto* form = addNestedLayout<QVBoxLayout>(layout);
+    form->setSpacing(14);
+    auto* nameGroup = addNestedLayout<QVBoxLayout>(form);
+    nameGroup->setSpacing(6);
+    nameGroup->addWidget(sheetChrome::caption(this, tr("Name")));
+    name_ = makeOwned<QLineEdit>(static_cast<QWidget*>(this));
+    name_->setObjectName("projectNameField");
+    name_->setPlaceholderText(tr("Project name"));
+    nameGroup->addWidget(name_);
+    auto* folderGroup = addNestedLayout<QVBoxLayout>(form);
+    folderGroup->setSpacing(6);
+    folderGroup->addWidget(sheetChrome::caption(this, tr("Folder")));
+    auto* folderRow = addNestedLayout<QHBoxLayout>(folderGroup);
+    folderRow->setSpacing(8);
+    path_ = makeOwned<QLineEdit>(static_cast<QWidget*>(this));
+    path_->setObjectName("projectFolderField");
+    path_->setPlaceholderText(tr("Existing project folder"));
+    folderRow->addWidget(path_, 1);
+    auto* choose = sheetChrome::plainButton(this, tr("Choose"), "folder");
+    choose->setObjectName("chooseFolderButton");
+    folderRow->addWidget(choose);
+    scan_ = sheetChrome::plainButton(this, tr("Scan"), "magnifyingglass");
+    scan_->setObjectName("scanButton");
+    folderRow->addWidget(scan_);
+    layout->addWidget(sheetChrome::divider(this));
+
+    auto* detected = addNestedLayout<QVBoxLayout>(layout);
+    detected->setSpacing(12);
+    auto* heading = addNestedLayout<QHBoxLayout>(detected);
+    heading->setSpacing(8);
+    const QFont headlineFont = sheetStyle::font(Font::headline);
+    heading->addWidget(sheetChrome::symbolLabel(this, "doc.text.magnifyingglass",
+                                                sheetStyle::color(Color::ink),
+                                                QFontMetrics(headlineFont).height()));
+    heading->addWidget(headline(this, tr("Detected dotenv files")));
+    heading->addStretch(1);
+    status_ = sheetChrome::caption(this);
+    status_->setObjectName("scanStatusLabel");
+    heading->addWidget(status_);
+    auto* hint =
+        sheetChrome::plainLabel(this, tr("Scanning only runs after you approve this folder. Documents, "
+                                         "Downloads, and custom directories are supported."));
+    hint->setObjectName("scanHint");
+    hint->setFont(sheetStyle::font(Font::caption));
+    hint->setWordWrap(true);
+    setMuted(hint);
+    detected->addWidget(hint);
+
+    panels_ = makeOwned<QStackedWidget>(static_cast<QWidget*>(this));
+    panels_->setObjectName("detectedPanels");
+
+    auto* scanning = sheetChrome::roundedFill(panels_, 0.55);
+    scanning->setObjectName("scanningPanel");
+    sheetChrome::restyleRoundedFill(scanning, 0.55);
+    auto* scanningLayout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(scanning));
+    scanningLayout->setContentsMargins(14, 14, 14, 14);
+    scanningLayout->setSpacing(10);
+    auto* scanningRow = addNestedLayout<QHBoxLayout>(scanningLayout);
+    scanningRow->setSpacing(10);
+    auto* spinner = makeOwned<QProgressBar>(static_cast<QWidget*>(scanning));
+    spinner->setObjectName("scanProgress");
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(48, 8);
+    scanningRow->addWidget(spinner, 0, Qt::AlignVCenter);
+    auto* scanningTexts = addNestedLayout<QVBoxLayout>(scanningRow, 1);
+    scanningTexts->setSpacing(3);
+    scanningTexts->addWidget(headline(scanning, tr("Scanning for .env files")));
+    progressLine_ = sheetChrome::plainLabel(scanning);
+    progressLine_->setObjectName("progressLine");
+    progressLine_->setFont(sheetStyle::font(Font::caption));
+    setMuted(progressLine_);
+    scanningTexts->addWidget(progressLine_);
+    auto* cancelScan = sheetChrome::plainButton(scanning, tr("Cancel"), "xmark");
+    cancelScan->setObjectName("cancelScanButton");
+    scanningRow->addWidget(cancelScan);
+    currentPath_ = makeOwned<ElidedLabel>(static_cast<QWidget*>(scanning), 1, ElidedLabel::Elision::middle);
+    currentPath_->setObjectName("currentPathLabel");
+    currentPath_->setFont(sheetStyle::font(Font::caption, false, false, true));
+    currentPath_->setColor(sheetStyle::color(Color::muted));
+    scanningLayout->addWidget(currentPath_);
+    scanningLayout->addStretch(1);
+    panels_->addWidget(scanning);
+
+    auto* state = sheetChrome::roundedFill(panels_, 0.55);
+    state->setObjectName("statePanel");
+    sheetChrome::restyleRoundedFill(state, 0.55);
+    auto* stateLayout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(state));
+    stateLayout->setContentsMargins(14, 14, 14, 14);
+    stateLayout->setSpacing(8);
+    stateTitle_ = headline(state);
+    stateTitle_->setObjectName("stateTitle");
+    stateLayout->addWidget(stateTitle_);
+    stateMessage_ = sheetChrome::plainLabel(state);
+    stateMessage_->setObjectName("stateMessage");
+    stateMessage_->setWordWrap(true);
+    setMuted(stateMessage_);
+    stateLayout->addWidget(stateMessage_);
+    stateLayout->addStretch(1);
+    panels_->addWidget(state);
+
+    auto* resultsPage = makeOwned<QWidget>(static_cast<QWidget*>(panels_));
+    resultsPage->setObjectName("resultsPanel");
+    auto* resultsLayout = makeOwned<QVBoxLayout>(resultsPage);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    resultsLayout->setSpacing(12);
+    auto* toolbar = addNestedLayout<QHBoxLayout>(resultsLayout);
+    toolbar->setSpacing(10);
+    auto* selectAllButton = sheetChrome::checkSquareButton(resultsPage, tr("Select All"));
+    selectAllButton->setObjectName("selectAllButton");
+    toolbar->addWidget(selectAllButton);
+    auto* clearButton = sheetChrome::borderlessButton(resultsPage, tr("Clear"), "square");
+    clearButton->setObjectName("clearButton");
+    toolbar->addWidget(clearButton);
+    toolbar->addStretch(1);
+    auto* picker = makeOwned<QWidget>(resultsPage);
+    picker->setObjectName("detectedViewPicker");
+    picker->setAccessibleName(tr("Detected view"));
+    picker->setFixedWidth(230);
+    auto* pickerLayout = makeOwned<QHBoxLayout>(picker);
+    pickerLayout->setContentsMargins(0, 0, 0, 0);
+    pickerLayout->setSpacing(0);
+    auto* modes = makeOwned<QButtonGroup>(static_cast<QObject*>(picker));
+    modes->setExclusive(true);
+    projectsMode_ = makeOwned<QToolButton>(picker);
+    projectsMode_->setObjectName("projectsModeButton");
+    allNamesMode_ = makeOwned<QToolButton>(picker);
+    allNamesMode_->setObjectName("allNamesModeButton");
+    const std::pair<QToolButton*, std::pair<QString, std::string_view>> segments[] = {
+        {projectsMode_, {tr("Projects"), "folder"}}, {allNamesMode_, {tr("All Names"), "textformat"}}};
+    for (const auto& [button, look] : segments) {
+        button->setCheckable(true);
+        button->setText(look.first);
+        button->setIcon(sheetStyle::symbol(look.second));
+        sheetStyle::setSymbol(button, look.second);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        modes->addButton(button);
+        pickerLayout->addWidget(button);
+    }
+    projectsMode_->setChecked(true);
+    toolbar->addWidget(picker);
+    auto* listFill = sheetChrome::roundedFill(resultsPage, 0.35);
+    listFill->setObjectName("resultsFill");
+    sheetChrome::restyleRoundedFill(listFill, 0.35);
+    listFill->setMaximumHeight(220);
+    auto* listLayout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(listFill));
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    results_ = makeOwned<UploadResultsView>(static_cast<QWidget*>(listFill));
+    results_->setObjectName("uploadResults");
+    listLayout->addWidget(results_);
+    resultsLayout->addWidget(listFill, 1);
+    panels_->addWidget(resultsPage);
+    detected->addWidget(panels_, 1);
+
+    layout->addStretch(0);
+    auto* footer = addNestedLayout<QHBoxLayout>(layout);
+    auto* cancel = sheetChrome::plainButton(this, tr("Cancel"));
+    cancel->setObjectName("cancelButton");
+    footer->addWidget(cancel);
+    footer->addStretch(1);
+    upload_ = sheetChrome::prominentButton(this, tr("Upload"), "checkmark");
+    upload_->setObjectName("uploadButton");
+    footer->addWidget(upload_);
+    disarmDefaultButtons();
+
+    connect(name_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { emit projectNameEdited(fieldText(text)); });
+    connect(path_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { emit projectPathEdited(fieldText(text)); });
+    connect(choose, &QPushButton::clicked, this, &UploadExistingProjectDialog::chooseFolderRequested);
+    connect(scan_, &QPushButton::clicked, this, &UploadExistingProjectDialog::scanRequested);
+    connect(cancelScan, &QPushButton::clicked, this, &UploadExistingProjectDialog::cancelScanRequested);
+    connect(cancel, &QPushButton::clicked, this, &UploadExistingProjectDialog::cancelRequested);
+    connect(upload_, &QPushButton::clicked, this, &UploadExistingProjectDialog::uploadRequested);
+    connect(this, &SheetDialog::closeRequested, this, &UploadExistingProjectDialog::cancelRequested);
+    connect(selectAllButton, &QToolButton::clicked, this,
+            [this] { emit selectionEdited(selectAll(inputs_.choices)); });
+    connect(clearButton, &QToolButton::clicked, this, [this] { emit selectionEdited({}); });
+    connect(results_, &UploadResultsView::selectionEdited, this,
+            &UploadExistingProjectDialog::selectionEdited);
+    connect(projectsMode_, &QToolButton::clicked, this,
+            [this] { setMode(UploadDetectedViewMode::projects); });
+    connect(allNamesMode_, &QToolButton::clicked, this,
+            [this] { setMode(UploadDetectedViewMode::allNames); });
+    render();
+}
+
+void UploadExistingProjectDialog::setInputs(const UploadInputs& inputs) {
+    inputs_ = inputs;
+    render();
+}
+
+void UploadExistingProjectDialog::setMode(UploadDetectedViewMode mode) {
+    mode_ = mode;
+    render();
+}
+
+void UploadExistingProjectDialog::render() {
+    setFieldText(name_, inputs_.projectName);
+    setFieldText(path_, inputs_.projectPath);
+    const bool scanning = std::holds_alternative<scanstate::Scanning>(inputs_.scanState);
+    scan_->setText(scanning ? tr("Scanning") : tr("Scan"));
+    scan_->setEnabled(!scanning);
+    status_->setText(
+        QString::fromStdString(scanStatusText(inputs_.scanState, inputs_.choices, inputs_.selection)));
+
+    switch (detectedPanel(inputs_.scanState, !inputs_.choices.empty())) {
+    case DetectedPanel::scanning: {
+        const auto& progress = std::get<scanstate::Scanning>(inputs_.scanState).progress;
+        progressLine_->setText(QString::fromStdString(progressLine(progress)));
+        currentPath_->setText(QString::fromStdString(progress.currentPath));
+        currentPath_->setVisible(!progress.currentPath.empty());
+        panels_->setCurrentIndex(0);
+        break;
+    }
+    case DetectedPanel::statePanel: {
+        const auto texts = statePanelTexts(inputs_.scanState);
+        stateTitle_->setText(QString::fromStdString(texts.title));
+        stateMessage_->setText(QString::fromStdString(texts.message));
+        panels_->setCurrentIndex(1);
+        break;
+    }
+    case DetectedPanel::results:
+        panels_->setCurrentIndex(2);
+        break;
+    }
+    {
+        const QSignalBlocker projects(projectsMode_);
+        const QSignalBlocker allNames(allNamesMode_);
+        projectsMode_->setChecked(mode_ == UploadDetectedViewMode::projects);
+        allNamesMode_->setChecked(mode_ == UploadDetectedViewMode::allNames);
+    }
+    results_->setChoices(inputs_.choices, mode_);
+    results_->setSelection(inputs_.selection);
+    upload_->setEnabled(canUpload(inputs_.projectName, inputs_.projectPath, inputs_.scanState,
+                                  inputs_.choices, inputs_.selection));
+}
+
+} // namespace quorvel

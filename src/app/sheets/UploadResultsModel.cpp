@@ -1,0 +1,113 @@
+#include "app/sheets/UploadResultsModel.hpp"
+
+namespace quorvel {
+
+UploadResultsModel::UploadResultsModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void UploadResultsModel::setChoices(const std::vector<UploadVariableChoice>& choices,
+                                    UploadDetectedViewMode mode) {
+    if (mode == mode_ && choices == choices_)
+        return;
+    beginResetModel();
+    choices_ = choices;
+    mode_ = mode;
+    rows_.clear();
+    groups_.clear();
+    allNames_.clear();
+    if (mode_ == UploadDetectedViewMode::projects) {
+        groups_ = projectGroups(choices_);
+        rows_.reserve(choices_.size() + 2 * groups_.size());
+        for (int g = 0; g < static_cast<int>(groups_.size()); ++g) {
+            rows_.push_back({RowKind::projectHeader, g, -1, false});
+            rows_.push_back({RowKind::projectButtons, g, -1, false});
+            const int count = static_cast<int>(groups_[static_cast<std::size_t>(g)].choices.size());
+            for (int c = 0; c < count; ++c)
+                rows_.push_back({RowKind::choice, g, c, c == count - 1});
+        }
+    } else {
+        allNames_ = allNamesOrder(choices_);
+        rows_.reserve(allNames_.size());
+        for (int c = 0; c < static_cast<int>(allNames_.size()); ++c)
+            rows_.push_back({RowKind::choice, -1, c, false});
+    }
+    endResetModel();
+}
+
+void UploadResultsModel::setSelection(const std::set<std::string>& selection) {
+    if (selection == selection_)
+        return;
+    selection_ = selection;
+    if (!rows_.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole, groupCountRole});
+}
+
+const UploadVariableChoice* UploadResultsModel::choiceAt(int row) const {
+    if (row < 0 || row >= rowCount())
+        return nullptr;
+    const Row& r = rowAt(row);
+    if (r.kind != RowKind::choice)
+        return nullptr;
+    if (r.group >= 0)
+        return &groups_[static_cast<std::size_t>(r.group)].choices[static_cast<std::size_t>(r.choice)];
+    return &allNames_[static_cast<std::size_t>(r.choice)];
+}
+
+const UploadProjectChoiceGroup* UploadResultsModel::groupAt(int row) const {
+    if (row < 0 || row >= rowCount() || rowAt(row).group < 0)
+        return nullptr;
+    return &groups_[static_cast<std::size_t>(rowAt(row).group)];
+}
+
+int UploadResultsModel::rowOfChoice(const std::string& id) const {
+    for (int row = 0; row < rowCount(); ++row)
+        if (const auto* choice = choiceAt(row); choice && choice->id == id)
+            return row;
+    return -1;
+}
+
+int UploadResultsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant UploadResultsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Row& row = rowAt(index.row());
+    if (role == kindRole)
+        return static_cast<int>(row.kind);
+    if (row.kind == RowKind::choice) {
+        const auto* choice = choiceAt(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+            return QString::fromStdString(choice->key);
+        case Qt::CheckStateRole:
+            return selection_.contains(choice->id) ? Qt::Checked : Qt::Unchecked;
+        case scopeRole:
+            return QString::fromStdString(choice->scope);
+        case fileNameRole:
+            return QString::fromStdString(choice->fileName);
+        case projectPathRole:
+            return QString::fromStdString(choice->projectPath);
+        case Qt::AccessibleTextRole:
+            return QString::fromStdString(choice->key + ", " + choice->scope + ", " + choice->fileName);
+        default:
+            return {};
+        }
+    }
+    const auto* group = groupAt(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.kind == RowKind::projectHeader
+                   ? QString::fromStdString(projectDisplayName(group->projectPath))
+                   : QVariant();
+    case projectPathRole:
+        return QString::fromStdString(group->projectPath);
+    case groupCountRole:
+        return QString::fromStdString(std::to_string(selectedCount(group->choices, selection_)) + " of " +
+                                      std::to_string(group->choices.size()));
+    default:
+        return {};
+    }
+}
+
+} // namespace quorvel

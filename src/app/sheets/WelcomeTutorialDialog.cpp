@@ -1,0 +1,138 @@
+#include "app/sheets/WelcomeTutorialDialog.hpp"
+
+#include "app/sheets/ParentOwned.hpp"
+#include "app/sheets/SheetChrome.hpp"
+#include "app/sheets/SheetStyle.hpp"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+using sheetStyle::Color;
+using sheetStyle::Font;
+
+namespace {
+
+struct TutorialStep {
+    std::string_view icon;
+    const char* title;
+    const char* text;
+};
+
+constexpr TutorialStep steps[] = {
+    {"folder.badge.plus", QT_TRANSLATE_NOOP("WelcomeTutorialDialog", "Approve folders"),
+     QT_TRANSLATE_NOOP("WelcomeTutorialDialog",
+                       "Choose any directory you want Quorvel to scan, including Documents or Downloads.")},
+    {"doc.text.magnifyingglass", QT_TRANSLATE_NOOP("WelcomeTutorialDialog", "Review scan results"),
+     QT_TRANSLATE_NOOP("WelcomeTutorialDialog",
+                       "Detected .env variables stay selectable before anything is imported.")},
+    {"key.fill", QT_TRANSLATE_NOOP("WelcomeTutorialDialog", "Add shared API keys"),
+     QT_TRANSLATE_NOOP("WelcomeTutorialDialog", "Use Add Variables to save one key or paste dotenv lines for "
+                                                "services like AI, email, storage, or payments.")},
+};
+
+QWidget* stepCard(QWidget* parent, const TutorialStep& step, int index) {
+    auto* card = makeOwned<QFrame>(parent);
+    card->setObjectName(QStringLiteral("tutorialStep%1").arg(index));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+            .arg(card->objectName(), sheetStyle::css(sheetStyle::color(Color::panel)),
+                 sheetStyle::css(sheetStyle::withAlpha(sheetStyle::color(Color::separator), 0.55))));
+    auto* row = makeOwned<QHBoxLayout>(card);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(14);
+    const int iconSize = QFontMetrics(sheetStyle::font(Font::title2)).height();
+    auto* icon = sheetChrome::symbolLabel(card, step.icon, sheetStyle::color(Color::accent), iconSize);
+    icon->setFixedWidth(36);
+    icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = addNestedLayout<QVBoxLayout>(row, 1);
+    texts->setSpacing(4);
+    auto* title = sheetChrome::plainLabel(card, WelcomeTutorialDialog::tr(step.title));
+    title->setFont(sheetStyle::font(Font::headline));
+    auto* text = sheetChrome::plainLabel(card, WelcomeTutorialDialog::tr(step.text));
+    text->setWordWrap(true);
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    text->setPalette(palette);
+    texts->addWidget(title);
+    texts->addWidget(text);
+    return card;
+}
+
+} // namespace
+
+WelcomeTutorialDialog::WelcomeTutorialDialog(QWidget* parent) : SheetDialog(parent, 620, 540) {
+    setObjectName("welcomeTutorial");
+    setWindowTitle(tr("Quorvel"));
+    auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
+    layout->setContentsMargins(30, 30, 30, 30);
+    layout->setSpacing(22);
+
+    auto* titleRow = addNestedLayout<QHBoxLayout>(layout);
+    const QFont titleFont = sheetStyle::font(Font::title, true);
+    auto* shield = sheetChrome::symbolLabel(this, "lock.shield", sheetStyle::color(Color::accent),
+                                            QFontMetrics(titleFont).height());
+    titleRow->addWidget(shield);
+    auto* title = sheetChrome::plainLabel(this, tr("Quorvel"));
+    title->setObjectName("sheetTitle");
+    title->setFont(titleFont);
+    titleRow->addWidget(title);
+    titleRow->addStretch(1);
+    auto* later = sheetChrome::plainButton(this, tr("Later"));
+    later->setObjectName("laterButton");
+    titleRow->addWidget(later);
+
+    auto* intro =
+        sheetChrome::plainLabel(this, tr("Start by scanning an approved folder for existing .env files, "
+                                         "uploading one project, or creating a clean vault."));
+    intro->setObjectName("introLabel");
+    intro->setFont(sheetStyle::font(Font::title3));
+    intro->setWordWrap(true);
+    QPalette introPalette = intro->palette();
+    introPalette.setColor(QPalette::WindowText, sheetStyle::color(Color::muted));
+    intro->setPalette(introPalette);
+    layout->addWidget(intro);
+
+    auto* actions = addNestedLayout<QVBoxLayout>(layout);
+    actions->setSpacing(10);
+    auto* scan =
+        sheetChrome::prominentButton(this, tr("Scan Folder for .env Files"), "doc.text.magnifyingglass");
+    scan->setObjectName("scanFoldersButton");
+    scan->setStyleSheet(scan->styleSheet() + QStringLiteral("QPushButton { text-align: left; }"));
+    actions->addWidget(scan);
+    auto* pair = addNestedLayout<QHBoxLayout>(actions);
+    pair->setSpacing(10);
+    auto* upload = sheetChrome::plainButton(this, tr("Upload Project"), "tray.and.arrow.down");
+    upload->setObjectName("uploadProjectButton");
+    auto* create = sheetChrome::plainButton(this, tr("Create Project"), "folder.badge.plus");
+    create->setObjectName("createProjectButton");
+    for (auto* button : {upload, create}) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 5px 10px; }"));
+        pair->addWidget(button, 1);
+    }
+
+    auto* cards = addNestedLayout<QVBoxLayout>(layout);
+    cards->setSpacing(16);
+    int index = 1;
+    for (const auto& step : steps)
+        cards->addWidget(stepCard(this, step, index++));
+    layout->addStretch(1);
+
+    disarmDefaultButtons();
+    // Return means "Later" wherever the focus is; no other button takes it.
+    later->setDefault(true);
+
+    connect(later, &QPushButton::clicked, this, &WelcomeTutorialDialog::dismissRequested);
+    connect(scan, &QPushButton::clicked, this, &WelcomeTutorialDialog::scanFoldersRequested);
+    connect(upload, &QPushButton::clicked, this, &WelcomeTutorialDialog::uploadProjectRequested);
+    connect(create, &QPushButton::clicked, this, &WelcomeTutorialDialog::createProjectRequested);
+    connect(this, &SheetDialog::closeRequested, this, &WelcomeTutorialDialog::dismissRequested);
+}
+
+} // namespace quorvel

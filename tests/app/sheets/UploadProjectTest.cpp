@@ -1,0 +1,289 @@
+#include "SheetsFixture.hpp"
+#include "app/logic/UploadChoices.hpp"
+#include "app/sheets/UploadExistingProjectDialog.hpp"
+#include "app/sheets/UploadResultsModel.hpp"
+#include "app/sheets/UploadResultsView.hpp"
+#include "core/dotenv/DotenvScanPolicy.hpp"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <sys/stat.h>
+
+namespace quorvel::testing {
+namespace {
+
+using Kind = UploadResultsModel::RowKind;
+
+class UploadProject : public SheetsFixture {
+protected:
+    // Three projects with five variables, and the things a scan must not read.
+    std::filesystem::path makeTree() {
+        const auto root = dir / "work";
+        dir.write("work/app1/package.json", "{}");
+        dir.write("work/app1/.env", "API_KEY=fake-one\nDB_URL=fake-two\n");
+        dir.write("work/app1/.env.local", "API_KEY=fake-three\n");
+        std::filesystem::create_directories(root / "app2/.git");
+        dir.write("work/app2/.env", "TOKEN=fake-four\n");
+        dir.write("work/lib/go.mod", "module lib\n");
+        dir.write("work/lib/.env", "LIB_KEY=fake-five\n");
+        dir.write("outside.env", "LEAKED=fake-outside\n");
+        std::filesystem::create_directories(root / "linked");
+        std::filesystem::create_symlink(dir / "outside.env", root / "linked/.env");
+        std::filesystem::create_directory_symlink(dir / "elsewhere", root / "linked/dir");
+        std::filesystem::create_directories(root / "fifo");
+        EXPECT_EQ(::mkfifo((root / "fifo/.env").c_str(), 0600), 0);
+        dir.write("work/big/.env", "BIG=" + std::string(5 * 1024 * 1024, 'x') + "\n");
+        return root;
+    }
+
+    UploadExistingProjectDialog* openAndChoose(const std::filesystem::path& folder) {
+        presenter().openUploadProject();
+        auto* sheet = presenter().uploadSheet();
+        click(sheet, "chooseFolderButton");
+        folders->answer(folder.string());
+        return sheet;
+    }
+
+    bool completed() { return std::holds_alternative<scanstate::Completed>(model->dotenvScanState()); }
+
+    std::vector<std::string> rowTexts(UploadExistingProjectDialog* sheet) {
+        auto& rows = sheet->results()->resultsModel();
+        std::vector<std::string> texts;
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const auto index = rows.index(row);
+            const auto& r = rows.rowAt(row);
+            if (r.kind == Kind::projectHeader)
+                texts.push_back("# " + index.data(Qt::DisplayRole).toString().toStdString() + " " +
+                                index.data(UploadResultsModel::groupCountRole).toString().toStdString());
+            else if (r.kind == Kind::choice)
+                texts.push_back(index.data(Qt::DisplayRole).toString().toStdString() + " " +
+                                index.data(UploadResultsModel::fileNameRole).toString().toStdString() +
+                                (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? " [x]" : " [ ]"));
+        }
+        return texts;
+    }
+
+    void clickRow(UploadExistingProjectDialog* sheet, int row) {
+        auto* view = sheet->results();
+        view->scrollTo(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->checkBoxRect(row).center());
+    }
+    int rowOf(UploadExistingProjectDialog* sheet, const std::string& key, const std::string& fileName) {
+        auto& rows = sheet->results()->resultsModel();
+        for (int row = 0; row < rows.rowCount(); ++row)
+            if (const auto* choice = rows.choiceAt(row);
+                choice && choice->key == key && choice->fileName == fileName)
+                return row;
+        ADD_FAILURE() << key << " " << fileName;
+        return -1;
+    }
+};
+
+TEST_F(UploadProject, ScansAFolderTreeAndUploadsOnlyTheChosenVariables) {
+    const auto root = makeTree();
+    std::vector<std::string> statuses;
+    unlocked();
+    presenter();
+    QObject::connect(model.get(), &AppModel::dotenvScanStateChanged, window.get(), [&] {
+        if (auto* sheet = presenter().uploadSheet())
+            statuses.push_back(textOf(sheet, "scanStatusLabel") + " | " + textOf(sheet, "progressLine"));
+    });
+    auto* sheet = openAndChoose(root);
+    EXPECT_EQ(sheet->size(), QSize(620, 560));
+    EXPECT_EQ(textOf(sheet, "projectNameField"), "work") << "an empty name takes the folder's name";
+    EXPECT_EQ(textOf(sheet, "scanButton"), "Scanning");
+    EXPECT_FALSE(find<QPushButton>(sheet, "scanButton")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(sheet, "uploadButton")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(sheet, "chooseFolderButton")->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return completed(); }));
+
+    // The live progress reached the sheet before the outcome.
+    ASSERT_GE(statuses.size(), 2u);
+    EXPECT_NE(statuses.front().find(" checked \u00B7 "), std::string::npos) << statuses.front();
+    EXPECT_NE(statuses.front().find(" found"), std::string::npos);
+
+    // Everything found starts ticked, grouped by project in the file manager's order. The link, the FIFO
+    // and the oversized file were skipped, not read.
+    EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "5 of 5 selected");
+    EXPECT_EQ(rowTexts(sheet),
+              (std::vector<std::string>{"# app1 3 of 3", "API_KEY .env [x]", "API_KEY .env.local [x]",
+                                        "DB_URL .env [x]", "# app2 1 of 1", "TOKEN .env [x]", "# lib 1 of 1",
+                                        "LIB_KEY .env [x]"}));
+
+    // Untick one row by clicking it, clear a card, and the counts follow in place.
+    clickRow(sheet, rowOf(sheet, "API_KEY", ".env.local"));
+    EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "4 of 5 selected");
+    auto* view = sheet->results();
+    const int libButtons = rowOf(sheet, "LIB_KEY", ".env") - 1;
+    view->scrollTo(view->model()->index(libButtons, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->clearProjectRect(libButtons).center());
+    EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "3 of 5 selected");
+    EXPECT_EQ(rowTexts(sheet)[0], "# app1 2 of 3") << "other cards keep their ticks";
+
+    // The all-names view shows the same ticks; switching back keeps them.
+    click(sheet, "allNamesModeButton");
+    EXPECT_EQ(rowTexts(sheet),
+              (std::vector<std::string>{"API_KEY .env [x]", "API_KEY .env.local [ ]", "DB_URL .env [x]",
+                                        "LIB_KEY .env [ ]", "TOKEN .env [x]"}));
+    click(sheet, "projectsModeButton");
+    EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "3 of 5 selected");
+
+    click(sheet, "uploadButton");
+    EXPECT_EQ(presenter().uploadSheet(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !model->state().vaults.empty() && !model->isWorking(); }));
+    std::set<std::string> stored;
+    for (const auto& vault : model->state().vaults)
+        for (const auto& variable : vault.variables)
+            stored.insert(variable.key + "@" + std::filesystem::path(vault.projectPath).filename().string());
+    EXPECT_EQ(stored, (std::set<std::string>{"API_KEY@app1", "DB_URL@app1", "TOKEN@app2"}));
+    EXPECT_EQ(model->state().vaults.size(), 2u) << "lib had nothing ticked";
+    EXPECT_EQ(storedText().find("fake-outside"), std::string::npos);
+    EXPECT_EQ(storedText().find("fake-three"), std::string::npos);
+}
+
+TEST_F(UploadProject, CancellingMidScanImportsNothingAndLeavesTheSheetUsable) {
+    const auto root = makeTree();
+    std::atomic<bool> release = false;
+    std::atomic<int> reports = 0;
+    auto deps = dependencies();
+    deps.scan = [&](std::string_view directory, int depth, std::size_t limit,
+                    const DotenvScanProgressHandler& progress, std::stop_token stop) {
+        // Holds the walk at its first report until the test cancels it.
+        return AppModel::approvedDirectoryScan()(
+            directory, depth, limit,
+            [&, progress, stop](const DotenvScanProgress& report) {
+                progress(report);
+                ++reports;
+                while (!release && !stop.stop_requested())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            },
+            stop);
+    };
+    make(std::move(deps));
+    unlocked();
+    auto* sheet = openAndChoose(root);
+    ASSERT_TRUE(spinUntil(
+        [&] { return reports > 0 && textOf(sheet, "progressLine").find("checked") != std::string::npos; }));
+    EXPECT_EQ(textOf(sheet, "currentPathLabel").empty(), false);
+    click(sheet, "cancelScanButton");
+    EXPECT_TRUE(std::holds_alternative<scanstate::Cancelled>(model->dotenvScanState()));
+    EXPECT_EQ(model->status(), "Cancelled .env scan");
+    EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "Scan cancelled");
+    EXPECT_EQ(textOf(sheet, "stateTitle"), "Scan cancelled.");
+    EXPECT_TRUE(find<QPushButton>(sheet, "scanButton")->isEnabled());
+    release = true;
+    scanPool.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "Scan cancelled") << "a stopped walk reports nothing more";
+
+    click(sheet, "cancelButton");
+    EXPECT_EQ(presenter().uploadSheet(), nullptr);
+    settle();
+    EXPECT_TRUE(model->state().vaults.empty());
+    EXPECT_EQ(storedText().find("fake-"), std::string::npos);
+}
+
+TEST_F(UploadProject, FooterCancelDuringAScanCancelsItAndAfterwardsResets) {
+    const auto root = makeTree();
+    unlocked();
+    auto* sheet = openAndChoose(root);
+    click(sheet, "cancelButton");
+    EXPECT_TRUE(std::holds_alternative<scanstate::Cancelled>(model->dotenvScanState()));
+    EXPECT_EQ(model->status(), "Cancelled .env scan");
+    scanPool.waitForDone();
+    settle();
+
+    sheet = openAndChoose(root);
+    ASSERT_TRUE(spinUntil([&] { return completed(); }));
+    const std::string status = model->status();
+    click(sheet, "cancelButton");
+    EXPECT_TRUE(std::holds_alternative<scanstate::Idle>(model->dotenvScanState()));
+    EXPECT_EQ(model->status(), status);
+    EXPECT_TRUE(model->state().vaults.empty());
+}
+
+TEST_F(UploadProject, RefusedAndMissingFoldersShowTheirSentenceAndKeepTheSheetUsable) {
+    unlocked();
+    presenter().openUploadProject();
+    auto* sheet = presenter().uploadSheet();
+    struct Case {
+        std::string folder;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"/etc", std::string(DotenvScanPolicy::systemRootMessage)},
+        {"/tmp", std::string(DotenvScanPolicy::systemRootMessage)},
+        {(dir / "missing").string(), std::string(DotenvScanPolicy::missingFolderMessage)},
+    };
+    for (const auto& c : cases) {
+        click(sheet, "chooseFolderButton");
+        folders->answer(c.folder);
+        ASSERT_TRUE(spinUntil([&] {
+            return std::holds_alternative<scanstate::Failed>(model->dotenvScanState());
+        })) << c.folder;
+        EXPECT_EQ(model->errorMessage(), c.message);
+        EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "Scan failed");
+        EXPECT_EQ(textOf(sheet, "stateTitle"), "Scan failed.");
+        EXPECT_EQ(textOf(sheet, "stateMessage"), "Adjust the folder path or choose a different directory.");
+        EXPECT_TRUE(find<QPushButton>(sheet, "scanButton")->isEnabled());
+        model->dismissError();
+    }
+    // A name the user typed is kept when a folder is chosen.
+    auto* name = find<QLineEdit>(sheet, "projectNameField");
+    QTest::keyClicks(name, "mine");
+    click(sheet, "chooseFolderButton");
+    folders->answer("/etc");
+    EXPECT_EQ(textOf(sheet, "projectNameField"), "etcmine");
+    EXPECT_TRUE(model->state().vaults.empty());
+}
+
+TEST_F(UploadProject, AnUnreadableFolderFailsWithASentence) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    const auto locked = dir / "locked";
+    std::filesystem::create_directories(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    unlocked();
+    auto* sheet = openAndChoose(locked);
+    ASSERT_TRUE(
+        spinUntil([&] { return std::holds_alternative<scanstate::Failed>(model->dotenvScanState()); }));
+    EXPECT_TRUE(model->errorMessage().has_value());
+    EXPECT_EQ(textOf(sheet, "stateTitle"), "Scan failed.");
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
+TEST_F(UploadProject, ABlankScanAfterResultsEmptiesThemAndUploadsAnEmptyVault) {
+    dir.write("work/app/.env", "ONE=fake-one\n");
+    unlocked();
+    auto* sheet = openAndChoose(dir / "work");
+    ASSERT_TRUE(spinUntil([&] { return completed(); }));
+    EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "1 of 1 selected");
+    click(sheet, "clearButton");
+    EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "0 of 1 selected");
+    EXPECT_FALSE(find<QPushButton>(sheet, "uploadButton")->isEnabled());
+    click(sheet, "selectAllButton");
+    EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "1 of 1 selected");
+
+    auto* path = find<QLineEdit>(sheet, "projectFolderField");
+    path->selectAll();
+    QTest::keyClicks(path, "  ");
+    click(sheet, "scanButton");
+    EXPECT_EQ(model->errorMessage(), "Folder path is required.");
+    EXPECT_TRUE(completed());
+    EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "No variables");
+    EXPECT_EQ(textOf(sheet, "stateTitle"), "No .env or .env.local variables found.");
+    EXPECT_FALSE(find<QPushButton>(sheet, "uploadButton")->isEnabled()) << "the folder is blank";
+    model->dismissError();
+
+    QTest::keyClicks(path, (dir / "work").string().c_str());
+    EXPECT_TRUE(find<QPushButton>(sheet, "uploadButton")->isEnabled());
+    click(sheet, "uploadButton");
+    ASSERT_TRUE(spinUntil([&] { return model->state().vaults.size() == 1 && !model->isWorking(); }));
+    EXPECT_TRUE(model->state().vaults.front().variables.empty());
+    EXPECT_EQ(model->status(), "Uploaded work");
+}
+
+} // namespace
+} // namespace quorvel::testing
