@@ -8,6 +8,7 @@
 #include "app/window/MainWindow.hpp"
 #include "app/window/SelectedVariableInspector.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -122,6 +123,13 @@ void ProjectInspector::restyle() {
     styles_.apply();
     for (DetailRow* row : {variables_, uses_, hints_, modified_})
         row->restyle();
+}
+
+void ProjectInspector::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Style sheets hold colours resolved when they were set.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        restyle();
 }
 
 } // namespace quorvel

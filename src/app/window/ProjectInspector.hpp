@@ -26,6 +26,9 @@ public:
     void render();
     void restyle();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     MainWindow& window_;
     std::shared_ptr<const DateText> dates_;

@@ -8,6 +8,7 @@
 #include "app/window/MainWindow.hpp"
 #include "core/model/SecretValueValidator.hpp"
 
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -204,6 +205,13 @@ void SelectedVariableInspector::copyKey() {
 void SelectedVariableInspector::copyValue() {
     window_.model().copySensitiveToClipboard(variable_.value, variable_.key);
     showDetailCopiedFeedback(window_, "Value");
+}
+
+void SelectedVariableInspector::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Style sheets hold colours resolved when they were set.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        restyle();
 }
 
 } // namespace quorvel

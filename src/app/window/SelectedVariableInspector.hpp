@@ -32,6 +32,9 @@ public:
     void restyle();
     EditVariableBox& editBox() const { return *editBox_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void copyKey();
     void copyValue();
