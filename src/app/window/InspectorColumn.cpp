@@ -93,8 +93,7 @@ void InspectorColumn::render() {
 
 void InspectorColumn::changeEvent(QEvent* event) {
     QScrollArea::changeEvent(event);
-    if ((event->type() != QEvent::ApplicationPaletteChange && event->type() != QEvent::PaletteChange) ||
-        restyling_)
+    if (event->type() != QEvent::ApplicationPaletteChange || restyling_)
         return;
     restyling_ = true;
     windowstyle::fill(this, EnvColor::canvas);

@@ -128,7 +128,7 @@ void ProjectInspector::restyle() {
 void ProjectInspector::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // Style sheets hold colours resolved when they were set.
-    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::ApplicationPaletteChange)
         restyle();
 }
 

@@ -210,7 +210,7 @@ void SelectedVariableInspector::copyValue() {
 void SelectedVariableInspector::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // Style sheets hold colours resolved when they were set.
-    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::ApplicationPaletteChange)
         restyle();
 }
 
