@@ -5,7 +5,10 @@
 #include "app/sheets/SheetPresenter.hpp"
 #include "app/theme/EnvDivider.hpp"
 #include "app/theme/FocusState.hpp"
+#include "app/window/AddVariableBar.hpp"
+#include "app/window/CollapsedInspector.hpp"
 #include "app/window/FileDialogs.hpp"
+#include "app/window/InspectorColumn.hpp"
 #include "app/window/RenameVaultDialog.hpp"
 #include "app/window/UnlockGate.hpp"
 #include "app/window/VariableTable.hpp"
@@ -110,6 +113,9 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
 
     buildFrame();
     connectModel();
+    setAddVariableBar(std::make_unique<AddVariableBar>(*this));
+    setInspector(std::make_unique<InspectorColumn>(*this));
+    setCollapsedInspector(std::make_unique<CollapsedInspector>(*this));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChanged);
     // The sheets follow the window's flags in every render; the activity panel heads the inspector.
     sheets_ = std::make_unique<SheetPresenter>(*this).release();

@@ -1,0 +1,130 @@
+#include "app/window/AddVariableBar.hpp"
+
+#include "app/model/AppModel.hpp"
+#include "app/sheets/SheetChrome.hpp"
+#include "app/window/ComposerRules.hpp"
+#include "app/window/MainWindow.hpp"
+#include "app/window/PasteComposer.hpp"
+#include "app/window/SingleKeyComposer.hpp"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+AddVariableBar::AddVariableBar(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+    setObjectName("addVariableBar");
+    styles_.fill(this, EnvColor::canvas);
+    auto column = std::make_unique<QVBoxLayout>();
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(10);
+
+    auto top = std::make_unique<QHBoxLayout>();
+    top->setSpacing(12);
+    auto picker = std::make_unique<QWidget>();
+    picker->setObjectName("addModePicker");
+    picker->setAccessibleName(tr("Add mode"));
+    picker->setFixedWidth(220);
+    auto pickerLayout = std::make_unique<QHBoxLayout>();
+    pickerLayout->setContentsMargins(0, 0, 0, 0);
+    pickerLayout->setSpacing(0);
+    auto modes = std::make_unique<QButtonGroup>(this);
+    modes->setExclusive(true);
+    for (std::size_t i = 0; i < allAddVariableModes.size(); ++i) {
+        const std::string_view raw = rawValue(allAddVariableModes[i]);
+        auto segment = std::make_unique<QToolButton>();
+        segment->setObjectName(i == 0 ? "singleModeSegment" : "pasteModeSegment");
+        segment->setText(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+        segment->setCheckable(true);
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        modes->addButton(segment.get(), int(i));
+        pickerLayout->addWidget(segment.release());
+    }
+    picker->setLayout(pickerLayout.release());
+    modes_ = modes.release();
+    top->addWidget(picker.release());
+    top->addStretch(1);
+
+    auto scopeLabel = std::make_unique<QLabel>(tr("Scope"));
+    scopeLabel->setTextFormat(Qt::PlainText);
+    scopeLabel->setFont(windowstyle::font(TextStyle::caption, QFont::DemiBold));
+    styles_.sheet(scopeLabel.get(), [] {
+        return QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(EnvColor::muted)));
+    });
+    top->addWidget(scopeLabel.release());
+    auto scope = std::make_unique<QLineEdit>();
+    scope->setObjectName("scopeField");
+    scope->setPlaceholderText("project");
+    scope->setFont(windowstyle::font(TextStyle::body, QFont::Normal, true));
+    scope->setFixedWidth(130);
+    scope_ = scope.get();
+    top->addWidget(scope.release());
+    clear_ = sheetChrome::borderlessButton(this, tr("Clear"), "xmark.circle");
+    clear_->setObjectName("clearComposerButton");
+    top->addWidget(clear_);
+    done_ = sheetChrome::borderlessButton(this, tr("Done"), "checkmark.circle");
+    done_->setObjectName("doneButton");
+    top->addWidget(done_);
+    column->addLayout(top.release());
+
+    auto composers = std::make_unique<QStackedWidget>();
+    composers->setObjectName("addComposers");
+    auto single = std::make_unique<SingleKeyComposer>(window_);
+    single_ = single.get();
+    composers->addWidget(single.release());
+    auto paste = std::make_unique<PasteComposer>(window_);
+    paste_ = paste.get();
+    composers->addWidget(paste.release());
+    composers_ = composers.get();
+    column->addWidget(composers.release());
+    setLayout(column.release());
+
+    scopeBinding_ = std::make_unique<TextBinding>(window_, *scope_, &WindowState::newScope);
+    connect(modes_, &QButtonGroup::idClicked, this, [this](int id) {
+        window_.windowState().addVariableMode = allAddVariableModes[std::size_t(id)];
+        window_.scheduleRender();
+    });
+    connect(clear_, &QToolButton::clicked, this, [this] {
+        composer::clearAddComposer(window_.windowState());
+        window_.scheduleRender();
+    });
+    connect(done_, &QToolButton::clicked, this, [this] {
+        window_.windowState().showEditControls = false;
+        window_.scheduleRender();
+    });
+    window_.addRenderHook([bar = QPointer<AddVariableBar>(this)] {
+        if (bar)
+            bar->render();
+    });
+    render();
+}
+
+AddVariableBar::~AddVariableBar() = default;
+
+void AddVariableBar::render() {
+    const WindowState& state = window_.windowState();
+    const int mode = state.addVariableMode == AddVariableMode::single ? 0 : 1;
+    if (modes_->checkedId() != mode)
+        modes_->button(mode)->setChecked(true);
+    composers_->setCurrentIndex(mode);
+    scopeBinding_->render();
+    clear_->setEnabled(!composer::isAddComposerEmpty(state));
+    single_->render();
+    // The review follows the text as it is typed, also while the single-key composer is in front.
+    paste_->render();
+}
+
+void AddVariableBar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        styles_.apply();
+}
+
+} // namespace quorvel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/window/TextBinding.hpp"
+#include "app/window/WindowStyle.hpp"
+
+#include <QWidget>
+#include <memory>
+
+class QButtonGroup;
+class QLineEdit;
+class QStackedWidget;
+class QToolButton;
+
+namespace quorvel {
+
+class MainWindow;
+class PasteComposer;
+class SingleKeyComposer;
+
+// The bottom slot in edit mode: the mode picker, the scope both composers share, "Clear" and "Done", and
+// below them the single-key or the paste composer. What is typed lives in the window's state and survives
+// switching modes and leaving edit mode.
+class AddVariableBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AddVariableBar(MainWindow& window, QWidget* parent = nullptr);
+    ~AddVariableBar() override;
+
+    void render();
+    SingleKeyComposer& singleComposer() const { return *single_; }
+    PasteComposer& pasteComposer() const { return *paste_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    MainWindow& window_;
+    windowstyle::ThemedStyles styles_;
+    QButtonGroup* modes_ = nullptr;
+    QLineEdit* scope_ = nullptr;
+    QToolButton* clear_ = nullptr;
+    QToolButton* done_ = nullptr;
+    QStackedWidget* composers_ = nullptr;
+    SingleKeyComposer* single_ = nullptr;
+    PasteComposer* paste_ = nullptr;
+    std::unique_ptr<TextBinding> scopeBinding_;
+};
+
+} // namespace quorvel

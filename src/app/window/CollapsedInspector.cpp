@@ -1,0 +1,45 @@
+#include "app/window/CollapsedInspector.hpp"
+
+#include "app/window/MainWindow.hpp"
+#include "app/window/WindowStyle.hpp"
+
+#include <QEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+CollapsedInspector::CollapsedInspector(MainWindow& window, QWidget* parent)
+    : QWidget(parent), window_(window) {
+    setObjectName("collapsedInspector");
+    setFixedWidth(54);
+    windowstyle::fill(this, EnvColor::canvas);
+    auto column = std::make_unique<QVBoxLayout>();
+    column->setContentsMargins(12, 12, 12, 12);
+    auto button = std::make_unique<QToolButton>();
+    button->setObjectName("showInspectorButton");
+    button->setAutoRaise(true);
+    button->setToolTip(tr("Show inspector"));
+    button->setAccessibleName(tr("Show inspector"));
+    const int side = windowstyle::font(TextStyle::title3).pixelSize() > 0
+                         ? windowstyle::font(TextStyle::title3).pixelSize()
+                         : QFontMetrics(windowstyle::font(TextStyle::title3)).height();
+    button->setIconSize({side, side});
+    Symbols::apply(*button.get(), "sidebar.right");
+    show_ = button.get();
+    column->addWidget(button.release(), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    setLayout(column.release());
+    connect(show_, &QToolButton::clicked, this, [this] {
+        window_.windowState().showInspector = true;
+        window_.scheduleRender();
+    });
+}
+
+void CollapsedInspector::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        windowstyle::fill(this, EnvColor::canvas);
+}
+
+} // namespace quorvel

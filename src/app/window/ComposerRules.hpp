@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/dotenv/DotenvPasteReview.hpp"
+#include "core/model/EnvVault.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+struct WindowState;
+
+// The add-variable bar's rules, free of widgets so that tests and the benchmark reach them directly.
+namespace composer {
+
+// The scope field trimmed, "project" when that leaves nothing.
+std::string normalizedScope(std::string_view scope);
+
+// Nothing typed that "Clear" could take away: a blank key, an empty value (spaces count as input), a blank
+// pasted text and the default scope.
+bool isAddComposerEmpty(const WindowState& state);
+
+// Empties the key, the value and the pasted text and puts the default scope back.
+void clearAddComposer(WindowState& state);
+
+// How many reviewed variables replace a key the vault holds (exact, case-sensitive); 0 without a vault.
+std::size_t pastedUpdateCount(const DotenvPasteReview& review, const EnvVault* vault);
+
+// "n variables ready · u will update · d invalid[ · r replaced]".
+std::string pasteSummary(const DotenvPasteReview& review, std::size_t updateCount);
+
+// "Save", "Save n" or "Save n Valid".
+std::string pasteSaveTitle(const DotenvPasteReview& review);
+
+bool canSavePaste(const DotenvPasteReview& review, std::string_view text, bool isWorking);
+
+// "Line n: message" for the first three diagnostics, then "k more invalid lines" when there are more. The
+// diagnostic's own line is never shown: it may hold a value.
+std::vector<std::string> diagnosticRows(const DotenvPasteReview& review);
+
+// What the editor keeps after the review's variables were saved: every line that is not an assignment of
+// the review, joined by line feeds; nothing when no line was invalid.
+std::string remainingPastedText(std::string_view text, const DotenvPasteReview& review);
+
+} // namespace composer
+} // namespace quorvel

@@ -1,0 +1,183 @@
+#include "app/window/ComposerRules.hpp"
+
+#include "app/window/WindowState.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+EnvVault vaultWithKeys(std::initializer_list<const char*> keys) {
+    EnvVault vault;
+    for (const char* key : keys) {
+        EnvVariable variable;
+        variable.key = key;
+        vault.variables.push_back(variable);
+    }
+    return vault;
+}
+
+// Pasted texts as the review sees them: the summary, the Save title, the rows under it and what stays in
+// the editor after a successful save.
+TEST(PasteComposerRules, SummariesTitlesDiagnosticsAndRemainingText) {
+    const EnvVault vault = vaultWithKeys({"API_KEY"});
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string summary;
+        std::string title;
+        bool canSave;
+        std::vector<std::string> rows;
+        std::string remaining;
+    };
+    const std::string bad = "Line 2: " + std::string(DotenvCodec::expectedAssignmentMessage);
+    const std::vector<Case> cases{
+        {"empty", "", "0 variables ready \u00B7 0 will update \u00B7 0 invalid", "Save", false, {}, ""},
+        {"blank",
+         "  \n \n",
+         "0 variables ready \u00B7 0 will update \u00B7 0 invalid",
+         "Save",
+         false,
+         {},
+         ""},
+        {"one line", "A=1", "1 variable ready \u00B7 0 will update \u00B7 0 invalid", "Save 1", true, {}, ""},
+        {"an update",
+         "API_KEY=2\nB=3",
+         "2 variables ready \u00B7 1 will update \u00B7 0 invalid",
+         "Save 2",
+         true,
+         {},
+         ""},
+        {"replaced and invalid",
+         "K=1\nbad\nK=2",
+         "1 variable ready \u00B7 0 will update \u00B7 1 invalid \u00B7 1 replaced",
+         "Save 1 Valid",
+         true,
+         {bad},
+         "K=1\nbad"},
+        {"comments and blanks",
+         "# c\n\nA=1\n\nB=2\n",
+         "2 variables ready \u00B7 0 will update \u00B7 0 invalid",
+         "Save 2",
+         true,
+         {},
+         ""},
+        {"CRLF endings",
+         "A=1\r\nbad\r\nB=2\r\n",
+         "2 variables ready \u00B7 0 will update \u00B7 1 invalid",
+         "Save 2 Valid",
+         true,
+         {bad},
+         "bad\n"},
+        {"only invalid",
+         "x\ny",
+         "0 variables ready \u00B7 0 will update \u00B7 2 invalid",
+         "Save",
+         false,
+         {"Line 1: Expected KEY=value.", "Line 2: Expected KEY=value."},
+         "x\ny"},
+        {"Unicode line breaks",
+         "A=1\u2028bad\u2029B=2\u0085\x0b\x0c",
+         "2 variables ready \u00B7 0 will update \u00B7 1 invalid",
+         "Save 2 Valid",
+         true,
+         {bad},
+         "bad\n\n\n"},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "A=1\nB=2",
+         "",
+         "",
+         true,
+         {},
+         ""},
+        {"binary bytes", std::string("A=1\n\x01\x02\0\x7f\nB=2", 12), "", "", true, {}, ""},
+        {"invalid UTF-8", "A=1\n\xff\xfe=\xc0\nB=2", "", "", true, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DotenvPasteReview review = DotenvCodec::reviewPaste(c.text, "project");
+        const std::string summary =
+            composer::pasteSummary(review, composer::pastedUpdateCount(review, &vault));
+        if (!c.summary.empty()) {
+            EXPECT_EQ(summary, c.summary);
+            EXPECT_EQ(composer::pasteSaveTitle(review), c.title);
+            EXPECT_EQ(composer::diagnosticRows(review), c.rows);
+            EXPECT_EQ(composer::remainingPastedText(c.text, review), c.remaining);
+        }
+        EXPECT_EQ(composer::canSavePaste(review, c.text, false), c.canSave);
+        EXPECT_FALSE(composer::canSavePaste(review, c.text, true));
+        // Every line is either saved, kept or blank: nothing pasted is lost.
+        for (const DotenvPasteDiagnostic& diagnostic : review.diagnostics)
+            EXPECT_NE(composer::remainingPastedText(c.text, review).find(diagnostic.line), std::string::npos);
+        // No row quotes the pasted line itself, which may hold a value.
+        for (const std::string& row : composer::diagnosticRows(review))
+            EXPECT_TRUE(row.starts_with("Line ") || row.ends_with(" more invalid lines")) << row;
+    }
+}
+
+TEST(PasteComposerRules, MoreThanThreeDiagnosticsAreCounted) {
+    for (const auto& [lines, more] :
+         std::vector<std::pair<int, std::string>>{{4, "1 more invalid lines"}, {5, "2 more invalid lines"}}) {
+        std::string text;
+        for (int i = 0; i < lines; ++i)
+            text += "bad\n";
+        const auto rows = composer::diagnosticRows(DotenvCodec::reviewPaste(text, "project"));
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[2], "Line 3: Expected KEY=value.");
+        EXPECT_EQ(rows[3], more);
+    }
+}
+
+TEST(PasteComposerRules, UpdatesCountOnlyExactKeysOfTheVault) {
+    const DotenvPasteReview review = DotenvCodec::reviewPaste("API_KEY=1\napi_key=2\nOTHER=3", "project");
+    const EnvVault vault = vaultWithKeys({"API_KEY", "OTHER_KEY"});
+    EXPECT_EQ(composer::pastedUpdateCount(review, &vault), 1u);
+    EXPECT_EQ(composer::pastedUpdateCount(review, nullptr), 0u);
+}
+
+TEST(PasteComposerRules, TenThousandLinesKeepTheirInvalidOnes) {
+    std::string text;
+    for (int i = 0; i < 10000; ++i)
+        text += i % 100 == 0 ? "not a line\n" : "KEY_" + std::to_string(i) + "=value\n";
+    const DotenvPasteReview review = DotenvCodec::reviewPaste(text, "project");
+    EXPECT_EQ(composer::pasteSummary(review, 0),
+              "9900 variables ready \u00B7 0 will update \u00B7 100 invalid");
+    const std::string remaining = composer::remainingPastedText(text, review);
+    EXPECT_EQ(std::count(remaining.begin(), remaining.end(), '\n'),
+              100); // 100 invalid lines and the final empty one
+}
+
+TEST(AddComposerRules, EmptinessAndClear) {
+    WindowState state;
+    EXPECT_TRUE(composer::isAddComposerEmpty(state));
+    struct Case {
+        std::string WindowState::*field;
+        std::string text;
+        bool empty;
+    };
+    for (const Case& c : std::vector<Case>{{&WindowState::newKey, " \n", true},
+                                           {&WindowState::newValue, " ", false},
+                                           {&WindowState::pastedDotenvText, "\n\t", true},
+                                           {&WindowState::newScope, " project ", true},
+                                           {&WindowState::newScope, "", true},
+                                           {&WindowState::newScope, "local", false}}) {
+        WindowState typed;
+        typed.*c.field = c.text;
+        EXPECT_EQ(composer::isAddComposerEmpty(typed), c.empty) << c.text;
+    }
+    state.newKey = "K";
+    state.newValue = "v";
+    state.newScope = "local";
+    state.pastedDotenvText = "A=1";
+    state.addVariableMode = AddVariableMode::paste;
+    composer::clearAddComposer(state);
+    EXPECT_TRUE(composer::isAddComposerEmpty(state));
+    EXPECT_EQ(state.newScope, "project");
+    EXPECT_EQ(state.addVariableMode, AddVariableMode::paste);
+    EXPECT_EQ(composer::normalizedScope("  dev \n"), "dev");
+}
+
+} // namespace
+} // namespace quorvel

@@ -1,0 +1,131 @@
+#include "ComposersFixture.hpp"
+#include "app/support/Screenshots.hpp"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace quorvel::testing {
+namespace {
+
+class EditVariableBoxTest : public ComposersFixture {
+protected:
+    EditVariableBoxTest() {
+        model->setSelectedVaultID(seeded.alpha);
+        model->setSelectedVariableID(seeded.alphaFirst);
+        settle();
+        click("editKeyButton");
+    }
+    QString field(const char* name) { return find<QLineEdit>(name)->text(); }
+};
+
+TEST_F(EditVariableBoxTest, StartsFromTheSelectedVariableInPasswordEcho) {
+    EXPECT_EQ(field("editKeyField"), "API_KEY");
+    EXPECT_EQ(field("editScopeField"), "project");
+    auto* value = find<QLineEdit>("editValueField");
+    EXPECT_EQ(value->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(value->text(), "alpha-secret-1");
+    EXPECT_TRUE(value->toolTip().isEmpty());
+    EXPECT_TRUE(value->accessibleName().isEmpty());
+    EXPECT_FALSE(value->isUndoAvailable());
+    saveScreenshot(*find<QWidget>("inspector"), "edit-box");
+}
+
+TEST_F(EditVariableBoxTest, ResetPutsTheStoredValuesBack) {
+    type("editKeyField", "CHANGED");
+    type("editValueField", "changed");
+    type("editScopeField", "dev");
+    click("resetButton");
+    EXPECT_EQ(field("editKeyField"), "API_KEY");
+    EXPECT_EQ(field("editValueField"), "alpha-secret-1");
+    EXPECT_EQ(field("editScopeField"), "project");
+    EXPECT_FALSE(find<QLineEdit>("editValueField")->isUndoAvailable());
+}
+
+TEST_F(EditVariableBoxTest, SavesAChangedKeyInPlace) {
+    type("editKeyField", "  RENAMED_KEY ");
+    type("editValueField", " new value ");
+    type("editScopeField", "   ");
+    click("saveEditButton");
+    waitIdle();
+    const EnvVariable* renamed = variableNamed(vault(seeded.alpha), "RENAMED_KEY");
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(renamed->id, seeded.alphaFirst);
+    EXPECT_EQ(renamed->value, " new value ");
+    EXPECT_EQ(renamed->scope, "project");
+    EXPECT_EQ(variableNamed(vault(seeded.alpha), "API_KEY"), nullptr);
+    EXPECT_EQ(model->status(), "Updated RENAMED_KEY");
+    EXPECT_TRUE(shown("editVariableBox"));
+    EXPECT_EQ(field("editKeyField"), "RENAMED_KEY");
+    EXPECT_EQ(field("editScopeField"), "project");
+}
+
+TEST_F(EditVariableBoxTest, RefusedSavesKeepWhatWasTyped) {
+    struct Case {
+        const char* name;
+        QString key;
+        QString value;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"taken key", "DB_URL", "x", "A variable named DB_URL already exists in this vault."},
+        {"invalid key", "BAD-KEY", "x", "must start with a letter or underscore"},
+        {"placeholder", "API_KEY", QString::fromUtf8("\u2022\u2022\u2022\u2022"),
+         "looks like a redacted placeholder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->dismissError();
+        const std::string before = storedText();
+        type("editKeyField", c.key);
+        type("editValueField", c.value);
+        type("editScopeField", "typed");
+        click("saveEditButton");
+        waitIdle();
+        ASSERT_TRUE(model->errorMessage().has_value());
+        EXPECT_NE(model->errorMessage()->find(c.message), std::string::npos) << *model->errorMessage();
+        EXPECT_EQ(storedText(), before);
+        EXPECT_EQ(field("editKeyField"), c.key);
+        EXPECT_EQ(field("editValueField"), c.value);
+        EXPECT_EQ(field("editScopeField"), "typed");
+    }
+}
+
+TEST_F(EditVariableBoxTest, RemoveAsksFirstAndRemovesTheSelectedVariable) {
+    type("editKeyField", "NOT_SAVED");
+    click("removeButton");
+    ASSERT_TRUE(window->windowState().variablePendingDelete.has_value());
+    EXPECT_EQ(window->windowState().variablePendingDelete->id, seeded.alphaFirst);
+    QMessageBox* dialog = window->removeVariableDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(variableNamed(vault(seeded.alpha), "API_KEY"), nullptr);
+    QAbstractButton* confirm = nullptr;
+    for (QAbstractButton* button : dialog->buttons())
+        if (dialog->buttonRole(button) == QMessageBox::DestructiveRole)
+            confirm = button;
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    waitIdle();
+    EXPECT_EQ(variableNamed(vault(seeded.alpha), "API_KEY"), nullptr);
+    EXPECT_TRUE(window->windowState().showEditControls);
+}
+
+TEST_F(EditVariableBoxTest, WithoutASelectedVariable) {
+    model->setSelectedVariableID(std::nullopt);
+    settle();
+    // The project inspector stands in; the box's rules still hold for its state.
+    EXPECT_TRUE(shown("projectInspector"));
+    type("editKeyField", "ORPHAN");
+    click("resetButton");
+    EXPECT_EQ(window->windowState().editKey, "");
+    EXPECT_FALSE(enabled("removeButton"));
+    EXPECT_FALSE(enabled("saveEditButton"));
+}
+
+TEST_F(EditVariableBoxTest, BlankKeyDisablesSave) {
+    type("editKeyField", "   ");
+    EXPECT_FALSE(enabled("saveEditButton"));
+}
+
+} // namespace
+} // namespace quorvel::testing

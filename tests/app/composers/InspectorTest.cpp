@@ -1,0 +1,225 @@
+#include "ComposersFixture.hpp"
+#include "app/logic/DateText.hpp"
+#include "app/support/Screenshots.hpp"
+#include "app/window/DetailRow.hpp"
+
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace quorvel::testing {
+namespace {
+
+class InspectorTest : public ComposersFixture {
+protected:
+    DetailRow* row(const char* name) { return find<DetailRow>(name); }
+    void hover(const char* name) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(row(name), &enter);
+        settle();
+    }
+    void leave(const char* name) {
+        QEvent leaveEvent(QEvent::Leave);
+        QCoreApplication::sendEvent(row(name), &leaveEvent);
+        settle();
+    }
+    void press(const char* name) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(row(name), &event);
+        settle();
+    }
+    void select(const Uuid& vaultID, const Uuid& variableID) {
+        model->setSelectedVaultID(vaultID);
+        model->setSelectedVariableID(variableID);
+        settle();
+    }
+    void wait(int milliseconds) {
+        QElapsedTimer timer;
+        timer.start();
+        spinUntil([&] { return timer.elapsed() >= milliseconds; });
+        settle();
+    }
+    QString shownText(const char* name) { return row(name)->shownText(); }
+};
+
+TEST_F(InspectorTest, LowerPanelFollowsSelectionAndEditMode) {
+    model->setSelectedVariableID(std::nullopt);
+    settle();
+    EXPECT_TRUE(shown("activityPanel"));
+    EXPECT_FALSE(shown("inspectorDivider"));
+    EXPECT_FALSE(shown("selectedVariablePanel"));
+
+    select(seeded.alpha, seeded.alphaFirst);
+    EXPECT_TRUE(shown("inspectorDivider"));
+    EXPECT_TRUE(shown("variableInspector"));
+    EXPECT_TRUE(shown("editKeyButton"));
+    EXPECT_FALSE(shown("editVariableBox"));
+
+    click("editKeyButton");
+    EXPECT_TRUE(window->windowState().showEditControls);
+    EXPECT_TRUE(shown("editVariableBox"));
+    EXPECT_FALSE(shown("editKeyButton"));
+
+    model->setSelectedVariableID(std::nullopt);
+    settle();
+    EXPECT_TRUE(shown("projectInspector"));
+    EXPECT_FALSE(shown("variableInspector"));
+
+    click("doneButton");
+    EXPECT_FALSE(shown("selectedVariablePanel"));
+    EXPECT_FALSE(shown("inspectorDivider"));
+}
+
+TEST_F(InspectorTest, ShowsTheVariableMaskedWithItsBadge) {
+    struct Case {
+        std::string value;
+        int bullets;
+    };
+    enterEditMode();
+    model->setSelectedVaultID(seeded.alpha);
+    for (const Case& c : std::vector<Case>{
+             {"abc", 8}, {"12345678", 8}, {"123456789012", 12}, {std::string(100, 'x'), 18}, {"", 0}}) {
+        type("newKeyField", "lower_key");
+        type("newValueField", QString::fromStdString(c.value));
+        click("saveSingleButton");
+        waitIdle();
+        EXPECT_EQ(shownText("valueDetailRow"), QString(c.bullets, QChar(0x2022))) << c.value.size();
+    }
+    EXPECT_EQ(find<QLabel>("variableBadge")->text(), "l");
+    EXPECT_EQ(find<QLabel>("variableKeyLabel")->text(), "lower_key");
+    EXPECT_EQ(shownText("keyDetailRow"), "lower_key");
+    EXPECT_EQ(shownText("scopeDetailRow"), "project");
+    const EnvVariable* variable = variableNamed(vault(seeded.alpha), "lower_key");
+    EXPECT_EQ(shownText("modifiedDetailRow").toStdString(), DateText().eventDate(variable->updatedAt));
+    // Nothing of the value in any text a tool could read.
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        EXPECT_FALSE(widget->toolTip().contains("alpha-secret")) << widget->objectName().toStdString();
+        EXPECT_FALSE(widget->accessibleName().contains("alpha-secret")) << widget->objectName().toStdString();
+    }
+}
+
+TEST_F(InspectorTest, CopiesWithFeedbackThatEndsAfterItsDelay) {
+    select(seeded.alpha, seeded.alphaFirst);
+    hover("valueDetailRow");
+    EXPECT_EQ(shownText("valueDetailRow"), "Click to copy value");
+    EXPECT_TRUE(row("valueDetailRow")->showsFeedback());
+    press("valueDetailRow");
+    EXPECT_EQ(shownText("valueDetailRow"), "API_KEY copied to clipboard");
+    ASSERT_EQ(clipboard->copies.size(), 1u);
+    EXPECT_EQ(clipboard->copies.back(), (RecordingClipboard::Copy{"alpha-secret-1", true}));
+    EXPECT_EQ(model->status(), "Copied API_KEY to clipboard");
+    leave("valueDetailRow");
+    EXPECT_EQ(shownText("valueDetailRow"), QString(14, QChar(0x2022)));
+    EXPECT_FALSE(row("valueDetailRow")->showsFeedback());
+
+    // Key then Value: the marker moves, and the Key reset leaves it alone.
+    hover("keyDetailRow");
+    EXPECT_EQ(shownText("keyDetailRow"), "Click to copy key name");
+    press("keyDetailRow");
+    EXPECT_EQ(shownText("keyDetailRow"), "key name copied to clipboard");
+    EXPECT_EQ(clipboard->copies.back(), (RecordingClipboard::Copy{"API_KEY", false}));
+    EXPECT_EQ(model->status(), "Copied key to clipboard");
+    wait(1300); // both resets have run
+    EXPECT_FALSE(window->windowState().copiedDetailRow.has_value());
+    press("keyDetailRow");
+    wait(600);
+    press("valueDetailRow");
+    wait(700); // past the Key reset
+    EXPECT_EQ(window->windowState().copiedDetailRow, "Value");
+    wait(600);
+    EXPECT_FALSE(window->windowState().copiedDetailRow.has_value());
+    EXPECT_EQ(shownText("keyDetailRow"), "Click to copy key name");
+}
+
+TEST_F(InspectorTest, ASecondClickDoesNotProlongTheConfirmation) {
+    select(seeded.alpha, seeded.alphaFirst);
+    hover("keyDetailRow");
+    press("keyDetailRow");
+    wait(1000);
+    press("keyDetailRow");
+    wait(300);
+    EXPECT_FALSE(window->windowState().copiedDetailRow.has_value());
+    EXPECT_EQ(shownText("keyDetailRow"), "Click to copy key name");
+}
+
+TEST_F(InspectorTest, RowsWithoutAnActionNeitherReactNorCopy) {
+    select(seeded.alpha, seeded.alphaFirst);
+    hover("scopeDetailRow");
+    EXPECT_EQ(window->windowState().hoveredDetailRow, "Scope");
+    EXPECT_EQ(shownText("scopeDetailRow"), "project");
+    EXPECT_FALSE(row("scopeDetailRow")->showsFeedback());
+    EXPECT_FALSE(
+        find<QWidget>("scopeDetailRow")->findChild<QWidget*>("detailCopySymbol")->isVisibleTo(window.get()));
+    press("scopeDetailRow");
+    press("modifiedDetailRow");
+    EXPECT_TRUE(clipboard->copies.empty());
+    EXPECT_FALSE(window->windowState().copiedDetailRow.has_value());
+}
+
+TEST_F(InspectorTest, ProjectInspectorSummarisesTheVault) {
+    enterEditMode();
+    model->setSelectedVaultID(seeded.alpha);
+    model->setSelectedVariableID(std::nullopt);
+    settle();
+    EXPECT_TRUE(shown("projectSummary"));
+    EXPECT_FALSE(shown("noProjectNotice"));
+    EXPECT_EQ(find<QLabel>("projectNameLabel")->text(), "alpha");
+    EXPECT_EQ(find<QLabel>("projectPathLabel")->text().toStdString(), (dir / "alpha").string());
+    EXPECT_EQ(shownText("projectVariablesRow"), "2");
+    EXPECT_EQ(shownText("projectDuplicateHintsRow"), QString::number(model->duplicateHints().size()));
+    EXPECT_EQ(shownText("projectModifiedRow").toStdString(),
+              DateText().eventDate(vault(seeded.alpha)->updatedAt));
+    const auto uses = std::count_if(
+        model->state().projectSecretUses.begin(), model->state().projectSecretUses.end(),
+        [&](const ProjectSecretUse& use) { return use.projectPath == (dir / "alpha").string(); });
+    EXPECT_EQ(shownText("projectTrackedUsesRow"), QString::number(uses));
+    hover("projectVariablesRow");
+    EXPECT_EQ(shownText("projectVariablesRow"), "2");
+    click("addKeyButton");
+    EXPECT_TRUE(window->windowState().showEditControls);
+    EXPECT_TRUE(window->windowState().showInspector);
+    saveScreenshot(*find<QWidget>("inspector"), "project-inspector");
+}
+
+TEST_F(InspectorTest, WithoutAnyVaultTheNoticeStandsAlone) {
+    model->deleteVault(seeded.alpha, "alpha");
+    waitIdle();
+    model->deleteVault(seeded.beta, "beta");
+    waitIdle();
+    enterEditMode();
+    EXPECT_TRUE(shown("noProjectNotice"));
+    EXPECT_FALSE(shown("projectSummary"));
+    EXPECT_FALSE(shown("addKeyButton"));
+}
+
+TEST_F(InspectorTest, CollapsesToAStripAndComesBackUnchanged) {
+    select(seeded.alpha, seeded.alphaFirst);
+    enterEditMode();
+    type("editKeyField", "TYPED");
+    window->windowState().showInspector = false;
+    settle();
+    EXPECT_TRUE(shown("collapsedInspector"));
+    EXPECT_FALSE(shown("inspector"));
+    EXPECT_EQ(find<QWidget>("collapsedInspector")->width(), 54);
+    auto* strip = find<QWidget>("collapsedInspector");
+    saveScreenshot(*strip, "collapsed-inspector");
+    auto* button = find<QAbstractButton>("showInspectorButton");
+    EXPECT_EQ(button->property("symbol").toString(), "sidebar.right");
+    EXPECT_EQ(button->toolTip(), "Show inspector");
+    click("showInspectorButton");
+    EXPECT_TRUE(shown("inspector"));
+    EXPECT_EQ(window->windowState().editKey, "TYPED");
+    EXPECT_TRUE(shown("editVariableBox"));
+}
+
+TEST_F(InspectorTest, Screenshot) {
+    select(seeded.alpha, seeded.alphaFirst);
+    hover("valueDetailRow");
+    saveScreenshot(*find<QWidget>("inspector"), "inspector-selection");
+}
+
+} // namespace
+} // namespace quorvel::testing

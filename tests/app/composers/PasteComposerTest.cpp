@@ -1,0 +1,156 @@
+#include "app/window/PasteComposer.hpp"
+
+#include "ComposersFixture.hpp"
+#include "app/sheets/ElidedLabel.hpp"
+#include "app/support/Screenshots.hpp"
+#include "app/theme/SymbolView.hpp"
+#include "app/window/AddVariableBar.hpp"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace quorvel::testing {
+namespace {
+
+class PasteComposerTest : public ComposersFixture {
+protected:
+    PasteComposerTest() {
+        model->setSelectedVaultID(seeded.alpha);
+        enterEditMode();
+        click("pasteModeSegment");
+    }
+    QString summary() { return find<QLabel>("pasteSummaryLabel")->text(); }
+    QString saveTitle() { return find<QPushButton>("savePasteButton")->text(); }
+    std::string symbol() { return find<SymbolView>("pasteSummaryIcon")->symbol(); }
+    std::vector<QString> rows() {
+        std::vector<QString> shownRows;
+        for (int i = 0; i < 4; ++i) {
+            auto* row =
+                find<ElidedLabel>(QStringLiteral("pasteDiagnosticRow%1").arg(i).toLatin1().constData());
+            if (row->isVisibleTo(window.get()))
+                shownRows.push_back(row->text());
+        }
+        return shownRows;
+    }
+};
+
+TEST_F(PasteComposerTest, EmptyEditorShowsThePlaceholderAndCannotSave) {
+    auto* editor = find<QPlainTextEdit>("pasteEditor");
+    EXPECT_FALSE(editor->placeholderText().isEmpty());
+    EXPECT_EQ(summary(), QString::fromUtf8("0 variables ready \u00B7 0 will update \u00B7 0 invalid"));
+    EXPECT_EQ(symbol(), "checkmark.circle");
+    EXPECT_EQ(saveTitle(), "Save");
+    EXPECT_FALSE(enabled("savePasteButton"));
+    EXPECT_FALSE(shown("pasteDiagnostics"));
+}
+
+TEST_F(PasteComposerTest, ReviewsAsTheTextChanges) {
+    paste("API_KEY=new\nbad\nA=1\nno\nmore\nlines");
+    EXPECT_EQ(summary(), QString::fromUtf8("2 variables ready \u00B7 1 will update \u00B7 4 invalid"));
+    EXPECT_EQ(symbol(), "exclamationmark.triangle");
+    EXPECT_EQ(saveTitle(), "Save 2 Valid");
+    EXPECT_TRUE(enabled("savePasteButton"));
+    EXPECT_EQ(rows(), (std::vector<QString>{"Line 2: Expected KEY=value.", "Line 4: Expected KEY=value.",
+                                            "Line 5: Expected KEY=value.", "1 more invalid lines"}));
+    // The "will update" count follows the selected vault.
+    model->setSelectedVaultID(seeded.beta);
+    settle();
+    EXPECT_EQ(summary(), QString::fromUtf8("2 variables ready \u00B7 0 will update \u00B7 4 invalid"));
+    // The scope field is part of the review.
+    type("scopeField", "local");
+    const auto variables = window->findChild<PasteComposer*>()->review().variables();
+    ASSERT_FALSE(variables.empty());
+    EXPECT_EQ(variables.front().scope, "local");
+}
+
+TEST_F(PasteComposerTest, APartialSaveKeepsExactlyTheUnsavedLines) {
+    paste(QString::fromUtf8("K=1\nbad\nK=2\n# note\nNBSP=a\u00A0b"));
+    click("savePasteButton");
+    waitIdle();
+    EXPECT_EQ(variableNamed(vault(seeded.alpha), "K")->value, "2");
+    // A no-break space in a pasted value is stored as pasted.
+    EXPECT_EQ(variableNamed(vault(seeded.alpha), "NBSP")->value, "a\u00A0b");
+    EXPECT_EQ(window->windowState().pastedDotenvText, "K=1\nbad\n# note");
+    auto* editor = find<QPlainTextEdit>("pasteEditor");
+    EXPECT_EQ(editor->toPlainText(), "K=1\nbad\n# note");
+    EXPECT_FALSE(editor->document()->isUndoAvailable());
+    EXPECT_EQ(model->status(), "Saved 2 variables");
+}
+
+TEST_F(PasteComposerTest, ACleanSaveEmptiesTheEditor) {
+    paste("# comment\n\nONE=1\n");
+    EXPECT_EQ(saveTitle(), "Save 1");
+    click("savePasteButton");
+    waitIdle();
+    EXPECT_EQ(window->windowState().pastedDotenvText, "");
+    EXPECT_EQ(find<QPlainTextEdit>("pasteEditor")->toPlainText(), "");
+    EXPECT_EQ(model->status(), "Saved ONE");
+}
+
+TEST_F(PasteComposerTest, CarriageReturnLineEndingsComeBackAsLineFeeds) {
+    window->windowState().pastedDotenvText = "A=1\r\nbad\r\nB=2\r\nworse";
+    settle();
+    click("savePasteButton");
+    waitIdle();
+    EXPECT_EQ(window->windowState().pastedDotenvText, "bad\nworse");
+}
+
+TEST_F(PasteComposerTest, ARefusedSaveKeepsTheWholeText) {
+    const QString text = "A=1\nbad\nB=2";
+    paste(text);
+    prompt->cancel();
+    click("savePasteButton");
+    waitIdle();
+    EXPECT_TRUE(model->errorMessage().has_value());
+    EXPECT_EQ(find<QPlainTextEdit>("pasteEditor")->toPlainText(), text);
+    EXPECT_EQ(window->windowState().pastedDotenvText, text.toStdString());
+    EXPECT_EQ(variableNamed(vault(seeded.alpha), "A"), nullptr);
+}
+
+TEST_F(PasteComposerTest, HostileTextsGiveTheirDiagnostics) {
+    struct Case {
+        const char* name;
+        QString text;
+        QString summary;
+    };
+    QString tenThousand;
+    for (int i = 0; i < 10000; ++i)
+        tenThousand += i == 9999 ? QStringLiteral("broken") : QStringLiteral("KEY_%1=v\n").arg(i);
+    const std::vector<Case> cases{
+        {"control bytes", QString::fromUtf8("A=1\n\x01\x02\x7f\nB=2"),
+         QString::fromUtf8("2 variables ready \u00B7 0 will update \u00B7 1 invalid")},
+        {"replacement characters", QString::fromUtf8("A=1\n\xff\xfe\nB=2"),
+         QString::fromUtf8("2 variables ready \u00B7 0 will update \u00B7 1 invalid")},
+        {"line separator", QString::fromUtf8("A=1\u2028bad"),
+         QString::fromUtf8("1 variable ready \u00B7 0 will update \u00B7 1 invalid")},
+        {"ten thousand lines", tenThousand,
+         QString::fromUtf8("9999 variables ready \u00B7 0 will update \u00B7 1 invalid")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        paste(c.text);
+        EXPECT_EQ(summary(), c.summary);
+        EXPECT_EQ(rows().size(), 1u);
+    }
+}
+
+TEST_F(PasteComposerTest, WorkingDisablesSave) {
+    paste("A=1");
+    prompt->holdPrompts();
+    click("savePasteButton");
+    EXPECT_TRUE(model->isWorking());
+    settle();
+    EXPECT_FALSE(enabled("savePasteButton"));
+    EXPECT_TRUE(find<QPlainTextEdit>("pasteEditor")->isEnabled());
+    prompt->release();
+    waitIdle();
+}
+
+TEST_F(PasteComposerTest, Screenshot) {
+    paste("STRIPE_SECRET_KEY=fake_123\nnot a line\nDATABASE_URL=postgres://localhost/app\n1BAD=x\nPORT=8080");
+    saveScreenshot(*find<QWidget>("addVariableBar"), "paste-composer");
+}
+
+} // namespace
+} // namespace quorvel::testing
