@@ -3,7 +3,6 @@
 #include "app/logic/ExportSelection.hpp"
 #include "app/logic/UploadChoices.hpp"
 #include "app/model/AppModel.hpp"
-#include "app/sheets/ActivityPanelWidget.hpp"
 #include "app/sheets/CreateProjectDialog.hpp"
 #include "app/sheets/ExportVariablesDialog.hpp"
 #include "app/sheets/ParentOwned.hpp"
@@ -319,18 +318,6 @@ void SheetPresenter::exportSelectedVariables() {
     // Never an empty key list: to the model that means every variable of the vault.
     if (!keys.empty())
         model_.exportDotenv(keys);
-}
-
-ActivityPanelWidget* SheetPresenter::makeActivityPanel(QWidget* parent) {
-    auto* panel = makeOwned<ActivityPanelWidget>(parent);
-    const auto update = [this, panel] {
-        panel->setInputs({model_.activeApprovals(), model_.state().auditEvents});
-    };
-    connect(&model_, &AppModel::activeApprovalsChanged, panel, update);
-    connect(&model_, &AppModel::stateChanged, panel, update);
-    connect(panel, &ActivityPanelWidget::refreshRequested, &model_, &AppModel::refreshApprovals);
-    update();
-    return panel;
 }
 
 } // namespace quorvel

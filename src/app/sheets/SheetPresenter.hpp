@@ -7,7 +7,6 @@ class QWidget;
 
 namespace quorvel {
 
-class ActivityPanelWidget;
 class AppModel;
 class CreateProjectDialog;
 class ExportVariablesDialog;
@@ -25,9 +24,6 @@ class SheetPresenter : public QObject {
 public:
     explicit SheetPresenter(MainWindow& window);
     ~SheetPresenter() override;
-
-    // The activity panel for the inspector, kept up to date from the model.
-    ActivityPanelWidget* makeActivityPanel(QWidget* parent);
 
     // The open sheets, for tests; null while closed.
     WelcomeTutorialDialog* tutorial() const;

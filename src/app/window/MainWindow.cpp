@@ -117,9 +117,8 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     setInspector(std::make_unique<InspectorColumn>(*this));
     setCollapsedInspector(std::make_unique<CollapsedInspector>(*this));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChanged);
-    // The sheets follow the window's flags in every render; the activity panel heads the inspector.
+    // The sheets follow the window's flags in every render.
     sheets_ = std::make_unique<SheetPresenter>(*this).release();
-    static_cast<QScrollArea*>(inspector_)->setWidget(sheets_->makeActivityPanel(inspector_));
     renderNow();
 }
 

@@ -239,7 +239,7 @@ TEST_F(MainWindowTest, TheAllVariableSearchFindsKeysAcrossVaultsAndPicksAHit) {
     settle();
     EXPECT_TRUE(section->isVisible());
     auto* query = find<QLineEdit>("allVariableSearchField");
-    EXPECT_TRUE(query->hasFocus());
+    EXPECT_TRUE(spinUntil([&] { return query->hasFocus(); }));
     EXPECT_FALSE(find<QWidget>("allVariableCounts")->isVisible()) << "no counts for an empty query";
 
     QTest::keyClicks(query, "_");
