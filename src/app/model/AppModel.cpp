@@ -336,22 +336,30 @@ QFuture<void> AppModel::reload(std::string reason) {
                    });
 }
 
+std::optional<AppModel::ProjectFields>
+AppModel::requireProjectFields(std::string_view name, std::string_view folder, const char* folderRequired) {
+    ProjectFields fields{trimmed(name), trimmed(folder)};
+    if (fields.name.empty()) {
+        setErrorMessage("Project name is required.");
+        return std::nullopt;
+    }
+    if (fields.folder.empty()) {
+        setErrorMessage(folderRequired);
+        return std::nullopt;
+    }
+    return fields;
+}
+
 QFuture<void> AppModel::createNewProject(std::string name, std::string parentDirectory) {
     QUORVEL_ASSERT_GUI_THREAD();
     if (!service_)
         return done();
-    std::string trimmedName = trimmed(name);
-    if (trimmedName.empty()) {
-        setErrorMessage("Project name is required.");
+    auto required = requireProjectFields(name, parentDirectory, "Parent folder is required.");
+    if (!required)
         return done();
-    }
-    std::string trimmedFolder = trimmed(parentDirectory);
-    if (trimmedFolder.empty()) {
-        setErrorMessage("Parent folder is required.");
-        return done();
-    }
     return perform(
-        [trimmedName, trimmedFolder](VaultService& service) {
+        [trimmedName = std::move(required->name),
+         trimmedFolder = std::move(required->folder)](VaultService& service) {
             const EnvVault vault = service.createProjectVault(trimmedName, trimmedFolder);
             return VaultName{vault.id, vault.name};
         },
@@ -368,16 +376,11 @@ QFuture<void> AppModel::uploadDetectedDotenvFiles(std::string name, std::string 
     QUORVEL_ASSERT_GUI_THREAD();
     if (!service_)
         return done();
-    std::string trimmedName = trimmed(name);
-    if (trimmedName.empty()) {
-        setErrorMessage("Project name is required.");
+    auto required = requireProjectFields(name, projectPath, "Project path is required.");
+    if (!required)
         return done();
-    }
-    std::string trimmedPath = trimmed(projectPath);
-    if (trimmedPath.empty()) {
-        setErrorMessage("Project path is required.");
-        return done();
-    }
+    std::string trimmedName = std::move(required->name);
+    std::string trimmedPath = std::move(required->folder);
     std::string status;
     if (files.empty()) {
         status = "Uploaded " + trimmedName;

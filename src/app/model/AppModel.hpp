@@ -152,6 +152,13 @@ private:
     void restoreSelection(const std::optional<Uuid>& previousVaultID,
                           const std::optional<Uuid>& previousVariableID);
     void selectFirstVariableOf(const std::optional<Uuid>& vaultID);
+    // A project flow's trimmed name and folder, or nothing after the alert that names the first one missing.
+    struct ProjectFields {
+        std::string name;
+        std::string folder;
+    };
+    std::optional<ProjectFields> requireProjectFields(std::string_view name, std::string_view folder,
+                                                      const char* folderRequired);
     // The first vault of the state and its first variable, or none.
     void selectFirstVault();
     // In vault order, the first variable of that vault whose key is one of `keys`.
