@@ -320,7 +320,8 @@ TEST_F(MainWindowTest, RenameAndDeleteDialogsActOnlyOnTheirConfirmingButtons) {
     settle();
     EXPECT_EQ(window->deleteVaultDialog(), nullptr);
     ASSERT_TRUE(spinUntil([&] { return vault(ids.beta) == nullptr; }));
-    EXPECT_EQ(find<QListView>("vaultListView")->model()->rowCount(), 1);
+    // The sidebar follows in the window's next render pass.
+    EXPECT_TRUE(spinUntil([&] { return find<QListView>("vaultListView")->model()->rowCount() == 1; }));
 }
 
 TEST_F(MainWindowTest, RemoveVariableNamesTheTrackedFileOnlyWhenThereIsOne) {
