@@ -1,15 +1,13 @@
 #include "KeyringDaemon.hpp"
 
+#include "ChildProcess.hpp"
 #include "SecretServiceProbe.hpp"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdexcept>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -29,15 +27,8 @@ KeyringDaemon::KeyringDaemon(const std::string& busAddress, const std::filesyste
     int in[2];
     if (::pipe2(in, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
-    const pid_t parent = ::getpid();
-    pid_ = ::fork();
-    if (pid_ < 0)
-        throw std::runtime_error("fork failed");
+    pid_ = forkBoundChild(in[0]);
     if (pid_ == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit(127);
-        ::dup2(in[0], STDIN_FILENO);
         const int quiet = ::open("/dev/null", O_WRONLY);
         ::dup2(quiet, STDOUT_FILENO);
         ::dup2(quiet, STDERR_FILENO);
@@ -84,11 +75,7 @@ void KeyringDaemon::resume() {
 KeyringDaemon::~KeyringDaemon() {
     if (pid_ <= 0)
         return;
-    ::kill(pid_, SIGTERM);
-    ::kill(pid_, SIGCONT);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    endChild(pid_);
 }
 
 } // namespace quorvel::testing

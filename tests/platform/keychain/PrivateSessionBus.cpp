@@ -1,5 +1,6 @@
 #include "PrivateSessionBus.hpp"
 
+#include "ChildProcess.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 #include <chrono>
@@ -7,10 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
-#include <signal.h>
 #include <stdexcept>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 
@@ -58,16 +56,8 @@ PrivateSessionBus::PrivateSessionBus(const std::vector<std::string>& argv) {
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
-    const pid_t parent = ::getpid();
-    pid_ = ::fork();
-    if (pid_ < 0)
-        throw std::runtime_error("fork failed");
+    pid_ = forkBoundChild(in[0]);
     if (pid_ == 0) {
-        // Ends with the test process even if the test never reaches its clean-up.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit(127);
-        ::dup2(in[0], STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
         ::execvp(args[0], args.data());
         ::_exit(127);
@@ -91,10 +81,7 @@ PrivateSessionBus::~PrivateSessionBus() {
     if (pid_ > 0) {
         // The script ends its daemons when its command sees the closed input; the bus daemon needs the
         // signal.
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        endChild(pid_);
     }
 }
 
