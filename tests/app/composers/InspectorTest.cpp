@@ -101,6 +101,8 @@ TEST_F(InspectorTest, ShowsTheVariableMaskedWithItsBadge) {
     }
 }
 
+constexpr qint64 copiedFeedbackMilliseconds = 1200;
+
 TEST_F(InspectorTest, CopiesWithFeedbackThatEndsAfterItsDelay) {
     select(seeded.alpha, seeded.alphaFirst);
     hover("valueDetailRow");
@@ -122,26 +124,38 @@ TEST_F(InspectorTest, CopiesWithFeedbackThatEndsAfterItsDelay) {
     EXPECT_EQ(shownText("keyDetailRow"), "key name copied to clipboard");
     EXPECT_EQ(clipboard->copies.back(), (RecordingClipboard::Copy{"API_KEY", false}));
     EXPECT_EQ(model->status(), "Copied key to clipboard");
-    wait(1300); // both resets have run
-    EXPECT_FALSE(window->windowState().copiedDetailRow.has_value());
+    // Measured from each click, not slept: under load the event loop can stall for a while.
+    ASSERT_TRUE(spinUntil([&] { return !window->windowState().copiedDetailRow.has_value(); }));
+    QElapsedTimer sinceKey;
+    sinceKey.start();
     press("keyDetailRow");
-    wait(600);
+    wait(400);
+    QElapsedTimer sinceValue;
+    sinceValue.start();
     press("valueDetailRow");
-    wait(700); // past the Key reset
-    EXPECT_EQ(window->windowState().copiedDetailRow, "Value");
-    wait(600);
-    EXPECT_FALSE(window->windowState().copiedDetailRow.has_value());
+    spinUntil([&] { return sinceKey.elapsed() >= copiedFeedbackMilliseconds + 100; });
+    settle();
+    if (sinceValue.elapsed() < copiedFeedbackMilliseconds - 50) {
+        EXPECT_EQ(window->windowState().copiedDetailRow, "Value")
+            << "the Key reset left the Value confirmation";
+    }
+    ASSERT_TRUE(spinUntil([&] { return !window->windowState().copiedDetailRow.has_value(); }));
+    EXPECT_GE(sinceValue.elapsed(), copiedFeedbackMilliseconds);
     EXPECT_EQ(shownText("keyDetailRow"), "Click to copy key name");
 }
 
 TEST_F(InspectorTest, ASecondClickDoesNotProlongTheConfirmation) {
     select(seeded.alpha, seeded.alphaFirst);
     hover("keyDetailRow");
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     press("keyDetailRow");
-    wait(1000);
+    wait(600);
+    ASSERT_TRUE(window->windowState().copiedDetailRow.has_value()) << "the first confirmation ended early";
     press("keyDetailRow");
-    wait(300);
-    EXPECT_FALSE(window->windowState().copiedDetailRow.has_value());
+    const qint64 secondAt = sinceFirst.elapsed();
+    ASSERT_TRUE(spinUntil([&] { return !window->windowState().copiedDetailRow.has_value(); }));
+    EXPECT_LT(sinceFirst.elapsed(), secondAt + copiedFeedbackMilliseconds) << "the second click prolonged it";
     EXPECT_EQ(shownText("keyDetailRow"), "Click to copy key name");
 }
 

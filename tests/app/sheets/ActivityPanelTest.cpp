@@ -43,7 +43,9 @@ TEST_F(ActivityPanel, ShowsValidGrantsAndTheNewestEventsAfterOperations) {
     await(model->createNewProject("shop", home.string()));
     await(model->setVariable("API_KEY", "fake-value", "project"));
     await(model->deleteVariable(model->selectedVault()->variables.front().id, "API_KEY"));
-    // History follows the state by itself: newest first, with its icon per type.
+    // History follows the state in the window's next render pass: newest first, with its icon per type.
+    ASSERT_TRUE(
+        spinUntil([&] { return texts(panel, "eventSummary").size() == model->state().auditEvents.size(); }));
     EXPECT_EQ(panel->findChild<QWidget*>("noActivityLabel"), nullptr);
     EXPECT_NE(panel->findChild<QWidget*>("historyTitle"), nullptr);
     const auto summaries = texts(panel, "eventSummary");
@@ -66,8 +68,7 @@ TEST_F(ActivityPanel, ShowsValidGrantsAndTheNewestEventsAfterOperations) {
     EXPECT_EQ(panel->findChild<QWidget*>("approvalsTitle"), nullptr);
     QTest::mouseClick(refresh, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return model->activeApprovals().size() == 2; }));
-    QCoreApplication::processEvents();
-    EXPECT_NE(panel->findChild<QWidget*>("approvalsTitle"), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return panel->findChild<QWidget*>("approvalsTitle") != nullptr; }));
     EXPECT_EQ(texts(panel, "grantTitle"),
               (std::vector<std::string>{"Read approval", "Write for deploy-bot"}));
     EXPECT_EQ(symbols(panel, "grantIcon"), (std::vector<std::string>{"lock.open", "scope"}));
