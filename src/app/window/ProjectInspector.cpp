@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 namespace quorvel {
 
@@ -123,7 +124,8 @@ void ProjectInspector::buildNotice() {
     notice->setObjectName("noProjectNotice");
     notice->setVisible(shown);
     if (notice_ != nullptr) {
-        layout()->replaceWidget(notice_, notice);
+        // The layout hands back the old item for the caller to delete.
+        const std::unique_ptr<QLayoutItem> replaced(layout()->replaceWidget(notice_, notice));
         notice_->setObjectName(QString());
         notice_->hide();
         notice_->deleteLater();
