@@ -1,14 +1,16 @@
 #include "app/window/AddVariableBar.hpp"
 
 #include "app/model/AppModel.hpp"
+#include "app/sheets/ParentOwned.hpp"
 #include "app/sheets/SheetChrome.hpp"
+#include "app/theme/Symbols.hpp"
 #include "app/window/ComposerRules.hpp"
 #include "app/window/MainWindow.hpp"
+#include "app/window/PaneRestyler.hpp"
 #include "app/window/PasteComposer.hpp"
 #include "app/window/SingleKeyComposer.hpp"
 
 #include <QButtonGroup>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +23,6 @@ namespace quorvel {
 
 AddVariableBar::AddVariableBar(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
     setObjectName("addVariableBar");
-    styles_.fill(this, EnvColor::canvas);
     auto column = std::make_unique<QVBoxLayout>();
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);
@@ -49,6 +50,21 @@ AddVariableBar::AddVariableBar(MainWindow& window, QWidget* parent) : QWidget(pa
     }
     picker->setLayout(pickerLayout.release());
     modes_ = modes.release();
+    // One control of two joined segments; the chosen one in the accent's soft fill.
+    styles_.sheet(picker.get(), [] {
+        using windowstyle::color;
+        using windowstyle::css;
+        return QStringLiteral(
+                   "QWidget#addModePicker QToolButton { background: %1; color: %2; border: 1px solid %3; "
+                   "padding: 3px 8px; }"
+                   "QWidget#addModePicker QToolButton#singleModeSegment { border-top-left-radius: 6px; "
+                   "border-bottom-left-radius: 6px; }"
+                   "QWidget#addModePicker QToolButton#pasteModeSegment { border-left: none; "
+                   "border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
+                   "QWidget#addModePicker QToolButton:checked { background: %4; color: %5; }")
+            .arg(css(color(EnvColor::panel)), css(color(EnvColor::ink)), css(color(EnvColor::separator)),
+                 css(color(EnvColor::accentSoft)), css(color(EnvColor::accent)));
+    });
     top->addWidget(picker.release());
     top->addStretch(1);
 
@@ -72,6 +88,15 @@ AddVariableBar::AddVariableBar(MainWindow& window, QWidget* parent) : QWidget(pa
     done_ = sheetChrome::borderlessButton(this, tr("Done"), "checkmark.circle");
     done_->setObjectName("doneButton");
     top->addWidget(done_);
+    for (QToolButton* button : {clear_, done_})
+        styles_.sheet(button, [] {
+            return QStringLiteral("QToolButton { color: %1; } QToolButton:disabled { color: %2; }")
+                .arg(windowstyle::css(windowstyle::color(EnvColor::accent)),
+                     windowstyle::css(windowstyle::color(EnvColor::muted)));
+        });
+    // Tinted at paint time, so the symbols follow the appearance as well.
+    Symbols::apply(*clear_, "xmark.circle", EnvColor::accent);
+    Symbols::apply(*done_, "checkmark.circle", EnvColor::accent);
     column->addLayout(top.release());
 
     auto composers = std::make_unique<QStackedWidget>();
@@ -85,6 +110,14 @@ AddVariableBar::AddVariableBar(MainWindow& window, QWidget* parent) : QWidget(pa
     composers_ = composers.get();
     column->addWidget(composers.release());
     setLayout(column.release());
+    // Its canvas and the scope, key and value fields. A palette fill would not do: the style sheet's polish
+    // puts back the palette it first saw.
+    setAttribute(Qt::WA_StyledBackground);
+    styles_.sheet(this, [] {
+        return QStringLiteral("QWidget#addVariableBar { background: %1; }")
+                   .arg(windowstyle::css(windowstyle::color(EnvColor::canvas))) +
+               textFieldSheet(QStringLiteral("QLineEdit"));
+    });
 
     scopeBinding_ = std::make_unique<TextBinding>(window_, *scope_, &WindowState::newScope);
     connect(modes_, &QButtonGroup::idClicked, this, [this](int id) {
@@ -99,6 +132,7 @@ AddVariableBar::AddVariableBar(MainWindow& window, QWidget* parent) : QWidget(pa
         window_.windowState().showEditControls = false;
         window_.scheduleRender();
     });
+    makeOwned<PaneRestyler>(this, window_, [this] { restyle(); });
     window_.addRenderHook([bar = QPointer<AddVariableBar>(this)] {
         if (bar)
             bar->render();
@@ -121,10 +155,10 @@ void AddVariableBar::render() {
     paste_->render();
 }
 
-void AddVariableBar::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
-        styles_.apply();
+void AddVariableBar::restyle() {
+    styles_.apply();
+    single_->restyle();
+    paste_->restyle();
 }
 
 } // namespace quorvel

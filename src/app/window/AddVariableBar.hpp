@@ -28,11 +28,10 @@ public:
     ~AddVariableBar() override;
 
     void render();
+    // Its own colours and those of both composers, for the current appearance.
+    void restyle();
     SingleKeyComposer& singleComposer() const { return *single_; }
     PasteComposer& pasteComposer() const { return *paste_; }
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     MainWindow& window_;

@@ -1,9 +1,9 @@
 #include "app/window/CollapsedInspector.hpp"
 
+#include "app/sheets/ParentOwned.hpp"
 #include "app/window/MainWindow.hpp"
-#include "app/window/WindowStyle.hpp"
+#include "app/window/PaneRestyler.hpp"
 
-#include <QEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -13,7 +13,7 @@ CollapsedInspector::CollapsedInspector(MainWindow& window, QWidget* parent)
     : QWidget(parent), window_(window) {
     setObjectName("collapsedInspector");
     setFixedWidth(54);
-    windowstyle::fill(this, EnvColor::canvas);
+    styles_.fill(this, EnvColor::canvas);
     auto column = std::make_unique<QVBoxLayout>();
     column->setContentsMargins(12, 12, 12, 12);
     auto button = std::make_unique<QToolButton>();
@@ -30,16 +30,11 @@ CollapsedInspector::CollapsedInspector(MainWindow& window, QWidget* parent)
     column->addWidget(button.release(), 0, Qt::AlignHCenter);
     column->addStretch(1);
     setLayout(column.release());
+    makeOwned<PaneRestyler>(this, window_, [this] { styles_.apply(); });
     connect(show_, &QToolButton::clicked, this, [this] {
         window_.windowState().showInspector = true;
         window_.scheduleRender();
     });
-}
-
-void CollapsedInspector::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
-        windowstyle::fill(this, EnvColor::canvas);
 }
 
 } // namespace quorvel

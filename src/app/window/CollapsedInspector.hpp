@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/window/WindowStyle.hpp"
+
 #include <QWidget>
 
 class QToolButton;
@@ -15,11 +17,9 @@ class CollapsedInspector : public QWidget {
 public:
     explicit CollapsedInspector(MainWindow& window, QWidget* parent = nullptr);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     MainWindow& window_;
+    windowstyle::ThemedStyles styles_;
     QToolButton* show_ = nullptr;
 };
 

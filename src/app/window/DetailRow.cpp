@@ -16,9 +16,9 @@ DetailRow::DetailRow(const QString& title, QWidget* parent) : QWidget(parent), t
     row->setContentsMargins(0, 12, 0, 12);
     auto titleLabel = std::make_unique<QLabel>(title);
     titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     titleLabel_ = titleLabel.get();
     row->addWidget(titleLabel.release());
-    row->addStretch(1);
     auto value = std::make_unique<QLabel>();
     value->setObjectName("detailValue");
     value->setTextFormat(Qt::PlainText);
@@ -27,7 +27,9 @@ DetailRow::DetailRow(const QString& title, QWidget* parent) : QWidget(parent), t
     value->setWordWrap(true);
     value->setMaximumHeight(value->fontMetrics().lineSpacing() * 2 + 2);
     value_ = value.get();
-    row->addWidget(value.release(), 0);
+    // The value takes all the room beside the title: a wrapping label asks only for a narrow width, and a
+    // short date or key would break onto a second line.
+    row->addWidget(value.release(), 1);
     auto copy = std::make_unique<SymbolView>("doc.on.doc", EnvColor::accent, 14);
     copy->setObjectName("detailCopySymbol");
     copy_ = copy.get();

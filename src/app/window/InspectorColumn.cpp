@@ -3,14 +3,15 @@
 #include "app/logic/DateText.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/sheets/ActivityPanelWidget.hpp"
+#include "app/sheets/ParentOwned.hpp"
 #include "app/theme/EnvDivider.hpp"
 #include "app/window/EditVariableBox.hpp"
 #include "app/window/MainWindow.hpp"
+#include "app/window/PaneRestyler.hpp"
 #include "app/window/ProjectInspector.hpp"
 #include "app/window/SelectedVariableInspector.hpp"
 #include "app/window/WindowStyle.hpp"
 
-#include <QEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -25,11 +26,11 @@ InspectorColumn::InspectorColumn(MainWindow& window, std::shared_ptr<const DateT
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    windowstyle::fill(this, EnvColor::canvas);
+    styles_.fill(this, EnvColor::canvas);
 
     auto content = std::make_unique<QWidget>();
     content->setObjectName("inspectorContent");
-    windowstyle::fill(content.get(), EnvColor::canvas);
+    styles_.fill(content.get(), EnvColor::canvas);
     auto column = std::make_unique<QVBoxLayout>();
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -61,6 +62,7 @@ InspectorColumn::InspectorColumn(MainWindow& window, std::shared_ptr<const DateT
     setWidget(content.release());
 
     connect(activity_, &ActivityPanelWidget::refreshRequested, &window_.model(), &AppModel::refreshApprovals);
+    makeOwned<PaneRestyler>(this, window_, [this] { restyle(); });
     window_.addRenderHook([column = QPointer<InspectorColumn>(this)] {
         if (column)
             column->render();
@@ -91,16 +93,10 @@ void InspectorColumn::render() {
         project_->render();
 }
 
-void InspectorColumn::changeEvent(QEvent* event) {
-    QScrollArea::changeEvent(event);
-    if (event->type() != QEvent::ApplicationPaletteChange || restyling_)
-        return;
-    restyling_ = true;
-    windowstyle::fill(this, EnvColor::canvas);
-    windowstyle::fill(widget(), EnvColor::canvas);
+void InspectorColumn::restyle() {
+    styles_.apply();
     variable_->restyle();
     project_->restyle();
-    restyling_ = false;
 }
 
 } // namespace quorvel

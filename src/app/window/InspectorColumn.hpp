@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/window/WindowStyle.hpp"
+
 #include <QScrollArea>
 #include <memory>
 
@@ -26,21 +28,20 @@ public:
     ~InspectorColumn() override;
 
     void render();
+    // Its own colours and those of both inspectors, for the current appearance.
+    void restyle();
     SelectedVariableInspector& variableInspector() const { return *variable_; }
     ProjectInspector& projectInspector() const { return *project_; }
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     MainWindow& window_;
     std::shared_ptr<const DateText> dates_;
+    windowstyle::ThemedStyles styles_;
     ActivityPanelWidget* activity_ = nullptr;
     EnvDivider* divider_ = nullptr;
     QWidget* lowerPanel_ = nullptr;
     SelectedVariableInspector* variable_ = nullptr;
     ProjectInspector* project_ = nullptr;
-    bool restyling_ = false;
 };
 
 } // namespace quorvel

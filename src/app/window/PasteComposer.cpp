@@ -9,7 +9,6 @@
 #include "app/window/MainWindow.hpp"
 #include "core/dotenv/DotenvCodec.hpp"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -121,13 +120,7 @@ void PasteComposer::render() {
         // Also clears the undo history: saved secrets cannot be undone back into the editor.
         editor_->setPlainText(QString::fromStdString(shown_));
     }
-    const std::string scope = composer::normalizedScope(state.newScope);
-    if (!reviewed_ || reviewedText_ != state.pastedDotenvText || reviewedScope_ != scope) {
-        review_ = DotenvCodec::reviewPaste(state.pastedDotenvText, scope);
-        reviewedText_ = state.pastedDotenvText;
-        reviewedScope_ = scope;
-        reviewed_ = true;
-    }
+    reviewCurrentText();
     const bool clean = review_.diagnostics.empty();
     summaryIcon_->setSymbol(clean ? "checkmark.circle" : "exclamationmark.triangle",
                             clean ? EnvColor::green : EnvColor::orange);
@@ -148,8 +141,23 @@ void PasteComposer::render() {
     }
 }
 
+void PasteComposer::reviewCurrentText() {
+    const WindowState& state = window_.windowState();
+    std::string scope = composer::normalizedScope(state.newScope);
+    if (reviewed_ && reviewedText_ == state.pastedDotenvText && reviewedScope_ == scope)
+        return;
+    review_ = DotenvCodec::reviewPaste(state.pastedDotenvText, scope);
+    reviewedText_ = state.pastedDotenvText;
+    reviewedScope_ = std::move(scope);
+    reviewed_ = true;
+}
+
 void PasteComposer::save() {
     const WindowState& state = window_.windowState();
+    // A press can come before the render that follows the last keystroke: the variables and the remaining
+    // lines must both come from the text as it is now, or an edited line would be saved with its old value
+    // and then dropped from the editor.
+    reviewCurrentText();
     if (!composer::canSavePaste(review_, state.pastedDotenvText, window_.model().isWorking()))
         return;
     std::vector<EnvVariable> variables = review_.variables();
@@ -164,18 +172,10 @@ void PasteComposer::save() {
 }
 
 void PasteComposer::restyle() {
-    restyling_ = true;
     styles_.apply();
     sheetChrome::restyleProminent(save_);
     for (ElidedLabel* row : diagnosticRows_)
         row->setColor(windowstyle::color(EnvColor::orange));
-    restyling_ = false;
-}
-
-void PasteComposer::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange && !restyling_)
-        restyle();
 }
 
 } // namespace quorvel

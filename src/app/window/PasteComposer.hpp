@@ -29,15 +29,14 @@ public:
 
     void render();
     void save();
+    void restyle();
     // The review the composer shows now.
     const DotenvPasteReview& review() const { return review_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void readEditor();
-    void restyle();
+    // Reviews the text and scope of the window's state, unless the review already is of them.
+    void reviewCurrentText();
 
     MainWindow& window_;
     windowstyle::ThemedStyles styles_;
@@ -47,7 +46,6 @@ private:
     QLabel* summary_ = nullptr;
     QWidget* diagnostics_ = nullptr;
     std::vector<ElidedLabel*> diagnosticRows_;
-    bool restyling_ = false;
 
     // The text last written to or read from the editor, and what the review was made of. The review is a
     // pure function of the text, the scope and the vault's keys, so it is made again only when they change.

@@ -8,12 +8,12 @@
 #include "app/window/MainWindow.hpp"
 #include "app/window/SelectedVariableInspector.hpp"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 namespace quorvel {
 
@@ -74,11 +74,8 @@ ProjectInspector::ProjectInspector(MainWindow& window, std::shared_ptr<const Dat
     summary_ = summary.get();
     outer->addWidget(summary.release());
 
-    notice_ = sheetChrome::contentUnavailable(this, tr("No Project Selected"), "folder",
-                                              tr("Create or upload a project from the sidebar."));
-    notice_->setObjectName("noProjectNotice");
-    outer->addWidget(notice_);
     setLayout(outer.release());
+    buildNotice();
 
     for (DetailRow* row : {variables_, uses_, hints_, modified_})
         connect(row, &DetailRow::hoverChanged, this,
@@ -119,17 +116,30 @@ void ProjectInspector::render() {
     row(modified_, QString::fromStdString(dates_->eventDate(vault->updatedAt)));
 }
 
-void ProjectInspector::restyle() {
-    styles_.apply();
-    for (DetailRow* row : {variables_, uses_, hints_, modified_})
-        row->restyle();
+// The notice's colours are fixed when it is made: a new appearance makes it again.
+void ProjectInspector::buildNotice() {
+    const bool shown = notice_ == nullptr || !notice_->isHidden();
+    QWidget* notice = sheetChrome::contentUnavailable(this, tr("No Project Selected"), "folder",
+                                                      tr("Create or upload a project from the sidebar."));
+    notice->setObjectName("noProjectNotice");
+    notice->setVisible(shown);
+    if (notice_ != nullptr) {
+        // The layout hands back the old item for the caller to delete.
+        const std::unique_ptr<QLayoutItem> replaced(layout()->replaceWidget(notice_, notice));
+        notice_->setObjectName(QString());
+        notice_->hide();
+        notice_->deleteLater();
+    } else {
+        layout()->addWidget(notice);
+    }
+    notice_ = notice;
 }
 
-void ProjectInspector::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // Style sheets hold colours resolved when they were set.
-    if (event->type() == QEvent::ApplicationPaletteChange)
-        restyle();
+void ProjectInspector::restyle() {
+    styles_.apply();
+    buildNotice();
+    for (DetailRow* row : {variables_, uses_, hints_, modified_})
+        row->restyle();
 }
 
 } // namespace quorvel

@@ -26,10 +26,9 @@ public:
     void render();
     void restyle();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
+    void buildNotice();
+
     MainWindow& window_;
     std::shared_ptr<const DateText> dates_;
     windowstyle::ThemedStyles styles_;

@@ -6,9 +6,9 @@
 #include "app/sheets/SheetChrome.hpp"
 #include "app/window/EditVariableBox.hpp"
 #include "app/window/MainWindow.hpp"
+#include "app/window/PaneRestyler.hpp"
 #include "core/model/SecretValueValidator.hpp"
 
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -143,8 +143,9 @@ SelectedVariableInspector::SelectedVariableInspector(MainWindow& window,
                               "border: none; margin-top: 18px; padding: 8px; }"
                               "QGroupBox#editVariableBox::title { subcontrol-origin: margin; left: 10px; "
                               "color: %2; }")
-            .arg(windowstyle::css(windowstyle::color(EnvColor::panel)),
-                 windowstyle::css(windowstyle::color(EnvColor::ink)));
+                   .arg(windowstyle::css(windowstyle::color(EnvColor::panel)),
+                        windowstyle::css(windowstyle::color(EnvColor::ink))) +
+               textFieldSheet(QStringLiteral("QGroupBox#editVariableBox QLineEdit"));
     });
     editBox_ = box.get();
     column->addWidget(box.release());
@@ -205,13 +206,6 @@ void SelectedVariableInspector::copyKey() {
 void SelectedVariableInspector::copyValue() {
     window_.model().copySensitiveToClipboard(variable_.value, variable_.key);
     showDetailCopiedFeedback(window_, "Value");
-}
-
-void SelectedVariableInspector::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // Style sheets hold colours resolved when they were set.
-    if (event->type() == QEvent::ApplicationPaletteChange)
-        restyle();
 }
 
 } // namespace quorvel

@@ -32,9 +32,6 @@ public:
     void restyle();
     EditVariableBox& editBox() const { return *editBox_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void copyKey();
     void copyValue();

@@ -6,7 +6,6 @@
 #include "app/window/MainWindow.hpp"
 #include "core/support/Text.hpp"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,12 +93,9 @@ void SingleKeyComposer::save() {
     window_.model().setVariable(std::move(key), std::move(value), std::move(scope));
 }
 
-void SingleKeyComposer::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) {
-        styles_.apply();
-        sheetChrome::restyleProminent(save_);
-    }
+void SingleKeyComposer::restyle() {
+    styles_.apply();
+    sheetChrome::restyleProminent(save_);
 }
 
 } // namespace quorvel

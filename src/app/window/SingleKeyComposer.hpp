@@ -24,9 +24,7 @@ public:
 
     void render();
     void save();
-
-protected:
-    void changeEvent(QEvent* event) override;
+    void restyle();
 
 private:
     MainWindow& window_;

@@ -7,8 +7,10 @@
 #include "app/window/AddVariableBar.hpp"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <functional>
 
 namespace quorvel::testing {
 namespace {
@@ -106,6 +108,45 @@ TEST_F(PasteComposerTest, ARefusedSaveKeepsTheWholeText) {
     EXPECT_EQ(find<QPlainTextEdit>("pasteEditor")->toPlainText(), text);
     EXPECT_EQ(window->windowState().pastedDotenvText, text.toStdString());
     EXPECT_EQ(variableNamed(vault(seeded.alpha), "A"), nullptr);
+}
+
+// A press that comes before the render of the last keystroke saves the text as it is, not the one last
+// drawn, and leaves exactly the lines of that text that were not saved.
+TEST_F(PasteComposerTest, SaveTakesTheTextAsItIsWhenPressed) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string key, value, scope;
+        std::string remaining;
+    };
+    const std::vector<Case> cases{
+        {"value edited on the same line",
+         [&] { find<QPlainTextEdit>("pasteEditor")->setPlainText("NEW_KEY=second\nbad line\nOTHER=3\n"); },
+         "NEW_KEY", "second", "project", "bad line\n"},
+        {"scope edited",
+         [&] {
+             auto* scope = find<QLineEdit>("scopeField");
+             scope->setText("ci");
+             emit scope->textEdited("ci");
+         },
+         "NEW_KEY", "first", "ci", "bad line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        paste("NEW_KEY=first\nbad line");
+        ASSERT_TRUE(enabled("savePasteButton"));
+        c.change(); // no render runs before the press
+        find<QPushButton>("savePasteButton")->click();
+        waitIdle();
+        const EnvVariable* saved = variableNamed(vault(seeded.alpha), c.key);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->value, c.value);
+        EXPECT_EQ(saved->scope, c.scope);
+        EXPECT_EQ(window->windowState().pastedDotenvText, c.remaining);
+        EXPECT_EQ(find<QPlainTextEdit>("pasteEditor")->toPlainText().toStdString(), c.remaining);
+        type("scopeField", "project");
+    }
+    EXPECT_NE(variableNamed(vault(seeded.alpha), "OTHER"), nullptr);
 }
 
 TEST_F(PasteComposerTest, HostileTextsGiveTheirDiagnostics) {
