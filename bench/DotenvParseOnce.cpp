@@ -2,7 +2,8 @@
 // user sees when a large file is imported, before any allocator has settled. The page faults of the call are
 // printed too, since fresh memory is most of its cost.
 // With --floor it parses nothing and prints what bounds that call from below in a fresh process: reading the
-// file, and allocating one string for each key and value that the parse returns (the result's own memory).
+// file, allocating one string for each key and value that the parse returns (the result's own memory), and
+// the first random identifier (the start of the random generator, which the parse pays for the first id).
 // Usage: DotenvParseOnce [--floor] FILE
 #include "core/dotenv/DotenvCodec.hpp"
 #include "core/support/FileSystem.hpp"
@@ -64,8 +65,14 @@ int floor(const char* path) {
     }
     const double milliseconds = millisecondsSince(start);
     const long faults = minorFaults() - faultsBefore;
-    std::printf("read %.2f ms (%zu bytes); %zu key and value strings %.2f ms (%ld page faults)\n",
-                readMilliseconds, text.size(), strings.size(), milliseconds, faults);
+
+    const auto idStart = Steady::now();
+    Uuid::random();
+    const double idMilliseconds = millisecondsSince(idStart);
+    std::printf(
+        "read %.2f ms (%zu bytes); %zu key and value strings %.2f ms (%ld page faults); first random id "
+        "%.2f ms\n",
+        readMilliseconds, text.size(), strings.size(), milliseconds, faults, idMilliseconds);
     return 0;
 }
 

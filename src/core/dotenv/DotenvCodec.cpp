@@ -10,6 +10,7 @@
 #include <deque>
 #include <sys/mman.h>
 #include <unicode/uchar.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -139,7 +140,6 @@ std::size_t lineCountBound(std::string_view source) {
 }
 
 constexpr std::size_t largePageSize = std::size_t{2} << 20;
-constexpr std::size_t smallPageSize = 4096;
 // Not yet named by every C library's headers.
 constexpr int madviseCollapse = 25;
 
@@ -156,6 +156,7 @@ void reserveVariables(std::vector<EnvVariable>& variables, std::size_t count) {
     }
     const std::size_t mapped = (bytes + largePageSize - 1) / largePageSize * largePageSize;
     variables.reserve((mapped - header) / sizeof(EnvVariable));
+    static const auto smallPageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto data = reinterpret_cast<std::uintptr_t>(variables.data());
     const std::uintptr_t begin = data & ~(smallPageSize - 1);
     const std::uintptr_t end =
