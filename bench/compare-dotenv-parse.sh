@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Parses one generated 100,000-line .env file (about 4.9 MB) once in a fresh process, with our parser and with
-# npm dotenv 16 on node, and prints both throughputs and their ratio.
+# npm dotenv 16 on node, and prints both throughputs and their ratio, then what bounds our parse from below in
+# a fresh process (DotenvParseOnce --floor). Each side runs RUNS times (default 5), each time in a fresh
+# process, taking turns so that both see the same load; the run of median throughput is printed.
 # BUILD_DIR names a Release build folder (default build/rel; configured and built here when needed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +11,7 @@ build_dir=${BUILD_DIR:-build/rel}
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build_dir" --parallel 4 --target DotenvParseOnce >/dev/null
+cmake --build "$build_dir" --parallel 3 --target DotenvParseOnce >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -39,8 +41,17 @@ console.log(`${(bytes / 1e6 / seconds).toFixed(1)} MB/s (${bytes} bytes, ${Objec
     `${(seconds * 1e3).toFixed(2)} ms)`);
 JS
 
-ours=$("$build_dir/bench/DotenvParseOnce" "$scratch/.env")
-theirs=$(node "$scratch/parse.js" "$scratch/node/node_modules/dotenv" "$scratch/.env")
+runs=${RUNS:-5}
+for _ in $(seq "$runs"); do
+    "$build_dir/bench/DotenvParseOnce" "$scratch/.env" >>"$scratch/ours"
+    node "$scratch/parse.js" "$scratch/node/node_modules/dotenv" "$scratch/.env" >>"$scratch/theirs"
+    "$build_dir/bench/DotenvParseOnce" --floor "$scratch/.env" >>"$scratch/floor"
+done
+# The line of median throughput (its first field); for the floor, of median string time.
+median() { sort -g -k "$1,$1" "$2" | sed -n "$(((runs + 1) / 2))p"; }
+ours=$(median 1 "$scratch/ours")
+theirs=$(median 1 "$scratch/theirs")
 echo "Quorvel:       $ours"
 echo "npm dotenv $(node -p "require('$scratch/node/node_modules/dotenv/package.json').version"): $theirs"
 awk -v a="${ours%% *}" -v b="${theirs%% *}" 'BEGIN { printf "ratio: %.1fx\n", a / b }'
+echo "floor:         $(median 11 "$scratch/floor")"

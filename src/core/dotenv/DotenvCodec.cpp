@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <sys/mman.h>
 #include <unicode/uchar.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -65,15 +67,44 @@ constexpr std::array<bool, 256> breakLeadBytes = [] {
     return table;
 }();
 
+// Sixteen bytes at a time, so that a line costs a few instructions per block instead of a look-up per byte.
+using ByteBlock = unsigned char __attribute__((vector_size(16)));
+
+ByteBlock loadBlock(const char* p) {
+    ByteBlock bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return bytes;
+}
+
+// 0xFF in the lanes that hold LF, VT, FF or CR, else 0.
+ByteBlock asciiBreakLanes(ByteBlock bytes) {
+    return reinterpret_cast<ByteBlock>(bytes - 0x0A <= 0x0D - 0x0A);
+}
+
+// Whether one of the 16 bytes at `p` is in breakLeadBytes.
+bool blockHasBreakLead(const char* p) {
+    const ByteBlock bytes = loadBlock(p);
+    const ByteBlock hits = asciiBreakLanes(bytes) | reinterpret_cast<ByteBlock>(bytes == 0xC2) |
+                           reinterpret_cast<ByteBlock>(bytes == 0xE2);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hits, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// The position of the first byte at or after `i` that can start a line break, or the size of the text.
+std::size_t nextBreakLead(std::string_view s, std::size_t i) {
+    while (i + sizeof(ByteBlock) <= s.size() && !blockHasBreakLead(s.data() + i))
+        i += sizeof(ByteBlock);
+    while (i < s.size() && !breakLeadBytes[static_cast<unsigned char>(s[i])])
+        ++i;
+    return i;
+}
+
 // Calls `visit(text, ending)` for every physical line in order, also for the empty one after a final break.
 template <typename Visit> void forEachPhysicalLine(std::string_view source, Visit&& visit) {
     std::size_t start = 0;
     std::size_t i = 0;
-    while (i < source.size()) {
-        while (i < source.size() && !breakLeadBytes[static_cast<unsigned char>(source[i])])
-            ++i;
-        if (i == source.size())
-            break;
+    while ((i = nextBreakLead(source, i)) < source.size()) {
         const std::size_t length = lineBreakLength(source, i);
         if (length == 0) {
             ++i;
@@ -86,22 +117,56 @@ template <typename Visit> void forEachPhysicalLine(std::string_view source, Visi
     visit(source.substr(start), std::string_view{});
 }
 
+bool isAsciiBreak(char c) {
+    return static_cast<unsigned char>(c) - 0x0Au <= 0x0Du - 0x0Au;
+}
+
 // An upper bound of the number of lines, so that the variables are placed once, never moved while parsing.
 std::size_t lineCountBound(std::string_view source) {
     std::size_t breaks = 0;
-    for (const char c : source)
-        breaks += static_cast<unsigned char>(c) - 0x0Au <= 0x0Du - 0x0Au ? 1 : 0;
+    std::size_t i = 0;
+    // Each lane counts the breaks of up to 255 blocks before the lanes are added up.
+    constexpr std::size_t blocksPerSum = 255;
+    while (i + blocksPerSum * sizeof(ByteBlock) <= source.size()) {
+        ByteBlock lanes{};
+        for (std::size_t block = 0; block < blocksPerSum; ++block, i += sizeof(ByteBlock))
+            lanes -= asciiBreakLanes(loadBlock(source.data() + i));
+        for (std::size_t lane = 0; lane < sizeof(ByteBlock); ++lane)
+            breaks += lanes[lane];
+    }
+    for (; i < source.size(); ++i)
+        breaks += isAsciiBreak(source[i]) ? 1 : 0;
     return breaks + 1;
 }
 
-// Asks for large pages under a large buffer that is about to be filled. Where a fresh page is costly, as in
-// many virtual machines, the faults of small pages cost more than parsing a large file itself.
-void adviseHugePages(void* data, std::size_t size) {
-    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(hugePage - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+constexpr std::size_t largePageSize = std::size_t{2} << 20;
+// Not yet named by every C library's headers.
+constexpr int madviseCollapse = 25;
+
+// Room for `count` variables. A large buffer is sized to whole large pages, which the kernel places on a
+// large-page boundary, and asked to be backed by them: where a fresh page is costly, as in many virtual
+// machines, the faults of small pages cost more than parsing a large file itself.
+void reserveVariables(std::vector<EnvVariable>& variables, std::size_t count) {
+    // A little less than whole large pages leaves room for the header the allocator keeps in front.
+    constexpr std::size_t header = 4 * sizeof(void*);
+    const std::size_t bytes = count * sizeof(EnvVariable) + header;
+    if (bytes < largePageSize) {
+        variables.reserve(count);
+        return;
+    }
+    const std::size_t mapped = (bytes + largePageSize - 1) / largePageSize * largePageSize;
+    variables.reserve((mapped - header) / sizeof(EnvVariable));
+    static const auto smallPageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto data = reinterpret_cast<std::uintptr_t>(variables.data());
+    const std::uintptr_t begin = data & ~(smallPageSize - 1);
+    const std::uintptr_t end =
+        (data + variables.capacity() * sizeof(EnvVariable) + smallPageSize - 1) & ~(smallPageSize - 1);
+    // Only hints: where the kernel has no large pages to give, the buffer works as it is.
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    // The allocator wrote its header before the advice, so the first large page already holds a small one
+    // and would fill page by page; it is made one large page at once.
+    if ((data & (largePageSize - 1)) < smallPageSize && begin + largePageSize <= end)
+        ::madvise(reinterpret_cast<void*>(begin), largePageSize, madviseCollapse);
 }
 
 // One variable for the line when it is an assignment. Every variable of one parse gets the same time.
@@ -255,8 +320,7 @@ std::vector<EnvVariable> DotenvCodec::parse(std::string_view source, std::string
     // One pass without a list of lines: a large file's cost is mostly the memory it makes.
     source = withoutByteOrderMark(source);
     std::vector<EnvVariable> variables;
-    variables.reserve(lineCountBound(source));
-    adviseHugePages(variables.data(), variables.capacity() * sizeof(EnvVariable));
+    reserveVariables(variables, lineCountBound(source));
     const std::string scopeText(scope);
     const Date now = currentDate();
     forEachPhysicalLine(source, [&](std::string_view line, std::string_view) {

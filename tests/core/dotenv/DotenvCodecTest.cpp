@@ -114,6 +114,67 @@ TEST(DotenvParse, SplitThenParseIsParse) {
     EXPECT_EQ(DotenvCodec::parseDotenvLines(lines, "s").size(), DotenvCodec::parse(text, "s").size());
 }
 
+// Lines are cut a block of bytes at a time: a break, or a scalar that only starts like one, must be found at
+// every offset within and across blocks.
+TEST(DotenvParse, LineBreaksAtEveryOffset) {
+    using Line = DotenvCodec::PhysicalLine;
+    for (const std::string_view ending :
+         {"\n", "\r\n", "\r", "\x0B", "\x0C", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+        for (std::size_t before = 0; before <= 40; ++before) {
+            const std::string first(before, 'a');
+            const std::string second(40 - before, 'b');
+            const std::string text = first + std::string(ending) + second;
+            EXPECT_EQ(DotenvCodec::splitPhysicalLines(text),
+                      (std::vector<Line>{{first, ending}, {second, ""}}))
+                << before;
+        }
+    }
+    // No-break space, em space, a euro sign, and lead bytes cut off by the end of the text.
+    for (const std::string_view scalar : {"\xC2\xA0", "\xE2\x80\x83", "\xE2\x82\xAC", "\xC2", "\xE2\x80"}) {
+        for (std::size_t before = 0; before <= 40; ++before) {
+            const std::string text = std::string(before, 'a') + std::string(scalar);
+            EXPECT_EQ(DotenvCodec::splitPhysicalLines(text), (std::vector<Line>{{text, ""}})) << before;
+        }
+    }
+}
+
+// A text large enough to be parsed into memory of its own, with every kind of line and break, gives the
+// variables of its lines read one by one, in order.
+TEST(DotenvParse, LargeTextGivesTheVariablesOfItsLines) {
+    const std::vector<std::string_view> endings = {"\n", "\r\n", "\r", "\xE2\x80\xA8", "\n\n"};
+    std::string text;
+    for (int i = 0; i < 60'000; ++i) {
+        const std::string n = std::to_string(i);
+        switch (i % 6) {
+        case 0:
+            text += "# comment " + n;
+            break;
+        case 1:
+            text += "export KEY_" + n + "=\"quoted value " + n + "\"";
+            break;
+        case 2:
+            text += "  KEY_" + n + " = https://example.invalid/" + n + "  ";
+            break;
+        case 3:
+            text += "SHORT" + n + "='x'";
+            break;
+        case 4:
+            text += "no assignment " + n;
+            break;
+        default:
+            text += "\xE5\x90\x8D_" + n + "=caf\xC3\xA9\xC2\xA0" + n;
+        }
+        text += endings[static_cast<std::size_t>(i) % endings.size()];
+    }
+    Pairs expected;
+    for (const auto& line : DotenvCodec::splitPhysicalLines(text)) {
+        const auto pairs = keyValues(line.text);
+        expected.insert(expected.end(), pairs.begin(), pairs.end());
+    }
+    ASSERT_EQ(expected.size(), 40'000u);
+    EXPECT_EQ(keyValues(text), expected);
+}
+
 TEST(DotenvRender, SortsQuotesAndEndsEveryLine) {
     EXPECT_EQ(DotenvCodec::render({}), "");
     EXPECT_EQ(DotenvCodec::render({variable("B", "x y"), variable("A", "z")}), "A=z\nB=\"x y\"\n");
