@@ -1,5 +1,6 @@
 #include "app/window/MainWindow.hpp"
 
+#include "app/logic/UploadChoices.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/sheets/ActivityPanelWidget.hpp"
 #include "app/sheets/SheetPresenter.hpp"
@@ -57,10 +58,6 @@ std::unique_ptr<EnvDivider> divider(EnvDivider::Axis axis) {
 
 bool isBlank(std::string_view text) {
     return text::trimWhitespaceAndNewlines(text).empty();
-}
-
-std::string uploadChoiceID(const DetectedDotenvFile& file, const EnvVariable& variable) {
-    return file.path + "::" + variable.id.toString();
 }
 
 // The message box of a destructive confirmation: Return and Escape both mean "Cancel".
@@ -565,11 +562,8 @@ void MainWindow::handleDotenvScanState(const DotenvScanState& scanState) {
     if (completed == nullptr)
         return;
     state_.detectedUploadFiles = completed->files;
-    std::set<std::string> chosen;
-    for (const DetectedDotenvFile& file : completed->files)
-        for (const EnvVariable& variable : file.variables)
-            chosen.insert(uploadChoiceID(file, variable));
-    state_.selectedUploadVariableIDs = std::move(chosen);
+    // Every found variable starts ticked.
+    state_.selectedUploadVariableIDs = selectAll(makeChoices(completed->files));
     scheduleRender();
 }
 

@@ -7,6 +7,7 @@
 #include "core/auth/DeviceAuthError.hpp"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QGraphicsBlurEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,9 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
 
 namespace quorvel::testing {
@@ -139,6 +142,100 @@ TEST_F(MainWindowTest, ARefusedUnlockShowsTheAlertAndLeavesTheGateReadyForAnothe
     gateButton->click();
     ASSERT_TRUE(waitUntilUnlocked());
     EXPECT_FALSE(find<QWidget>("unlockGate")->isVisible());
+}
+
+TEST_F(MainWindowTest, ALaunchUnlockThatFailsSilentlyIsTriedOnceMoreWhileTheGateWaits) {
+    seed();
+    // The first build finds no service, as when the keyring is not there yet at launch; the model builds
+    // it on the next turn, well inside the retry's pause.
+    AppModel::Dependencies deps = dependencies();
+    auto makeService = deps.makeService;
+    auto builds = std::make_shared<int>(0);
+    deps.makeService = [this, makeService, builds]() -> std::shared_ptr<VaultService> {
+        if (++*builds > 1)
+            return makeService();
+        QTimer::singleShot(0, model.get(), [this] { model->load(); });
+        return nullptr;
+    };
+    prompt->holdPrompts();
+    open(std::move(deps));
+    std::vector<bool> unlockingWhileLocked;
+    QObject::connect(window.get(), &MainWindow::rendered, window.get(), [&] {
+        if (!window->windowState().isUnlocked)
+            unlockingWhileLocked.push_back(window->windowState().isUnlocking);
+    });
+
+    // The retry runs on the event loop: spin, never block, until its prompt waits.
+    ASSERT_TRUE(spinUntil([&] { return prompt->prompts().size() == 1; }));
+    settle();
+    EXPECT_EQ(*builds, 2);
+    EXPECT_TRUE(window->windowState().isUnlocking);
+    EXPECT_EQ(find<QPushButton>("unlockGateButton")->text(), "Waiting for Authentication");
+    EXPECT_EQ(window->errorAlert(), nullptr) << "the first failure is silent";
+    prompt->release();
+    ASSERT_TRUE(waitUntilUnlocked());
+    EXPECT_EQ(prompt->prompts().size(), 1u);
+    EXPECT_FALSE(window->windowState().isUnlocking);
+    // The gate never offered its button between the two tries.
+    EXPECT_EQ(std::count(unlockingWhileLocked.begin(), unlockingWhileLocked.end(), false), 0);
+}
+
+TEST_F(MainWindowTest, ALaunchUnlockIsRetriedOnlyOnceAndThenWaitsForTheGate) {
+    seed();
+    AppModel::Dependencies deps = dependencies();
+    auto makeService = deps.makeService;
+    auto ready = std::make_shared<bool>(false);
+    deps.makeService = [makeService, ready]() -> std::shared_ptr<VaultService> {
+        return *ready ? makeService() : nullptr;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    open(std::move(deps));
+    ASSERT_TRUE(spinUntil([&] { return !window->windowState().isUnlocking; }));
+    // The pause before the one retry kept the gate waiting.
+    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_FALSE(window->windowState().isUnlocked);
+    EXPECT_EQ(window->errorAlert(), nullptr);
+
+    // A service that comes later starts no third try by itself.
+    *ready = true;
+    model->load();
+    spinUntil([] { return false; }, std::chrono::milliseconds(600));
+    EXPECT_TRUE(prompt->prompts().empty());
+    EXPECT_FALSE(window->windowState().isUnlocked);
+    auto* gateButton = find<QPushButton>("unlockGateButton");
+    EXPECT_TRUE(spinUntil([&] { return gateButton->isEnabled(); }));
+    EXPECT_EQ(gateButton->text(), "Unlock Secure Vault");
+
+    gateButton->click();
+    ASSERT_TRUE(waitUntilUnlocked());
+    EXPECT_EQ(prompt->prompts().size(), 1u);
+}
+
+TEST_F(MainWindowTest, AFinishedScanTicksEveryFoundVariableOnlyWhileTheUploadSheetIsOpen) {
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    const auto found = [](std::string key) {
+        return EnvVariable{Uuid::random(), std::move(key), "found-value", "project", currentDate()};
+    };
+    // A path may hold "::" itself: the ids are whole texts, never split.
+    const std::vector<DetectedDotenvFile> files = {
+        DetectedDotenvFile(".env", "/home/dev/a::b/.env", std::nullopt, {found("ONE"), found("TWO")}),
+        DetectedDotenvFile(".env.local", "/home/dev/c/.env.local", std::nullopt, {found("THREE")}),
+        DetectedDotenvFile(".env.empty", "/home/dev/c/.env.empty", std::nullopt, {})};
+
+    window->handleDotenvScanState(scanstate::Completed{files});
+    EXPECT_TRUE(window->windowState().detectedUploadFiles.empty()) << "no upload sheet, nothing taken";
+
+    window->windowState().showExistingProjectUpload = true;
+    window->handleDotenvScanState(scanstate::Scanning{});
+    EXPECT_TRUE(window->windowState().detectedUploadFiles.empty());
+    window->handleDotenvScanState(scanstate::Completed{files});
+    EXPECT_EQ(window->windowState().detectedUploadFiles, files);
+    EXPECT_EQ(window->windowState().selectedUploadVariableIDs,
+              (std::set<std::string>{"/home/dev/a::b/.env::" + files[0].variables[0].id.toString(),
+                                     "/home/dev/a::b/.env::" + files[0].variables[1].id.toString(),
+                                     "/home/dev/c/.env.local::" + files[1].variables[0].id.toString()}));
 }
 
 TEST_F(MainWindowTest, TheTableShowsMaskedRowsFiltersByKeyOrScopeAndCopiesAValueWithOneClick) {

@@ -25,9 +25,13 @@ WindowFixture::~WindowFixture() {
 }
 
 MainWindow& WindowFixture::open() {
+    return open(dependencies());
+}
+
+MainWindow& WindowFixture::open(AppModel::Dependencies deps) {
     settings = std::make_shared<QSettings>(QString::fromStdString((dir / "settings.ini").string()),
                                            QSettings::IniFormat);
-    make();
+    make(std::move(deps));
     MainWindow::Seams seams;
     seams.fileDialogs = dialogs;
     seams.settings = settings;

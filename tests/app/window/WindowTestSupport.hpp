@@ -38,6 +38,7 @@ protected:
     // Builds the window over a fresh model and shows it; its first show loads the model and starts the
     // launch unlock, which the scripted prompt approves unless the test holds or refuses it first.
     MainWindow& open();
+    MainWindow& open(AppModel::Dependencies deps);
     // Waits for the launch unlock to end.
     bool waitUntilUnlocked();
     // Lets queued renders and continuations run.

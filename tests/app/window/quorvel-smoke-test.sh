@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Smoke test of the real program on Xvfb, over the private Secret Service and PAM through pam_wrapper (both
 # come from ./test's environment): it starts, asks for the password, a typed password unlocks it (the
-# metadata file appears), and the main window shows. Every wait is bounded; it ends only
-# the processes it started.
+# metadata file appears), the main window shows, and its Quit shortcut ends the process with status 0.
+# Every wait is bounded; it ends only the processes it started.
 set -euo pipefail
 
 binary=$1
@@ -52,13 +52,24 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 
 password="smoke-$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
 printf '%s:%s:quorvel\n' "$(id -un)" "$password" >"$work/passdb"
-mkdir -p "$work/home" "$work/data" "$work/config"
+mkdir -p "$work/home" "$work/data" "$work/config/org.quorvel.Quorvel"
+# Seen before: a first run would open the welcome sheet, which is window-modal, and while it is open the
+# main window takes neither keys nor a close.
+printf '[General]\nhasSeenWelcomeTutorial=true\n' >"$work/config/org.quorvel.Quorvel/Quorvel.conf"
 env LD_PRELOAD="$preload" PAM_MATRIX_PASSWD="$work/passdb" HOME="$work/home" XDG_DATA_HOME="$work/data" \
     XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$binary" >"$work/quorvel.log" 2>&1 &
 app_pid=$!
 
+# The program's visible windows with exactly this title. This xdotool's --name also matches the class
+# ("Quorvel" for every window of the program), so each hit's own title is compared too.
+titled() {
+    local window
+    for window in $(xdotool search --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null); do
+        if [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; then echo "$window"; fi
+    done
+}
 # The prompt is the program's window titled "Quorvel"; the main window is titled by its vault.
-prompt_window() { xdotool search --onlyvisible --pid "$app_pid" --name '^Quorvel$' 2>/dev/null | tail -n 1; }
+prompt_window() { titled Quorvel | tail -n 1; }
 has_prompt() { [ -n "$(prompt_window)" ]; }
 wait_for has_prompt || fail "no password prompt appeared"
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended before unlocking"
@@ -74,8 +85,26 @@ xdotool key Return
 metadata="$work/data/org.quorvel.Quorvel/vault-metadata.json"
 wait_for test -s "$metadata" || fail "the typed password did not unlock the program"
 
-main=$(xdotool search --onlyvisible --pid "$app_pid" --name '^No Vault$' | head -n 1)
-[ -n "$main" ] || fail "no main window"
-# Quitting from the keyboard does not yet end the program within the limit on a server without a window
-# manager; the cleanup ends it until that step is checked here again.
+main_window() { titled "No Vault" | head -n 1; }
+has_main() { [ -n "$(main_window)" ]; }
+wait_for has_main || fail "no main window"
+main=$(main_window)
+# The prompt has gone, and no alert or sheet (titled "Quorvel" too) is open over the window.
+no_dialog() { [ -z "$(prompt_window)" ]; }
+wait_for no_dialog || fail "a dialog stays open over the main window"
+
+# Without a window manager nothing hands the window the keyboard: give it the input focus, then quit.
+xdotool windowfocus --sync "$main"
+xdotool key ctrl+q
+# Ended once it is gone or a zombie waiting to be reaped (kill -0 still reaches a zombie).
+app_ended() {
+    local state
+    state=$(ps -o stat= -p "$app_pid") || return 0
+    [[ $state == Z* ]]
+}
+wait_for app_ended || fail "Ctrl+Q did not end the program within ${limit} s"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
 echo "smoke test passed"
