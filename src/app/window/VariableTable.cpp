@@ -45,13 +45,13 @@ public:
         painter->setClipRect(option.rect);
         switch (index.column()) {
         case VariableTableModel::keyColumn:
-            paintKey(painter, area, text);
+            paintKey(painter, area, text, option);
             break;
         case VariableTableModel::valueColumn:
             paintValue(painter, area, *row, option);
             break;
         case VariableTableModel::scopeColumn:
-            paintScope(painter, area, *row);
+            paintScope(painter, area, *row, option);
             break;
         default:
             paintSecondary(painter, area, text, option);
@@ -67,48 +67,68 @@ public:
     }
 
 private:
+    static bool isSelected(const QStyleOptionViewItem& option) {
+        return option.state.testFlag(QStyle::State_Selected);
+    }
+
+    // On the selection colour every text takes the selection's own text colour, so it stays readable.
+    static QColor textColor(const QStyleOptionViewItem& option, const QColor& color) {
+        return isSelected(option) ? option.palette.color(QPalette::HighlightedText) : color;
+    }
+
     static void drawElided(QPainter* painter, const QRect& area, const QString& text, const QFont& font,
                            const QColor& color) {
         painter->setFont(font);
         painter->setPen(color);
-        const QString elided = QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width());
+        // One pixel of slack: the advance is rounded, and a text that fits must not lose its end.
+        const QString elided = QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width() + 1);
         painter->drawText(area, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, elided);
     }
 
-    static void paintKey(QPainter* painter, QRect area, const QString& key) {
+    static void paintKey(QPainter* painter, QRect area, const QString& key,
+                         const QStyleOptionViewItem& option) {
         const QFont caption = windowstyle::font(TextStyle::caption);
         const int iconSize = QFontMetrics(caption).height();
         const QRect icon(area.left(), area.center().y() - iconSize / 2, iconSize, iconSize);
         Symbols::tinted("key", EnvColor::muted).paint(painter, icon);
         area.setLeft(icon.right() + 10);
         drawElided(painter, area, key, windowstyle::font(TextStyle::body, QFont::Normal, true),
-                   windowstyle::color(EnvColor::ink));
+                   textColor(option, windowstyle::color(EnvColor::ink)));
     }
 
     void paintValue(QPainter* painter, QRect area, const VariableTableModel::Row& row,
                     const QStyleOptionViewItem& option) const {
         const VariableTable::Markers markers = markers_();
         const bool hovered = markers.hovered == row.id;
-        const QColor color = option.palette.color(hovered ? QPalette::WindowText : QPalette::PlaceholderText);
+        const QColor color = textColor(
+            option, option.palette.color(hovered ? QPalette::WindowText : QPalette::PlaceholderText));
         const QFont mono = windowstyle::font(TextStyle::body, QFont::Normal, true);
-        const int maskWidth = std::min(area.width(), QFontMetrics(mono).horizontalAdvance(row.masked));
+        const QFont caption = windowstyle::font(TextStyle::caption, QFont::DemiBold);
+        const int iconSize = QFontMetrics(caption).height();
+        const QString hint = markers.copied == row.id
+                                 ? VariableTable::tr("%1 copied to clipboard").arg(row.key)
+                                 : VariableTable::tr("Click to copy value");
+        // On the hovered row the bullets give way to the hint, down to a few of them.
+        int maskWidth = std::min(area.width(), QFontMetrics(mono).horizontalAdvance(row.masked));
+        if (hovered) {
+            const int hintWidth = 8 + iconSize + 8 + QFontMetrics(caption).horizontalAdvance(hint);
+            const int fewBullets = QFontMetrics(mono).horizontalAdvance(QString(3, QChar(0x2022)));
+            maskWidth =
+                std::max(std::min(maskWidth, area.width() - hintWidth), std::min(maskWidth, fewBullets));
+        }
         drawElided(painter, QRect(area.left(), area.top(), maskWidth, area.height()), row.masked, mono,
                    color);
         if (!hovered)
             return;
         area.setLeft(area.left() + maskWidth + 8);
-        const QFont caption = windowstyle::font(TextStyle::caption, QFont::DemiBold);
-        const int iconSize = QFontMetrics(caption).height();
         const QRect icon(area.left(), area.center().y() - iconSize / 2, iconSize, iconSize);
         Symbols::tinted("doc.on.doc", color).paint(painter, icon);
         area.setLeft(icon.right() + 8);
-        const QString hint = markers.copied == row.id
-                                 ? VariableTable::tr("%1 copied to clipboard").arg(row.key)
-                                 : VariableTable::tr("Click to copy value");
         drawElided(painter, area, hint, caption, color);
     }
 
-    static void paintScope(QPainter* painter, const QRect& area, const VariableTableModel::Row& row) {
+    static void paintScope(QPainter* painter, const QRect& area, const VariableTableModel::Row& row,
+                           const QStyleOptionViewItem& option) {
         if (row.scope.isEmpty())
             return;
         const QFont font = windowstyle::font(TextStyle::caption, QFont::DemiBold, true);
@@ -120,6 +140,9 @@ private:
         painter->setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(badge, 5, 5);
+        // A translucent tint vanishes on the selection colour: the badge keeps an opaque ground there.
+        if (isSelected(option))
+            painter->fillPath(path, option.palette.color(QPalette::Base));
         painter->fillPath(path, windowstyle::color(row.tint, 0.14));
         drawElided(painter, badge.adjusted(8, 0, -8, 0), row.scope, font, tint);
     }
@@ -127,7 +150,7 @@ private:
     static void paintSecondary(QPainter* painter, const QRect& area, const QString& text,
                                const QStyleOptionViewItem& option) {
         drawElided(painter, area, text, windowstyle::font(TextStyle::body),
-                   option.palette.color(QPalette::PlaceholderText));
+                   textColor(option, option.palette.color(QPalette::PlaceholderText)));
     }
 
     std::function<VariableTable::Markers()> markers_;
