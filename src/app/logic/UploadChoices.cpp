@@ -69,141 +69,225 @@ std::string projectDisplayName(std::string_view projectPath) {
 
 namespace {
 
-// Each distinct text's place in the file manager's order; texts that collate the same share a place.
-std::unordered_map<std::string, std::size_t> fileManagerRanks(std::vector<std::string> texts) {
-    std::sort(texts.begin(), texts.end());
-    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-    std::stable_sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
-        return text::compareInFileManagerOrder(a, b) < 0;
-    });
-    std::unordered_map<std::string, std::size_t> ranks;
-    std::size_t rank = 0;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0 && text::compareInFileManagerOrder(texts[i - 1], texts[i]) < 0)
-            ++rank;
-        ranks.emplace(texts[i], rank);
+// Each text's place in the file manager's order; texts that collate the same share a place. Each
+// distinct text is collated once, into a sort key; the sorts then compare numbers.
+std::vector<std::size_t> fileManagerRanks(const std::vector<std::string_view>& texts) {
+    std::unordered_map<std::string_view, std::size_t> distinctIndex;
+    distinctIndex.reserve(texts.size());
+    std::vector<std::size_t> distinctOf;
+    distinctOf.reserve(texts.size());
+    std::vector<std::string> sortKeys;
+    for (const auto text : texts) {
+        const auto [it, added] = distinctIndex.try_emplace(text, sortKeys.size());
+        if (added)
+            sortKeys.push_back(text::fileManagerSortKey(text));
+        distinctOf.push_back(it->second);
     }
+    std::vector<std::size_t> byKey(sortKeys.size());
+    for (std::size_t i = 0; i < byKey.size(); ++i)
+        byKey[i] = i;
+    std::sort(byKey.begin(), byKey.end(),
+              [&](std::size_t a, std::size_t b) { return sortKeys[a] < sortKeys[b]; });
+    std::vector<std::size_t> distinctRank(sortKeys.size());
+    std::size_t rank = 0;
+    for (std::size_t i = 0; i < byKey.size(); ++i) {
+        if (i > 0 && sortKeys[byKey[i - 1]] != sortKeys[byKey[i]])
+            ++rank;
+        distinctRank[byKey[i]] = rank;
+    }
+    std::vector<std::size_t> ranks;
+    ranks.reserve(texts.size());
+    for (const auto distinct : distinctOf)
+        ranks.push_back(distinctRank[distinct]);
     return ranks;
 }
 
-// Inside one run of collation-equal keys: the members whose keys are equal as text sort by `field`,
-// in the slots they already hold.
-template <typename Field>
-void sortEqualKeysInRun(std::vector<UploadVariableChoice>& choices, std::size_t begin, std::size_t end,
-                        Field field, const std::unordered_map<std::string, std::size_t>& fieldRanks) {
-    const auto byField = [&](const UploadVariableChoice& a, const UploadVariableChoice& b) {
-        return fieldRanks.at(field(a)) < fieldRanks.at(field(b));
-    };
-    const auto first = choices.begin() + static_cast<std::ptrdiff_t>(begin);
-    const auto last = choices.begin() + static_cast<std::ptrdiff_t>(end);
-    if (std::all_of(first, last, [&](const auto& c) { return c.key == first->key; })) {
-        std::stable_sort(first, last, byField);
-        return;
+// Each text's class of canonically equal texts (equal NFC forms).
+std::vector<std::size_t> canonicalClasses(const std::vector<std::string_view>& texts) {
+    std::unordered_map<std::string_view, std::size_t> distinctClass;
+    distinctClass.reserve(texts.size());
+    std::unordered_map<std::string, std::size_t> classOfNfc;
+    std::vector<std::size_t> classes;
+    classes.reserve(texts.size());
+    for (const auto text : texts) {
+        auto it = distinctClass.find(text);
+        if (it == distinctClass.end()) {
+            const auto [nfc, added] = classOfNfc.try_emplace(text::toNfc(text), classOfNfc.size());
+            it = distinctClass.emplace(text, nfc->second).first;
+        }
+        classes.push_back(it->second);
     }
-    std::map<std::string, std::vector<std::size_t>> slotsByKey;
-    for (std::size_t i = begin; i < end; ++i)
-        slotsByKey[text::toNfc(choices[i].key)].push_back(i);
-    for (const auto& entry : slotsByKey) {
-        const auto& slots = entry.second;
-        if (slots.size() < 2)
-            continue;
-        std::vector<UploadVariableChoice> members;
-        members.reserve(slots.size());
-        for (const auto slot : slots)
-            members.push_back(std::move(choices[slot]));
-        std::stable_sort(members.begin(), members.end(), byField);
-        for (std::size_t k = 0; k < slots.size(); ++k)
-            choices[slots[k]] = std::move(members[k]);
-    }
+    return classes;
 }
 
-// The orders of the lists compare keys by collation alone; a second field decides only between keys
-// that are equal as text. Sorting by such a rule in one pass is no strict weak order once case variants
-// and equal keys mix, so it runs in two: a stable sort by key, then, inside each run of collation-equal
-// keys, a stable sort of the members with textually equal keys, in the slots they already hold.
-template <typename Field> void sortByKeyThen(std::vector<UploadVariableChoice>& choices, Field field) {
-    // Each distinct text is collated once; the sorts then compare ranks.
-    std::vector<std::string> keys;
-    std::vector<std::string> fields;
-    keys.reserve(choices.size());
-    fields.reserve(choices.size());
-    for (const auto& choice : choices) {
-        keys.push_back(choice.key);
-        fields.push_back(field(choice));
-    }
-    const auto rankOf = fileManagerRanks(std::move(keys));
-    const auto fieldRanks = fileManagerRanks(std::move(fields));
-    std::vector<std::pair<std::size_t, std::size_t>> order; // rank, position
-    order.reserve(choices.size());
-    for (std::size_t i = 0; i < choices.size(); ++i)
-        order.emplace_back(rankOf.at(choices[i].key), i);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<UploadVariableChoice> sorted;
-    sorted.reserve(choices.size());
-    for (const auto& entry : order)
-        sorted.push_back(std::move(choices[entry.second]));
-    choices = std::move(sorted);
+template <typename Field>
+std::vector<std::string_view> fieldOf(const std::vector<UploadVariableChoice>& choices, Field field) {
+    std::vector<std::string_view> texts;
+    texts.reserve(choices.size());
+    for (const auto& choice : choices)
+        texts.push_back(field(choice));
+    return texts;
+}
 
+// The per-choice ranks and classes the list orders compare, computed once for all choices.
+struct ChoiceOrderKeys {
+    std::vector<std::size_t> keyRank;
+    std::vector<std::size_t> keyClass;
+    std::vector<std::size_t> tieRank;
+
+    template <typename Field>
+    ChoiceOrderKeys(const std::vector<UploadVariableChoice>& choices, Field tieField) {
+        const auto keys =
+            fieldOf(choices, [](const UploadVariableChoice& c) -> const std::string& { return c.key; });
+        keyRank = fileManagerRanks(keys);
+        keyClass = canonicalClasses(keys);
+        tieRank = fileManagerRanks(fieldOf(choices, tieField));
+    }
+};
+
+// The list orders compare keys by collation alone; the tie field decides only between keys that are
+// equal as text. Sorting by such a rule in one pass is no strict weak order once case variants and
+// equal keys mix, so it runs in two: a stable sort by key, then, inside each run of collation-equal
+// keys, a stable sort of the members with textually equal keys, in the slots they already hold.
+// `order` holds indices of choices and is sorted in place.
+void sortByKeyThenTie(std::vector<std::size_t>& order, const ChoiceOrderKeys& keys) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys.keyRank[a] < keys.keyRank[b]; });
+    const auto byTie = [&](std::size_t a, std::size_t b) { return keys.tieRank[a] < keys.tieRank[b]; };
+    std::vector<std::size_t> slots;
+    std::vector<std::size_t> members;
     std::size_t runStart = 0;
     while (runStart < order.size()) {
         std::size_t runEnd = runStart + 1;
-        while (runEnd < order.size() && order[runEnd].first == order[runStart].first)
+        while (runEnd < order.size() && keys.keyRank[order[runEnd]] == keys.keyRank[order[runStart]])
             ++runEnd;
-        if (runEnd - runStart > 1)
-            sortEqualKeysInRun(choices, runStart, runEnd, field, fieldRanks);
+        const auto first = order.begin() + static_cast<std::ptrdiff_t>(runStart);
+        const auto last = order.begin() + static_cast<std::ptrdiff_t>(runEnd);
+        if (runEnd - runStart > 1) {
+            const auto firstClass = keys.keyClass[*first];
+            if (std::all_of(first, last, [&](std::size_t i) { return keys.keyClass[i] == firstClass; })) {
+                std::stable_sort(first, last, byTie);
+            } else {
+                std::vector<bool> done(runEnd - runStart, false);
+                for (std::size_t start = runStart; start < runEnd; ++start) {
+                    if (done[start - runStart])
+                        continue;
+                    const auto cls = keys.keyClass[order[start]];
+                    slots.clear();
+                    members.clear();
+                    for (std::size_t k = start; k < runEnd; ++k)
+                        if (keys.keyClass[order[k]] == cls) {
+                            done[k - runStart] = true;
+                            slots.push_back(k);
+                            members.push_back(order[k]);
+                        }
+                    std::stable_sort(members.begin(), members.end(), byTie);
+                    for (std::size_t k = 0; k < slots.size(); ++k)
+                        order[slots[k]] = members[k];
+                }
+            }
+        }
         runStart = runEnd;
     }
 }
 
+std::vector<std::size_t> identityOrder(std::size_t size) {
+    std::vector<std::size_t> order(size);
+    for (std::size_t i = 0; i < size; ++i)
+        order[i] = i;
+    return order;
+}
+
 } // namespace
 
-std::vector<UploadProjectChoiceGroup> projectGroups(const std::vector<UploadVariableChoice>& choices) {
+std::vector<UploadProjectGroupOrder> projectGroupOrder(const std::vector<UploadVariableChoice>& choices) {
+    // Ranks over all choices keep their order inside every group.
+    const ChoiceOrderKeys keys(
+        choices, [](const UploadVariableChoice& c) -> const std::string& { return c.fileName; });
+
     // Exact paths name a group (canonical equivalence, so keyed by the NFC form), in order of first
-    // appearance.
-    std::vector<UploadProjectChoiceGroup> groups;
+    // appearance; each group holds its members' indices in input order.
+    std::vector<UploadProjectGroupOrder> groups;
     std::unordered_map<std::string, std::size_t> groupIndex;
-    for (const auto& choice : choices) {
-        if (groups.empty() || groups.back().projectPath != choice.projectPath) {
-            const auto [it, added] = groupIndex.try_emplace(text::toNfc(choice.projectPath), groups.size());
+    std::size_t current = 0;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (groups.empty() || groups[current].projectPath != choices[i].projectPath) {
+            const auto [it, added] =
+                groupIndex.try_emplace(text::toNfc(choices[i].projectPath), groups.size());
             if (added)
-                groups.push_back({choice.projectPath, {}});
-            groups[it->second].choices.push_back(choice);
-            continue;
+                groups.push_back({choices[i].projectPath, {}});
+            current = it->second;
         }
-        groups.back().choices.push_back(choice);
+        groups[current].choices.push_back(i);
     }
     for (auto& group : groups)
-        sortByKeyThen(group.choices,
-                      [](const UploadVariableChoice& c) -> const std::string& { return c.fileName; });
+        sortByKeyThenTie(group.choices, keys);
 
-    struct Keyed {
-        std::string displayName;
-        UploadProjectChoiceGroup group;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(groups.size());
-    for (auto& group : groups)
-        keyed.push_back({projectDisplayName(group.projectPath), std::move(group)});
     // Display name, then the full path, then code points: a total order, so equal names never depend on
     // the order the scan produced.
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (const int byName = text::compareInFileManagerOrder(a.displayName, b.displayName); byName != 0)
-            return byName < 0;
-        if (const int byPath = text::compareInFileManagerOrder(a.group.projectPath, b.group.projectPath);
-            byPath != 0)
-            return byPath < 0;
-        return text::canonicalLess(a.group.projectPath, b.group.projectPath);
+    std::vector<std::string> displayNames;
+    std::vector<std::string_view> names;
+    std::vector<std::string_view> paths;
+    displayNames.reserve(groups.size());
+    for (const auto& group : groups)
+        displayNames.push_back(projectDisplayName(group.projectPath));
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        names.push_back(displayNames[g]);
+        paths.push_back(groups[g].projectPath);
+    }
+    const auto nameRank = fileManagerRanks(names);
+    const auto pathRank = fileManagerRanks(paths);
+    auto order = identityOrder(groups.size());
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (nameRank[a] != nameRank[b])
+            return nameRank[a] < nameRank[b];
+        if (pathRank[a] != pathRank[b])
+            return pathRank[a] < pathRank[b];
+        return text::canonicalLess(paths[a], paths[b]);
     });
+    std::vector<UploadProjectGroupOrder> sorted;
+    sorted.reserve(groups.size());
+    for (const auto g : order)
+        sorted.push_back(std::move(groups[g]));
+    return sorted;
+}
+
+std::vector<UploadProjectChoiceGroup> projectGroups(const std::vector<UploadVariableChoice>& choices) {
     std::vector<UploadProjectChoiceGroup> result;
-    result.reserve(keyed.size());
-    for (auto& entry : keyed)
-        result.push_back(std::move(entry.group));
+    for (auto& group : projectGroupOrder(choices)) {
+        result.push_back({std::move(group.projectPath), {}});
+        result.back().choices.reserve(group.choices.size());
+        for (const auto i : group.choices)
+            result.back().choices.push_back(choices[i]);
+    }
     return result;
 }
 
+std::vector<std::size_t> allNamesPermutation(const std::vector<UploadVariableChoice>& choices) {
+    const ChoiceOrderKeys keys(
+        choices, [](const UploadVariableChoice& c) -> const std::string& { return c.projectPath; });
+    auto order = identityOrder(choices.size());
+    sortByKeyThenTie(order, keys);
+    return order;
+}
+
 std::vector<UploadVariableChoice> allNamesOrder(std::vector<UploadVariableChoice> choices) {
-    sortByKeyThen(choices, [](const UploadVariableChoice& c) -> const std::string& { return c.projectPath; });
+    // Applied in place, cycle by cycle: a second list of every choice would cost more than the sort.
+    const auto order = allNamesPermutation(choices);
+    std::vector<bool> placed(order.size(), false);
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (placed[start] || order[start] == start)
+            continue;
+        auto held = std::move(choices[start]);
+        std::size_t slot = start;
+        while (order[slot] != start) {
+            choices[slot] = std::move(choices[order[slot]]);
+            placed[slot] = true;
+            slot = order[slot];
+        }
+        choices[slot] = std::move(held);
+        placed[slot] = true;
+    }
     return choices;
 }
 

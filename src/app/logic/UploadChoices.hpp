@@ -35,6 +35,12 @@ struct UploadProjectChoiceGroup {
     bool operator==(const UploadProjectChoiceGroup&) const = default;
 };
 
+// The same grouping as indices into the list of choices, for lists that keep the choices where they are.
+struct UploadProjectGroupOrder {
+    std::string projectPath;
+    std::vector<std::size_t> choices;
+};
+
 enum class UploadDetectedViewMode { projects, allNames };
 
 std::string_view rawValue(UploadDetectedViewMode mode);
@@ -54,8 +60,11 @@ std::string projectDisplayName(std::string_view projectPath);
 // Grouped by exact project path, each group in the group-choice order (key, then file name for equal
 // keys), the groups by display name, then path, in the file manager's order.
 std::vector<UploadProjectChoiceGroup> projectGroups(const std::vector<UploadVariableChoice>& choices);
+std::vector<UploadProjectGroupOrder> projectGroupOrder(const std::vector<UploadVariableChoice>& choices);
 // By key, then project path for equal keys, in the file manager's order; stable.
 std::vector<UploadVariableChoice> allNamesOrder(std::vector<UploadVariableChoice> choices);
+// The same order as indices into `choices`, for lists that keep the choices where they are.
+std::vector<std::size_t> allNamesPermutation(const std::vector<UploadVariableChoice>& choices);
 
 // How many of the choices are ticked; ids of no choice are not counted.
 std::size_t selectedCount(const std::vector<UploadVariableChoice>& choices,

@@ -1,5 +1,7 @@
 #include "app/sheets/UploadResultsModel.hpp"
 
+#include <algorithm>
+
 namespace quorvel {
 
 UploadResultsModel::UploadResultsModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -13,9 +15,9 @@ void UploadResultsModel::setChoices(const std::vector<UploadVariableChoice>& cho
     mode_ = mode;
     rows_.clear();
     groups_.clear();
-    allNames_.clear();
+    allNamesOrder_.clear();
     if (mode_ == UploadDetectedViewMode::projects) {
-        groups_ = projectGroups(choices_);
+        groups_ = projectGroupOrder(choices_);
         rows_.reserve(choices_.size() + 2 * groups_.size());
         for (int g = 0; g < static_cast<int>(groups_.size()); ++g) {
             rows_.push_back({RowKind::projectHeader, g, -1, false});
@@ -25,9 +27,9 @@ void UploadResultsModel::setChoices(const std::vector<UploadVariableChoice>& cho
                 rows_.push_back({RowKind::choice, g, c, c == count - 1});
         }
     } else {
-        allNames_ = allNamesOrder(choices_);
-        rows_.reserve(allNames_.size());
-        for (int c = 0; c < static_cast<int>(allNames_.size()); ++c)
+        allNamesOrder_ = allNamesPermutation(choices_);
+        rows_.reserve(allNamesOrder_.size());
+        for (int c = 0; c < static_cast<int>(allNamesOrder_.size()); ++c)
             rows_.push_back({RowKind::choice, -1, c, false});
     }
     endResetModel();
@@ -48,14 +50,23 @@ const UploadVariableChoice* UploadResultsModel::choiceAt(int row) const {
     if (r.kind != RowKind::choice)
         return nullptr;
     if (r.group >= 0)
-        return &groups_[static_cast<std::size_t>(r.group)].choices[static_cast<std::size_t>(r.choice)];
-    return &allNames_[static_cast<std::size_t>(r.choice)];
+        return &choices_[groups_[static_cast<std::size_t>(r.group)]
+                             .choices[static_cast<std::size_t>(r.choice)]];
+    return &choices_[allNamesOrder_[static_cast<std::size_t>(r.choice)]];
 }
 
-const UploadProjectChoiceGroup* UploadResultsModel::groupAt(int row) const {
+const UploadProjectGroupOrder* UploadResultsModel::groupAt(int row) const {
     if (row < 0 || row >= rowCount() || rowAt(row).group < 0)
         return nullptr;
     return &groups_[static_cast<std::size_t>(rowAt(row).group)];
+}
+
+std::vector<UploadVariableChoice> UploadResultsModel::choicesOfGroup(int row) const {
+    std::vector<UploadVariableChoice> choices;
+    if (const auto* group = groupAt(row))
+        for (const auto i : group->choices)
+            choices.push_back(choices_[i]);
+    return choices;
 }
 
 int UploadResultsModel::rowOfChoice(const std::string& id) const {
@@ -102,9 +113,13 @@ QVariant UploadResultsModel::data(const QModelIndex& index, int role) const {
                    : QVariant();
     case projectPathRole:
         return QString::fromStdString(group->projectPath);
-    case groupCountRole:
-        return QString::fromStdString(std::to_string(selectedCount(group->choices, selection_)) + " of " +
+    case groupCountRole: {
+        const auto selected = std::count_if(group->choices.begin(), group->choices.end(), [&](std::size_t i) {
+            return selection_.contains(choices_[i].id);
+        });
+        return QString::fromStdString(std::to_string(selected) + " of " +
                                       std::to_string(group->choices.size()));
+    }
     default:
         return {};
     }

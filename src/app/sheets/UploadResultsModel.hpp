@@ -22,7 +22,7 @@ public:
     struct Row {
         RowKind kind;
         int group;  // the card's group (projects view), else -1
-        int choice; // the choice's index in its group or in the all-names list, else -1
+        int choice; // the row's place in its card or in the all-names list, else -1
         bool lastInCard;
     };
 
@@ -36,7 +36,9 @@ public:
     const std::set<std::string>& selection() const { return selection_; }
     const Row& rowAt(int row) const { return rows_[static_cast<std::size_t>(row)]; }
     const UploadVariableChoice* choiceAt(int row) const;
-    const UploadProjectChoiceGroup* groupAt(int row) const;
+    const UploadProjectGroupOrder* groupAt(int row) const;
+    // The choices of the card a row belongs to, in the card's order; none outside a card.
+    std::vector<UploadVariableChoice> choicesOfGroup(int row) const;
     // The row of a choice id, or -1.
     int rowOfChoice(const std::string& id) const;
 
@@ -46,8 +48,8 @@ public:
 private:
     std::vector<UploadVariableChoice> choices_;
     UploadDetectedViewMode mode_ = UploadDetectedViewMode::projects;
-    std::vector<UploadProjectChoiceGroup> groups_;
-    std::vector<UploadVariableChoice> allNames_;
+    std::vector<UploadProjectGroupOrder> groups_; // indices into choices_
+    std::vector<std::size_t> allNamesOrder_;      // indices into choices_
     std::vector<Row> rows_;
     std::set<std::string> selection_;
 };

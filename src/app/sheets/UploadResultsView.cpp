@@ -90,12 +90,11 @@ void UploadResultsView::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (row.kind != Kind::projectButtons)
         return;
-    const auto* group = model_->groupAt(index.row());
     auto selection = model_->selection();
     if (selectProjectRect(index.row()).contains(point))
-        selectChoices(selection, group->choices);
+        selectChoices(selection, model_->choicesOfGroup(index.row()));
     else if (clearProjectRect(index.row()).contains(point))
-        clearChoices(selection, group->choices);
+        clearChoices(selection, model_->choicesOfGroup(index.row()));
     else
         return;
     emit selectionEdited(selection);

@@ -237,7 +237,9 @@ std::size_t characterCount(std::string_view s) {
     return count;
 }
 
-int compareInFileManagerOrder(std::string_view a, std::string_view b) {
+namespace {
+
+icu::Collator& fileManagerCollator() {
     thread_local std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale locale = icu::Locale::getDefault();
@@ -251,11 +253,36 @@ int compareInFileManagerOrder(std::string_view a, std::string_view b) {
         c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
         return c;
     }();
+    return *collator;
+}
+
+} // namespace
+
+int compareInFileManagerOrder(std::string_view a, std::string_view b) {
     UErrorCode status = U_ZERO_ERROR;
     const auto result =
-        collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                              icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+        fileManagerCollator().compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                          icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
+
+std::string fileManagerSortKey(std::string_view s) {
+    const auto unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    auto& collator = fileManagerCollator();
+    std::string key(64, '\0');
+    auto length = collator.getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()),
+                                      static_cast<int32_t>(key.size()));
+    if (length > static_cast<int32_t>(key.size())) {
+        key.resize(static_cast<std::size_t>(length));
+        length = collator.getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()),
+                                     static_cast<int32_t>(key.size()));
+    }
+    if (length <= 0)
+        throw std::runtime_error("Unicode collation data is not available.");
+    // The key ends in a zero byte, which orders nothing.
+    key.resize(static_cast<std::size_t>(length) - 1);
+    return key;
 }
 
 } // namespace quorvel::text

@@ -43,6 +43,9 @@ std::size_t characterCount(std::string_view text);
 // The file manager's order: locale collation, case-insensitive, digit runs by numeric value;
 // the root collation when the locale is C or POSIX.
 int compareInFileManagerOrder(std::string_view a, std::string_view b);
+// Bytes whose plain byte order is that order, equal exactly when the texts compare equal: sorting many
+// texts then collates each one once instead of once per comparison.
+std::string fileManagerSortKey(std::string_view text);
 
 } // namespace text
 } // namespace quorvel

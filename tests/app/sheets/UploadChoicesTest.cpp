@@ -123,6 +123,14 @@ TEST(UploadChoices, EqualKeysAreOrderedByFileNameOrProjectPathOnly) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].projectPath, "/w/app2");
     EXPECT_EQ(all[1].projectPath, "/w/app10");
+
+    // In all names likewise: the exact matches trade slots by project path around the case variant.
+    const auto mixed = allNamesOrder(
+        makeChoices({file("/w/b", ".env", {"API_KEY"}), file("/w/a", ".env", {"api_key", "API_KEY"})}));
+    std::vector<std::string> rows;
+    for (const auto& choice : mixed)
+        rows.push_back(choice.projectPath + ":" + choice.key);
+    EXPECT_EQ(rows, (std::vector<std::string>{"/w/a:API_KEY", "/w/a:api_key", "/w/b:API_KEY"}));
 }
 
 TEST(UploadChoices, GroupsByExactPathOrderedByDisplayNameThenPath) {

@@ -97,3 +97,32 @@ TEST(Text, FileManagerOrderIsNumericAndCaseInsensitive) {
     EXPECT_EQ(text::compareInFileManagerOrder("Readme", "README"), 0);
     EXPECT_LT(text::compareInFileManagerOrder("alpha", "Beta"), 0);
 }
+
+TEST(Text, FileManagerSortKeysOrderLikeTheComparison) {
+    // Case variants, digit runs, accents, composed and decomposed forms, bytes that are no UTF-8, and a
+    // text long enough to outgrow a small key buffer.
+    const std::vector<std::string> texts = {
+        "app2",
+        "app10",
+        "App2",
+        "README",
+        "Readme",
+        "r\xC3\xA9sum\xC3\xA9",
+        "re\xCC\x81sume\xCC\x81",
+        "resume",
+        "A_B",
+        "AB",
+        "A1",
+        "",
+        "\xFF\xFE",
+        "z",
+        std::string(300, 'k') + "9",
+        std::string(300, 'k') + "10",
+    };
+    for (const auto& a : texts)
+        for (const auto& b : texts) {
+            const int byKey = text::fileManagerSortKey(a).compare(text::fileManagerSortKey(b));
+            const int expected = text::compareInFileManagerOrder(a, b);
+            EXPECT_EQ(byKey < 0 ? -1 : byKey > 0 ? 1 : 0, expected) << a << " / " << b;
+        }
+}
