@@ -24,31 +24,32 @@ namespace {
 ElidedLabel* line(QWidget* parent, const std::string& text, QFont font, Color colour, int lines) {
     auto* label = makeOwned<ElidedLabel>(parent, lines, ElidedLabel::Elision::end);
     label->setFont(font);
-    label->setColor(sheetStyle::color(colour));
+    label->setColor(colour);
     label->setText(QString::fromStdString(text));
     return label;
 }
 
-QLabel* sectionTitle(QWidget* parent, const QString& title) {
-    auto* label = sheetChrome::caption(parent, title);
+QLabel* sectionTitle(windowstyle::ThemedStyles& styles, QWidget* parent, const QString& title) {
+    auto* label = sheetChrome::caption(styles, parent, title);
     label->setObjectName(title == ActivityPanelWidget::tr("Approvals") ? "approvalsTitle" : "historyTitle");
     return label;
 }
 
-QWidget* grantRow(QWidget* parent, const AuthorizationGrant& grant, const DateText& dates) {
+QWidget* grantRow(windowstyle::ThemedStyles& styles, QWidget* parent, const AuthorizationGrant& grant,
+                  const DateText& dates) {
     auto* row = makeOwned<QFrame>(parent);
     row->setObjectName("grantRow");
-    row->setStyleSheet(
-        QStringLiteral("QFrame#grantRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
+    styles.sheet(row, [] {
+        return QStringLiteral("QFrame#grantRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
             .arg(sheetStyle::css(sheetStyle::color(Color::panel)),
-                 sheetStyle::css(sheetStyle::withAlpha(sheetStyle::color(Color::separator), 0.45))));
+                 sheetStyle::css(sheetStyle::withAlpha(sheetStyle::color(Color::separator), 0.45)));
+    });
     auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(row));
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(4);
     auto* first = addNestedLayout<QHBoxLayout>(layout);
     first->setSpacing(8);
-    auto* icon =
-        sheetChrome::symbolLabel(row, grantSymbol(grant.subject), sheetStyle::color(Color::accent), 14);
+    auto* icon = sheetChrome::symbolLabel(row, grantSymbol(grant.subject), Color::accent, 14);
     icon->setObjectName("grantIcon");
     icon->setFixedWidth(18);
     first->addWidget(icon);
@@ -76,10 +77,9 @@ QWidget* eventRow(QWidget* parent, const AuditEvent& event, const DateText& date
     layout->setContentsMargins(0, 3, 0, 3);
     layout->setSpacing(8);
     const auto symbol = auditSymbol(event.type);
-    auto* icon = sheetChrome::symbolLabel(row, symbol, sheetStyle::tintColor(auditTint(event.type)), 14);
+    auto* icon = sheetChrome::symbolLabel(row, symbol, sheetStyle::tint(auditTint(event.type)), 14);
     icon->setObjectName("eventIcon");
     icon->setFixedWidth(18);
-    icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = addNestedLayout<QVBoxLayout>(layout, 1);
     texts->setSpacing(3);
@@ -103,11 +103,11 @@ ActivityPanelWidget::ActivityPanelWidget(QWidget* parent, std::shared_ptr<const 
     layout->setSpacing(14);
     auto* header = addNestedLayout<QHBoxLayout>(layout);
     const QFont headline = sheetStyle::font(Font::headline);
-    header->addWidget(sheetChrome::symbolLabel(this, "clock", sheetStyle::color(Color::ink),
-                                               QFontMetrics(headline).height()));
+    header->addWidget(sheetChrome::symbolLabel(this, "clock", Color::ink, QFontMetrics(headline).height()));
     auto* title = sheetChrome::plainLabel(this, tr("Activity"));
     title->setObjectName("activityTitle");
     title->setFont(headline);
+    sheetChrome::textColor(styles_, title, Color::ink);
     header->addWidget(title);
     header->addStretch(1);
     auto* refresh = makeOwned<QToolButton>(static_cast<QWidget*>(this));
@@ -134,12 +134,18 @@ void ActivityPanelWidget::setInputs(const ActivityInputs& inputs) {
 
 void ActivityPanelWidget::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        rebuild();
+    const auto type = event->type();
+    if ((type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange) && !restyling_) {
+        restyling_ = true;
+        styles_.apply();
+        rowStyles_.apply();
+        restyling_ = false;
+    }
 }
 
 void ActivityPanelWidget::rebuild() {
     // At most 4 + 8 rows: rebuilt whole on every change.
+    rowStyles_ = {};
     auto* fresh = makeOwned<QWidget>(static_cast<QWidget*>(this));
     fresh->setObjectName("activitySections");
     auto* layout = makeOwned<QVBoxLayout>(fresh);
@@ -148,22 +154,20 @@ void ActivityPanelWidget::rebuild() {
     if (!inputs_.grants.empty()) {
         auto* approvals = addNestedLayout<QVBoxLayout>(layout);
         approvals->setSpacing(8);
-        approvals->addWidget(sectionTitle(fresh, tr("Approvals")));
+        approvals->addWidget(sectionTitle(rowStyles_, fresh, tr("Approvals")));
         for (const auto& grant : visibleGrants(inputs_.grants))
-            approvals->addWidget(grantRow(fresh, grant, *dates_));
+            approvals->addWidget(grantRow(rowStyles_, fresh, grant, *dates_));
     }
     if (inputs_.events.empty()) {
         auto* none = sheetChrome::plainLabel(fresh, tr("No recorded activity"));
         none->setObjectName("noActivityLabel");
         none->setFont(sheetStyle::font(Font::caption));
-        QPalette palette = none->palette();
-        palette.setColor(QPalette::WindowText, sheetStyle::color(Color::muted));
-        none->setPalette(palette);
+        sheetChrome::textColor(rowStyles_, none, Color::muted);
         layout->addWidget(none);
     } else {
         auto* history = addNestedLayout<QVBoxLayout>(layout);
         history->setSpacing(8);
-        history->addWidget(sectionTitle(fresh, tr("History")));
+        history->addWidget(sectionTitle(rowStyles_, fresh, tr("History")));
         for (const auto& event : historyOrder(inputs_.events))
             history->addWidget(eventRow(fresh, event, *dates_));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/window/WindowStyle.hpp"
 #include "core/model/AuditEvent.hpp"
 #include "core/model/AuthorizationGrant.hpp"
 
@@ -42,6 +43,10 @@ private:
     ActivityInputs inputs_;
     std::shared_ptr<const DateText> dates_;
     QWidget* sections_ = nullptr;
+    // The colours of the header, and those of the rows, started afresh with each rebuild.
+    windowstyle::ThemedStyles styles_;
+    windowstyle::ThemedStyles rowStyles_;
+    bool restyling_ = false;
 };
 
 } // namespace quorvel

@@ -16,9 +16,9 @@ ChoiceRow::ChoiceRow(QWidget* parent) : QWidget(parent) {
     box_ = makeOwned<QCheckBox>(static_cast<QWidget*>(this));
     box_->setObjectName("choiceCheckBox");
     layout->addWidget(box_, 0, Qt::AlignVCenter);
-    texts_ = addNestedLayout<QVBoxLayout>(layout);
+    // The labels take the width the row has, so a key is elided only when it truly does not fit.
+    texts_ = addNestedLayout<QVBoxLayout>(layout, 1);
     texts_->setSpacing(4);
-    layout->addStretch(1);
     trailing_ = addNestedLayout<QHBoxLayout>(layout);
     trailing_->setSpacing(10);
 }

@@ -28,13 +28,13 @@ CreateProjectDialog::CreateProjectDialog(QWidget* parent) : SheetDialog(parent, 
     auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(22);
-    layout->addWidget(sheetChrome::titleRow(this, tr("Create New Project"), "folder.badge.plus"));
+    layout->addWidget(sheetChrome::titleRow(styles(), this, tr("Create New Project"), "folder.badge.plus"));
 
     auto* fields = addNestedLayout<QVBoxLayout>(layout);
     fields->setSpacing(14);
     auto* nameGroup = addNestedLayout<QVBoxLayout>(fields);
     nameGroup->setSpacing(6);
-    nameGroup->addWidget(sheetChrome::caption(this, tr("Name")));
+    nameGroup->addWidget(sheetChrome::caption(styles(), this, tr("Name")));
     name_ = makeOwned<QLineEdit>(static_cast<QWidget*>(this));
     name_->setObjectName("projectNameField");
     name_->setPlaceholderText(tr("Project name"));
@@ -42,7 +42,7 @@ CreateProjectDialog::CreateProjectDialog(QWidget* parent) : SheetDialog(parent, 
 
     auto* parentGroup = addNestedLayout<QVBoxLayout>(fields);
     parentGroup->setSpacing(6);
-    parentGroup->addWidget(sheetChrome::caption(this, tr("Parent folder")));
+    parentGroup->addWidget(sheetChrome::caption(styles(), this, tr("Parent folder")));
     auto* parentRow = addNestedLayout<QHBoxLayout>(parentGroup);
     parentRow->setSpacing(8);
     parent_ = makeOwned<QLineEdit>(static_cast<QWidget*>(this));
@@ -59,7 +59,7 @@ CreateProjectDialog::CreateProjectDialog(QWidget* parent) : SheetDialog(parent, 
     cancel->setObjectName("cancelButton");
     footer->addWidget(cancel);
     footer->addStretch(1);
-    create_ = sheetChrome::prominentButton(this, tr("Create Folder"), "checkmark");
+    create_ = sheetChrome::prominentButton(styles(), this, tr("Create Folder"), "checkmark");
     create_->setObjectName("createFolderButton");
     footer->addWidget(create_);
     disarmDefaultButtons();

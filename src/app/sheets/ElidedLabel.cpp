@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace quorvel {
 
@@ -32,6 +33,12 @@ void ElidedLabel::setText(const QString& text) {
 
 void ElidedLabel::setColor(const QColor& colour) {
     colour_ = colour;
+    themeColour_.reset();
+    update();
+}
+
+void ElidedLabel::setColor(EnvColor colour) {
+    themeColour_ = colour;
     update();
 }
 
@@ -70,8 +77,9 @@ QSize ElidedLabel::sizeHint() const {
     const QFontMetrics metrics(font());
     const int lines = std::max<qsizetype>(
         1, std::min<qsizetype>(maximumLines_, layoutLines(std::max(width(), 200)).size()));
-    return {std::min(metrics.horizontalAdvance(flattened_), 400),
-            metrics.lineSpacing() * static_cast<int>(lines)};
+    // The exact advance, rounded up: rounded to the nearest, a text could be elided at its own width.
+    const int advance = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(flattened_)));
+    return {std::min(advance, 400), metrics.lineSpacing() * static_cast<int>(lines)};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -88,7 +96,9 @@ int ElidedLabel::heightForWidth(int width) const {
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(font());
-    painter.setPen(colour_.isValid() ? colour_ : palette().color(QPalette::WindowText));
+    painter.setPen(themeColour_        ? EnvTheme::color(*themeColour_)
+                   : colour_.isValid() ? colour_
+                                       : palette().color(QPalette::WindowText));
     const QFontMetrics metrics(font());
     int y = 0;
     for (const auto& line : layoutLines(width())) {
@@ -106,6 +116,8 @@ void ElidedLabel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         updateGeometry();
+    else if (event->type() == QEvent::ApplicationPaletteChange)
+        update();
 }
 
 } // namespace quorvel

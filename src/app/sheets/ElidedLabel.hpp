@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/theme/EnvTheme.hpp"
+
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 namespace quorvel {
 
@@ -24,6 +27,8 @@ public:
     // What is drawn, joined by "\n" per line.
     QString shownText() const;
     void setColor(const QColor& colour);
+    // A theme colour, resolved whenever the label is drawn, so it follows the appearance.
+    void setColor(EnvColor colour);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -43,6 +48,7 @@ private:
     int maximumLines_;
     Elision elision_;
     QColor colour_;
+    std::optional<EnvColor> themeColour_;
 };
 
 // The text with control characters and line separators as spaces, for a line that must stay one line.

@@ -28,7 +28,7 @@ ExportVariablesDialog::ExportVariablesDialog(QWidget* parent) : SheetDialog(pare
     auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(18);
-    layout->addWidget(sheetChrome::titleRow(this, tr("Export Variables"), "arrow.up.to.line"));
+    layout->addWidget(sheetChrome::titleRow(styles(), this, tr("Export Variables"), "arrow.up.to.line"));
 
     vaultBlock_ = makeOwned<QWidget>(static_cast<QWidget*>(this));
     vaultBlock_->setObjectName("vaultBlock");
@@ -38,32 +38,33 @@ ExportVariablesDialog::ExportVariablesDialog(QWidget* parent) : SheetDialog(pare
     vaultName_ = sheetChrome::plainLabel(vaultBlock_);
     vaultName_->setObjectName("vaultNameLabel");
     vaultName_->setFont(sheetStyle::font(Font::headline));
+    sheetChrome::textColor(styles(), vaultName_, Color::ink);
     block->addWidget(vaultName_);
     vaultPath_ = makeOwned<ElidedLabel>(vaultBlock_);
     vaultPath_->setObjectName("vaultPathLabel");
     vaultPath_->setFont(sheetStyle::font(Font::caption));
-    vaultPath_->setColor(sheetStyle::color(Color::muted));
+    vaultPath_->setColor(Color::muted);
     block->addWidget(vaultPath_);
     layout->addWidget(vaultBlock_);
     layout->addWidget(sheetChrome::divider(this));
 
     auto* bar = addNestedLayout<QHBoxLayout>(layout);
-    count_ = sheetChrome::caption(this, {});
+    count_ = sheetChrome::caption(styles(), this, {});
     count_->setObjectName("exportCountLabel");
     bar->addWidget(count_);
     bar->addStretch(1);
-    auto* selectAll = sheetChrome::checkSquareButton(this, tr("Select All"));
+    auto* selectAll = sheetChrome::checkSquareButton(styles(), this, tr("Select All"));
     selectAll->setObjectName("selectAllButton");
     bar->addWidget(selectAll);
-    auto* clear = sheetChrome::borderlessButton(this, tr("Clear"), "square");
+    auto* clear = sheetChrome::borderlessButton(styles(), this, tr("Clear"), "square");
     clear->setObjectName("clearButton");
     bar->addWidget(clear);
 
     body_ = makeOwned<QStackedWidget>(static_cast<QWidget*>(this));
-    body_->addWidget(sheetChrome::contentUnavailable(body_, tr("No Variables"), "key",
+    body_->addWidget(sheetChrome::contentUnavailable(styles(), body_, tr("No Variables"), "key",
                                                      tr("Add variables before exporting this vault.")));
     body_->widget(0)->setObjectName("noVariables");
-    auto* fill = sheetChrome::roundedFill(body_, 0.35);
+    auto* fill = sheetChrome::roundedFill(styles(), body_, QStringLiteral("exportListFill"), 0.35);
     auto* fillLayout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(fill));
     fillLayout->setContentsMargins(0, 0, 0, 0);
     auto* scroll = makeOwned<QScrollArea>(static_cast<QWidget*>(fill));
@@ -71,8 +72,9 @@ ExportVariablesDialog::ExportVariablesDialog(QWidget* parent) : SheetDialog(pare
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    styles().sheet(scroll, [] {
+        return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    });
     rowsHost_ = makeOwned<QWidget>(static_cast<QWidget*>(scroll));
     rowsLayout_ = makeOwned<QVBoxLayout>(rowsHost_);
     rowsLayout_->setContentsMargins(12, 12, 12, 12);
@@ -87,7 +89,7 @@ ExportVariablesDialog::ExportVariablesDialog(QWidget* parent) : SheetDialog(pare
     cancel->setObjectName("cancelButton");
     footer->addWidget(cancel);
     footer->addStretch(1);
-    export_ = sheetChrome::prominentButton(this, tr("Export Selected"), "checkmark");
+    export_ = sheetChrome::prominentButton(styles(), this, tr("Export Selected"), "checkmark");
     export_->setObjectName("exportSelectedButton");
     footer->addWidget(export_);
     disarmDefaultButtons();
@@ -125,6 +127,7 @@ void ExportVariablesDialog::rebuildRows() {
     for (auto& entry : rows_)
         entry.second->parentWidget()->deleteLater();
     rows_.clear();
+    rowStyles_ = {};
     while (auto* item = rowsLayout_->takeAt(0))
         std::unique_ptr<QLayoutItem> removed(item);
     if (inputs_.vault) {
@@ -134,9 +137,10 @@ void ExportVariablesDialog::rebuildRows() {
             auto* key = makeOwned<ElidedLabel>(static_cast<QWidget*>(row));
             key->setObjectName("keyLabel");
             key->setFont(sheetStyle::font(Font::body, false, false, true));
+            key->setColor(Color::ink);
             key->setText(QString::fromStdString(variable.key));
             row->texts()->addWidget(key);
-            auto* scope = sheetChrome::caption(row, QString::fromStdString(variable.scope));
+            auto* scope = sheetChrome::caption(rowStyles_, row, QString::fromStdString(variable.scope));
             scope->setObjectName("scopeLabel");
             row->texts()->addWidget(scope);
             rowsLayout_->addWidget(row);
@@ -155,6 +159,10 @@ void ExportVariablesDialog::toggle(const Uuid& id, bool on) {
     else
         selection.erase(id);
     emit selectionEdited(selection);
+}
+
+void ExportVariablesDialog::restyle() {
+    rowStyles_.apply();
 }
 
 QCheckBox* ExportVariablesDialog::checkBoxFor(const Uuid& id) const {

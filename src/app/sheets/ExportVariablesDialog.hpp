@@ -41,6 +41,9 @@ signals:
     void cancelRequested();
     void exportRequested();
 
+protected:
+    void restyle() override;
+
 private:
     void rebuildRows();
     void toggle(const Uuid& id, bool on);
@@ -54,6 +57,8 @@ private:
     QWidget* rowsHost_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     std::vector<std::pair<Uuid, QCheckBox*>> rows_;
+    // The rows' colours, started afresh with each new set of rows.
+    windowstyle::ThemedStyles rowStyles_;
     QPushButton* export_ = nullptr;
 };
 

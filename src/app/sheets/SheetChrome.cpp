@@ -2,6 +2,7 @@
 
 #include "app/sheets/ParentOwned.hpp"
 #include "app/sheets/SheetStyle.hpp"
+#include "app/theme/SymbolView.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,28 +16,42 @@ namespace quorvel::sheetChrome {
 using sheetStyle::Color;
 using sheetStyle::Font;
 
-QLabel* symbolLabel(QWidget* parent, std::string_view symbol, const QColor& tint, int size) {
-    auto* label = makeOwned<QLabel>(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setPixmap(sheetStyle::symbol(symbol, tint).pixmap(size, size));
-    label->setAlignment(Qt::AlignCenter);
-    sheetStyle::setSymbol(label, symbol);
-    return label;
+namespace {
+
+QString prominentSheet(bool leading) {
+    const QColor accent = sheetStyle::color(Color::accent);
+    const QColor disabled = sheetStyle::withAlpha(accent, 0.4);
+    return QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                          "border-radius: 6px; padding: 5px 14px; %4}"
+                          "QPushButton:disabled { background: %2; color: rgba(255,255,255,0.7); }"
+                          "QPushButton:pressed { background: %3; }")
+        .arg(sheetStyle::css(accent), sheetStyle::css(disabled), sheetStyle::css(accent.darker(115)),
+             leading ? QStringLiteral("text-align: left; ") : QString());
 }
 
-QWidget* titleRow(QWidget* parent, const QString& title, std::string_view symbol) {
+} // namespace
+
+void textColor(ThemedStyles& styles, QWidget* widget, EnvColor color) {
+    styles.sheet(widget, [color] {
+        return QStringLiteral("color: %1;").arg(sheetStyle::css(EnvTheme::color(color)));
+    });
+}
+
+SymbolView* symbolLabel(QWidget* parent, std::string_view symbol, EnvColor tint, int size) {
+    return makeOwned<SymbolView>(parent, symbol, Symbols::Tint(tint), size);
+}
+
+QWidget* titleRow(ThemedStyles& styles, QWidget* parent, const QString& title, std::string_view symbol) {
     auto* row = makeOwned<QWidget>(parent);
     auto* layout = makeOwned<QHBoxLayout>(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     const QFont font = sheetStyle::font(Font::title2, true);
-    layout->addWidget(symbolLabel(row, symbol, sheetStyle::color(Color::ink), QFontMetrics(font).height()));
+    layout->addWidget(symbolLabel(row, symbol, Color::ink, QFontMetrics(font).height()));
     auto* text = plainLabel(row, title);
     text->setObjectName("sheetTitle");
     text->setFont(font);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, sheetStyle::color(Color::ink));
-    text->setPalette(palette);
+    textColor(styles, text, Color::ink);
     layout->addWidget(text);
     layout->addStretch(1);
     return row;
@@ -49,32 +64,29 @@ QLabel* plainLabel(QWidget* parent, const QString& text) {
     return label;
 }
 
-QLabel* caption(QWidget* parent, const QString& text) {
+QLabel* caption(ThemedStyles& styles, QWidget* parent, const QString& text) {
     auto* label = plainLabel(parent, text);
     label->setFont(sheetStyle::font(Font::caption, false, true));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, sheetStyle::color(Color::muted));
-    label->setPalette(palette);
+    textColor(styles, label, Color::muted);
     return label;
 }
 
 void restyleProminent(QPushButton* button) {
-    const QColor accent = sheetStyle::color(Color::accent);
-    const QColor disabled = sheetStyle::withAlpha(accent, 0.4);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                       "border-radius: 6px; padding: 5px 14px; }"
-                       "QPushButton:disabled { background: %2; color: rgba(255,255,255,0.7); }"
-                       "QPushButton:pressed { background: %3; }")
-            .arg(sheetStyle::css(accent), sheetStyle::css(disabled), sheetStyle::css(accent.darker(115))));
+    button->setStyleSheet(prominentSheet(false));
 }
 
-QPushButton* prominentButton(QWidget* parent, const QString& title, std::string_view symbol) {
+QPushButton* prominentButton(ThemedStyles& styles, QWidget* parent, const QString& title,
+                             std::string_view symbol, bool leading) {
     auto* button = makeOwned<QPushButton>(parent, sheetStyle::symbol(symbol, Qt::white), title);
     sheetStyle::setSymbol(button, symbol);
     button->setAutoDefault(false);
-    restyleProminent(button);
+    styles.sheet(button, [leading] { return prominentSheet(leading); });
     return button;
+}
+
+QPushButton* prominentButton(QWidget* parent, const QString& title, std::string_view symbol) {
+    ThemedStyles once;
+    return prominentButton(once, parent, title, symbol);
 }
 
 QPushButton* plainButton(QWidget* parent, const QString& title, std::string_view symbol) {
@@ -87,34 +99,36 @@ QPushButton* plainButton(QWidget* parent, const QString& title, std::string_view
     return button;
 }
 
-QToolButton* borderlessButton(QWidget* parent, const QString& title, std::string_view symbol) {
+QToolButton* borderlessButton(ThemedStyles& styles, QWidget* parent, const QString& title,
+                              std::string_view symbol) {
     auto* button = makeOwned<QToolButton>(parent);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setText(title);
-    button->setIcon(sheetStyle::symbol(symbol, sheetStyle::color(Color::accent)));
+    button->setIcon(sheetStyle::symbol(symbol, Color::accent));
     sheetStyle::setSymbol(button, symbol);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, sheetStyle::color(Color::accent));
-    button->setPalette(palette);
+    textColor(styles, button, Color::accent);
     return button;
 }
 
-QToolButton* checkSquareButton(QWidget* parent, const QString& title) {
-    return borderlessButton(parent, title, "checkmark.square");
+QToolButton* borderlessButton(QWidget* parent, const QString& title, std::string_view symbol) {
+    ThemedStyles once;
+    return borderlessButton(once, parent, title, symbol);
 }
 
-void restyleRoundedFill(QFrame* frame, double opacity, int radius) {
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px; border: none; }")
-                             .arg(frame->objectName(), sheetStyle::css(sheetStyle::quaternaryFill(opacity)))
-                             .arg(radius));
+QToolButton* checkSquareButton(ThemedStyles& styles, QWidget* parent, const QString& title) {
+    return borderlessButton(styles, parent, title, "checkmark.square");
 }
 
-QFrame* roundedFill(QWidget* parent, double opacity, int radius) {
+QFrame* roundedFill(ThemedStyles& styles, QWidget* parent, const QString& objectName, double opacity,
+                    int radius) {
     auto* frame = makeOwned<QFrame>(parent);
-    if (frame->objectName().isEmpty())
-        frame->setObjectName("roundedFill");
-    restyleRoundedFill(frame, opacity, radius);
+    frame->setObjectName(objectName);
+    styles.sheet(frame, [objectName, opacity, radius] {
+        return QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px; border: none; }")
+            .arg(objectName, sheetStyle::css(sheetStyle::quaternaryFill(opacity)))
+            .arg(radius);
+    });
     return frame;
 }
 
@@ -125,13 +139,13 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
-QWidget* contentUnavailable(QWidget* parent, const QString& label, std::string_view symbol,
-                            const QString& description) {
+QWidget* contentUnavailable(ThemedStyles& styles, QWidget* parent, const QString& label,
+                            std::string_view symbol, const QString& description) {
     auto* box = makeOwned<QWidget>(parent);
     auto* layout = makeOwned<QVBoxLayout>(box);
     layout->setSpacing(6);
     layout->addStretch(1);
-    layout->addWidget(symbolLabel(box, symbol, sheetStyle::color(Color::muted), 36), 0, Qt::AlignHCenter);
+    layout->addWidget(symbolLabel(box, symbol, Color::muted, 36), 0, Qt::AlignHCenter);
     auto* title = plainLabel(box, label);
     title->setFont(sheetStyle::font(Font::title3, true));
     title->setAlignment(Qt::AlignCenter);
@@ -139,12 +153,16 @@ QWidget* contentUnavailable(QWidget* parent, const QString& label, std::string_v
     auto* text = plainLabel(box, description);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, sheetStyle::color(Color::muted));
-    text->setPalette(palette);
+    textColor(styles, text, Color::muted);
     layout->addWidget(text);
     layout->addStretch(1);
     return box;
+}
+
+QWidget* contentUnavailable(QWidget* parent, const QString& label, std::string_view symbol,
+                            const QString& description) {
+    ThemedStyles once;
+    return contentUnavailable(once, parent, label, symbol, description);
 }
 
 } // namespace quorvel::sheetChrome

@@ -1,7 +1,5 @@
 #include "app/sheets/SheetDialog.hpp"
 
-#include "app/sheets/SheetStyle.hpp"
-
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -11,10 +9,7 @@ namespace quorvel {
 SheetDialog::SheetDialog(QWidget* parent, int width, int height) : QDialog(parent) {
     setWindowModality(Qt::WindowModal);
     setFixedSize(width, height);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, sheetStyle::color(sheetStyle::Color::canvas));
-    setPalette(palette);
+    styles_.fill(this, EnvColor::canvas);
 }
 
 void SheetDialog::disarmDefaultButtons() {
@@ -39,15 +34,13 @@ void SheetDialog::closeEvent(QCloseEvent* event) {
 
 void SheetDialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        // Our own palette change below must not recurse.
-        const QColor canvas = sheetStyle::color(sheetStyle::Color::canvas);
-        if (palette().color(QPalette::Window) != canvas) {
-            QPalette palette = this->palette();
-            palette.setColor(QPalette::Window, canvas);
-            setPalette(palette);
-        }
+    const auto type = event->type();
+    // The canvas fill sets the sheet's own palette, which comes back here as a palette change.
+    if ((type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange) && !restyling_) {
+        restyling_ = true;
+        styles_.apply();
         restyle();
+        restyling_ = false;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/window/WindowStyle.hpp"
+
 #include <QDialog>
 
 namespace quorvel {
@@ -23,8 +25,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    // Re-applies colours after an appearance change.
+    // After an appearance change, once `styles()` has been applied again: for colours kept elsewhere.
     virtual void restyle() {}
+
+    // Every colour the sheet sets on its widgets, applied again on every appearance change.
+    windowstyle::ThemedStyles& styles() { return styles_; }
+
+private:
+    windowstyle::ThemedStyles styles_;
+    bool restyling_ = false;
 };
 
 } // namespace quorvel

@@ -12,16 +12,16 @@ QColor color(Color which) {
     return EnvTheme::color(which);
 }
 
-QColor tintColor(ActivityTint tint) {
+EnvColor tint(ActivityTint tint) {
     switch (tint) {
     case ActivityTint::green:
-        return color(Color::green);
+        return Color::green;
     case ActivityTint::accent:
-        return color(Color::accent);
+        return Color::accent;
     case ActivityTint::red:
-        return color(Color::red);
+        return Color::red;
     }
-    return color(Color::accent);
+    return Color::accent;
 }
 
 QColor withAlpha(QColor colour, double alpha) {
@@ -73,6 +73,10 @@ QFont font(Font role, bool bold, bool semibold, bool monospaced) {
 
 QIcon symbol(std::string_view name, const QColor& tint) {
     return tint.isValid() ? Symbols::tinted(name, tint) : Symbols::icon(name);
+}
+
+QIcon symbol(std::string_view name, EnvColor tint) {
+    return Symbols::tinted(name, tint);
 }
 
 void setSymbol(QWidget* widget, std::string_view name) {

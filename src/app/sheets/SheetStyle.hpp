@@ -16,7 +16,7 @@ namespace quorvel::sheetStyle {
 // The theme's colours, resolved against the current appearance.
 using Color = EnvColor;
 QColor color(Color which);
-QColor tintColor(ActivityTint tint);
+EnvColor tint(ActivityTint tint);
 // The platform's quaternary fill: the text colour at a low alpha, times `opacity`.
 QColor quaternaryFill(double opacity);
 QColor withAlpha(QColor colour, double alpha);
@@ -25,8 +25,10 @@ QColor withAlpha(QColor colour, double alpha);
 enum class Font { title, title2, title3, headline, body, caption, caption2 };
 QFont font(Font role, bool bold = false, bool semibold = false, bool monospaced = false);
 
-// The icon of a symbol name of the design, tinted when a colour is given.
+// The icon of a symbol name of the design, tinted when a colour is given. A theme colour is resolved
+// whenever the icon is drawn, so it follows the appearance.
 QIcon symbol(std::string_view name, const QColor& tint = {});
+QIcon symbol(std::string_view name, EnvColor tint);
 // Sets the icon pixmap on a label and records the symbol name in its "symbol" property.
 void setSymbol(QWidget* widget, std::string_view name);
 

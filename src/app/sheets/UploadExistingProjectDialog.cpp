@@ -26,18 +26,10 @@ using sheetStyle::Font;
 
 namespace {
 
-void setMuted(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, sheetStyle::color(Color::muted));
-    widget->setPalette(palette);
-}
-
-QLabel* headline(QWidget* parent, const QString& text = {}) {
+QLabel* headline(windowstyle::ThemedStyles& styles, QWidget* parent, const QString& text = {}) {
     auto* label = sheetChrome::plainLabel(parent, text);
     label->setFont(sheetStyle::font(Font::headline));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, sheetStyle::color(Color::ink));
-    label->setPalette(palette);
+    sheetChrome::textColor(styles, label, Color::ink);
     return label;
 }
 
@@ -49,20 +41,21 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(18);
-    layout->addWidget(sheetChrome::titleRow(this, tr("Upload Existing Project"), "tray.and.arrow.down"));
+    layout->addWidget(
+        sheetChrome::titleRow(styles(), this, tr("Upload Existing Project"), "tray.and.arrow.down"));
 
     auto* form = addNestedLayout<QVBoxLayout>(layout);
     form->setSpacing(14);
     auto* nameGroup = addNestedLayout<QVBoxLayout>(form);
     nameGroup->setSpacing(6);
-    nameGroup->addWidget(sheetChrome::caption(this, tr("Name")));
+    nameGroup->addWidget(sheetChrome::caption(styles(), this, tr("Name")));
     name_ = makeOwned<QLineEdit>(static_cast<QWidget*>(this));
     name_->setObjectName("projectNameField");
     name_->setPlaceholderText(tr("Project name"));
     nameGroup->addWidget(name_);
     auto* folderGroup = addNestedLayout<QVBoxLayout>(form);
     folderGroup->setSpacing(6);
-    folderGroup->addWidget(sheetChrome::caption(this, tr("Folder")));
+    folderGroup->addWidget(sheetChrome::caption(styles(), this, tr("Folder")));
     auto* folderRow = addNestedLayout<QHBoxLayout>(folderGroup);
     folderRow->setSpacing(8);
     path_ = makeOwned<QLineEdit>(static_cast<QWidget*>(this));
@@ -82,12 +75,11 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     auto* heading = addNestedLayout<QHBoxLayout>(detected);
     heading->setSpacing(8);
     const QFont headlineFont = sheetStyle::font(Font::headline);
-    heading->addWidget(sheetChrome::symbolLabel(this, "doc.text.magnifyingglass",
-                                                sheetStyle::color(Color::ink),
+    heading->addWidget(sheetChrome::symbolLabel(this, "doc.text.magnifyingglass", Color::ink,
                                                 QFontMetrics(headlineFont).height()));
-    heading->addWidget(headline(this, tr("Detected dotenv files")));
+    heading->addWidget(headline(styles(), this, tr("Detected dotenv files")));
     heading->addStretch(1);
-    status_ = sheetChrome::caption(this);
+    status_ = sheetChrome::caption(styles(), this);
     status_->setObjectName("scanStatusLabel");
     heading->addWidget(status_);
     auto* hint =
@@ -96,15 +88,13 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     hint->setObjectName("scanHint");
     hint->setFont(sheetStyle::font(Font::caption));
     hint->setWordWrap(true);
-    setMuted(hint);
+    sheetChrome::textColor(styles(), hint, Color::muted);
     detected->addWidget(hint);
 
     panels_ = makeOwned<QStackedWidget>(static_cast<QWidget*>(this));
     panels_->setObjectName("detectedPanels");
 
-    auto* scanning = sheetChrome::roundedFill(panels_, 0.55);
-    scanning->setObjectName("scanningPanel");
-    sheetChrome::restyleRoundedFill(scanning, 0.55);
+    auto* scanning = sheetChrome::roundedFill(styles(), panels_, QStringLiteral("scanningPanel"), 0.55);
     auto* scanningLayout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(scanning));
     scanningLayout->setContentsMargins(14, 14, 14, 14);
     scanningLayout->setSpacing(10);
@@ -118,11 +108,11 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     scanningRow->addWidget(spinner, 0, Qt::AlignVCenter);
     auto* scanningTexts = addNestedLayout<QVBoxLayout>(scanningRow, 1);
     scanningTexts->setSpacing(3);
-    scanningTexts->addWidget(headline(scanning, tr("Scanning for .env files")));
+    scanningTexts->addWidget(headline(styles(), scanning, tr("Scanning for .env files")));
     progressLine_ = sheetChrome::plainLabel(scanning);
     progressLine_->setObjectName("progressLine");
     progressLine_->setFont(sheetStyle::font(Font::caption));
-    setMuted(progressLine_);
+    sheetChrome::textColor(styles(), progressLine_, Color::muted);
     scanningTexts->addWidget(progressLine_);
     auto* cancelScan = sheetChrome::plainButton(scanning, tr("Cancel"), "xmark");
     cancelScan->setObjectName("cancelScanButton");
@@ -130,24 +120,22 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     currentPath_ = makeOwned<ElidedLabel>(static_cast<QWidget*>(scanning), 1, ElidedLabel::Elision::middle);
     currentPath_->setObjectName("currentPathLabel");
     currentPath_->setFont(sheetStyle::font(Font::caption, false, false, true));
-    currentPath_->setColor(sheetStyle::color(Color::muted));
+    currentPath_->setColor(Color::muted);
     scanningLayout->addWidget(currentPath_);
     scanningLayout->addStretch(1);
     panels_->addWidget(scanning);
 
-    auto* state = sheetChrome::roundedFill(panels_, 0.55);
-    state->setObjectName("statePanel");
-    sheetChrome::restyleRoundedFill(state, 0.55);
+    auto* state = sheetChrome::roundedFill(styles(), panels_, QStringLiteral("statePanel"), 0.55);
     auto* stateLayout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(state));
     stateLayout->setContentsMargins(14, 14, 14, 14);
     stateLayout->setSpacing(8);
-    stateTitle_ = headline(state);
+    stateTitle_ = headline(styles(), state);
     stateTitle_->setObjectName("stateTitle");
     stateLayout->addWidget(stateTitle_);
     stateMessage_ = sheetChrome::plainLabel(state);
     stateMessage_->setObjectName("stateMessage");
     stateMessage_->setWordWrap(true);
-    setMuted(stateMessage_);
+    sheetChrome::textColor(styles(), stateMessage_, Color::muted);
     stateLayout->addWidget(stateMessage_);
     stateLayout->addStretch(1);
     panels_->addWidget(state);
@@ -159,10 +147,10 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     resultsLayout->setSpacing(12);
     auto* toolbar = addNestedLayout<QHBoxLayout>(resultsLayout);
     toolbar->setSpacing(10);
-    auto* selectAllButton = sheetChrome::checkSquareButton(resultsPage, tr("Select All"));
+    auto* selectAllButton = sheetChrome::checkSquareButton(styles(), resultsPage, tr("Select All"));
     selectAllButton->setObjectName("selectAllButton");
     toolbar->addWidget(selectAllButton);
-    auto* clearButton = sheetChrome::borderlessButton(resultsPage, tr("Clear"), "square");
+    auto* clearButton = sheetChrome::borderlessButton(styles(), resultsPage, tr("Clear"), "square");
     clearButton->setObjectName("clearButton");
     toolbar->addWidget(clearButton);
     toolbar->addStretch(1);
@@ -193,9 +181,7 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     }
     projectsMode_->setChecked(true);
     toolbar->addWidget(picker);
-    auto* listFill = sheetChrome::roundedFill(resultsPage, 0.35);
-    listFill->setObjectName("resultsFill");
-    sheetChrome::restyleRoundedFill(listFill, 0.35);
+    auto* listFill = sheetChrome::roundedFill(styles(), resultsPage, QStringLiteral("resultsFill"), 0.35);
     listFill->setMaximumHeight(220);
     auto* listLayout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(listFill));
     listLayout->setContentsMargins(0, 0, 0, 0);
@@ -212,7 +198,7 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     cancel->setObjectName("cancelButton");
     footer->addWidget(cancel);
     footer->addStretch(1);
-    upload_ = sheetChrome::prominentButton(this, tr("Upload"), "checkmark");
+    upload_ = sheetChrome::prominentButton(styles(), this, tr("Upload"), "checkmark");
     upload_->setObjectName("uploadButton");
     footer->addWidget(upload_);
     disarmDefaultButtons();

@@ -35,30 +35,29 @@ constexpr TutorialStep steps[] = {
                                                 "services like AI, email, storage, or payments.")},
 };
 
-QWidget* stepCard(QWidget* parent, const TutorialStep& step, int index) {
+QWidget* stepCard(windowstyle::ThemedStyles& styles, QWidget* parent, const TutorialStep& step, int index) {
     auto* card = makeOwned<QFrame>(parent);
     card->setObjectName(QStringLiteral("tutorialStep%1").arg(index));
-    card->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-            .arg(card->objectName(), sheetStyle::css(sheetStyle::color(Color::panel)),
-                 sheetStyle::css(sheetStyle::withAlpha(sheetStyle::color(Color::separator), 0.55))));
+    styles.sheet(card, [name = card->objectName()] {
+        return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+            .arg(name, sheetStyle::css(sheetStyle::color(Color::panel)),
+                 sheetStyle::css(sheetStyle::withAlpha(sheetStyle::color(Color::separator), 0.55)));
+    });
     auto* row = makeOwned<QHBoxLayout>(card);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(14);
     const int iconSize = QFontMetrics(sheetStyle::font(Font::title2)).height();
-    auto* icon = sheetChrome::symbolLabel(card, step.icon, sheetStyle::color(Color::accent), iconSize);
+    auto* icon = sheetChrome::symbolLabel(card, step.icon, Color::accent, iconSize);
     icon->setFixedWidth(36);
-    icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = addNestedLayout<QVBoxLayout>(row, 1);
     texts->setSpacing(4);
     auto* title = sheetChrome::plainLabel(card, WelcomeTutorialDialog::tr(step.title));
     title->setFont(sheetStyle::font(Font::headline));
+    sheetChrome::textColor(styles, title, Color::ink);
     auto* text = sheetChrome::plainLabel(card, WelcomeTutorialDialog::tr(step.text));
     text->setWordWrap(true);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    text->setPalette(palette);
+    sheetChrome::textColor(styles, text, Color::muted);
     texts->addWidget(title);
     texts->addWidget(text);
     return card;
@@ -75,12 +74,13 @@ WelcomeTutorialDialog::WelcomeTutorialDialog(QWidget* parent) : SheetDialog(pare
 
     auto* titleRow = addNestedLayout<QHBoxLayout>(layout);
     const QFont titleFont = sheetStyle::font(Font::title, true);
-    auto* shield = sheetChrome::symbolLabel(this, "lock.shield", sheetStyle::color(Color::accent),
-                                            QFontMetrics(titleFont).height());
+    auto* shield =
+        sheetChrome::symbolLabel(this, "lock.shield", Color::accent, QFontMetrics(titleFont).height());
     titleRow->addWidget(shield);
     auto* title = sheetChrome::plainLabel(this, tr("Quorvel"));
     title->setObjectName("sheetTitle");
     title->setFont(titleFont);
+    sheetChrome::textColor(styles(), title, Color::ink);
     titleRow->addWidget(title);
     titleRow->addStretch(1);
     auto* later = sheetChrome::plainButton(this, tr("Later"));
@@ -93,17 +93,14 @@ WelcomeTutorialDialog::WelcomeTutorialDialog(QWidget* parent) : SheetDialog(pare
     intro->setObjectName("introLabel");
     intro->setFont(sheetStyle::font(Font::title3));
     intro->setWordWrap(true);
-    QPalette introPalette = intro->palette();
-    introPalette.setColor(QPalette::WindowText, sheetStyle::color(Color::muted));
-    intro->setPalette(introPalette);
+    sheetChrome::textColor(styles(), intro, Color::muted);
     layout->addWidget(intro);
 
     auto* actions = addNestedLayout<QVBoxLayout>(layout);
     actions->setSpacing(10);
-    auto* scan =
-        sheetChrome::prominentButton(this, tr("Scan Folder for .env Files"), "doc.text.magnifyingglass");
+    auto* scan = sheetChrome::prominentButton(styles(), this, tr("Scan Folder for .env Files"),
+                                              "doc.text.magnifyingglass", true);
     scan->setObjectName("scanFoldersButton");
-    scan->setStyleSheet(scan->styleSheet() + QStringLiteral("QPushButton { text-align: left; }"));
     actions->addWidget(scan);
     auto* pair = addNestedLayout<QHBoxLayout>(actions);
     pair->setSpacing(10);
@@ -113,7 +110,9 @@ WelcomeTutorialDialog::WelcomeTutorialDialog(QWidget* parent) : SheetDialog(pare
     create->setObjectName("createProjectButton");
     for (auto* button : {upload, create}) {
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 5px 10px; }"));
+        // A style sheet holds the palette of the moment it is set, so it is set again on every change.
+        styles().sheet(button,
+                       [] { return QStringLiteral("QPushButton { text-align: left; padding: 5px 10px; }"); });
         pair->addWidget(button, 1);
     }
 
@@ -121,7 +120,7 @@ WelcomeTutorialDialog::WelcomeTutorialDialog(QWidget* parent) : SheetDialog(pare
     cards->setSpacing(16);
     int index = 1;
     for (const auto& step : steps)
-        cards->addWidget(stepCard(this, step, index++));
+        cards->addWidget(stepCard(styles(), this, step, index++));
     layout->addStretch(1);
 
     disarmDefaultButtons();

@@ -10,30 +10,91 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QProgressBar>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unicode/timezone.h>
 
 namespace quorvel {
 namespace {
 
-// The sheets draw their colours when they are built, so each appearance gets a sheet of its own.
-void shoot(const QString& name, const std::function<std::unique_ptr<QWidget>()>& build) {
+// The sheet as drawn, without focus, and with a running spinner blanked out: it moves from one frame to
+// the next.
+QImage still(QWidget& widget) {
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    // The two sheets compared take turns at being the active window; focus is not what is compared.
+    if (auto* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    QImage image = widget.grab().toImage();
+    QPainter painter(&image);
+    for (const auto* bar : widget.findChildren<QProgressBar*>())
+        if (bar->isVisible())
+            painter.fillRect(QRect(bar->mapTo(&widget, QPoint()), bar->size()), Qt::black);
+    return image;
+}
+
+// Where two drawings of the same size differ, to name in a failure.
+std::string differingArea(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return "sizes differ";
+    QRect area;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                area |= QRect(x, y, 1, 1);
+    return QStringLiteral("%1x%2 at %3,%4")
+        .arg(area.width())
+        .arg(area.height())
+        .arg(area.x())
+        .arg(area.y())
+        .toStdString();
+}
+
+void save(const QImage& image, const QString& name) {
     const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
     if (folder.isEmpty())
-        GTEST_SKIP() << "no screenshot folder";
+        return;
     QDir().mkpath(folder);
-    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-        const ScopedAppearance forced(appearance);
-        auto widget = build();
-        widget->show();
-        QApplication::processEvents();
-        const QString file =
-            QDir(folder).filePath(name + (appearance == Appearance::dark ? "-dark.png" : "-light.png"));
-        EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
-    }
+    const QString file = QDir(folder).filePath(name + ".png");
+    EXPECT_TRUE(image.save(file)) << file.toStdString();
+}
+
+// A sheet open while the appearance changes must look exactly like one built in the new appearance: every
+// colour follows. Writes <name>-light.png and <name>-dark.png when a screenshot folder is set.
+void shoot(const QString& name, const std::function<std::unique_ptr<QWidget>()>& build) {
+    std::optional<ScopedAppearance> forced;
+    forced.emplace(Appearance::light);
+    const auto open = build();
+    open->show();
+    const QImage light = still(*open);
+
+    forced.reset();
+    forced.emplace(Appearance::dark);
+    const QImage switched = still(*open);
+    const auto fresh = build();
+    fresh->show();
+    const QImage dark = still(*fresh);
+    EXPECT_TRUE(switched == dark) << name.toStdString()
+                                  << " does not follow the change to dark: " << differingArea(switched, dark);
+    if (switched != dark)
+        save(switched, name + "-switched-dark");
+    save(light, name + "-light");
+    save(dark, name + "-dark");
+    fresh->hide();
+
+    forced.reset();
+    forced.emplace(Appearance::light);
+    const QImage back = still(*open);
+    EXPECT_TRUE(back == light) << name.toStdString()
+                               << " does not follow the change back to light: " << differingArea(back, light);
+    if (back != light)
+        save(back, name + "-switched-light");
 }
 
 EnvVariable variable(const std::string& key, const std::string& scope = "project") {

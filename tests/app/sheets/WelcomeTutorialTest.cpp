@@ -29,7 +29,7 @@ TEST_F(WelcomeTutorial, ShownOnceWithoutVaultsAndEveryWayOutMarksItSeen) {
     for (int i = 0; i < 3; ++i) {
         auto* card = find<QWidget>(tutorial, ("tutorialStep" + std::to_string(i + 1)).c_str());
         ASSERT_NE(card, nullptr);
-        EXPECT_EQ(card->findChildren<QLabel*>().at(1)->text().toStdString(),
+        EXPECT_EQ(card->findChildren<QLabel*>().at(0)->text().toStdString(),
                   titles[static_cast<std::size_t>(i)]);
     }
     EXPECT_FALSE(hasSeenWelcomeTutorial());
