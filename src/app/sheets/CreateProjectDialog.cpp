@@ -32,22 +32,11 @@ CreateProjectDialog::CreateProjectDialog(QWidget* parent) : SheetDialog(parent, 
 
     auto* fields = addNestedLayout<QVBoxLayout>(layout);
     fields->setSpacing(14);
-    auto* nameGroup = addNestedLayout<QVBoxLayout>(fields);
-    nameGroup->setSpacing(6);
-    nameGroup->addWidget(sheetChrome::caption(styles(), this, tr("Name")));
-    name_ = makeOwned<QLineEdit>(static_cast<QWidget*>(this));
-    name_->setObjectName("projectNameField");
-    name_->setPlaceholderText(tr("Project name"));
-    nameGroup->addWidget(name_);
+    name_ = sheetChrome::lineField(this, "projectNameField", tr("Project name"));
+    sheetChrome::captionedRow(styles(), this, fields, tr("Name"))->addWidget(name_, 1);
 
-    auto* parentGroup = addNestedLayout<QVBoxLayout>(fields);
-    parentGroup->setSpacing(6);
-    parentGroup->addWidget(sheetChrome::caption(styles(), this, tr("Parent folder")));
-    auto* parentRow = addNestedLayout<QHBoxLayout>(parentGroup);
-    parentRow->setSpacing(8);
-    parent_ = makeOwned<QLineEdit>(static_cast<QWidget*>(this));
-    parent_->setObjectName("parentFolderField");
-    parent_->setPlaceholderText(tr("Parent folder"));
+    auto* parentRow = sheetChrome::captionedRow(styles(), this, fields, tr("Parent folder"));
+    parent_ = sheetChrome::lineField(this, "parentFolderField", tr("Parent folder"));
     parentRow->addWidget(parent_, 1);
     auto* choose = sheetChrome::plainButton(this, tr("Choose"), "folder");
     choose->setObjectName("chooseFolderButton");

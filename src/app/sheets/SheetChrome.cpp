@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -69,6 +70,22 @@ QLabel* caption(ThemedStyles& styles, QWidget* parent, const QString& text) {
     label->setFont(sheetStyle::font(Font::caption, false, true));
     textColor(styles, label, Color::muted);
     return label;
+}
+
+QHBoxLayout* captionedRow(ThemedStyles& styles, QWidget* owner, QBoxLayout* parent, const QString& text) {
+    auto* group = addNestedLayout<QVBoxLayout>(parent);
+    group->setSpacing(6);
+    group->addWidget(caption(styles, owner, text));
+    auto* row = addNestedLayout<QHBoxLayout>(group);
+    row->setSpacing(8);
+    return row;
+}
+
+QLineEdit* lineField(QWidget* owner, const char* objectName, const QString& placeholder) {
+    auto* field = makeOwned<QLineEdit>(owner);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(placeholder);
+    return field;
 }
 
 void restyleProminent(QPushButton* button) {

@@ -12,6 +12,7 @@ class QBoxLayout;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
@@ -35,6 +36,10 @@ void textColor(ThemedStyles& styles, QWidget* widget, EnvColor color);
 QWidget* titleRow(ThemedStyles& styles, QWidget* parent, const QString& title, std::string_view symbol);
 // Caption semibold, muted.
 QLabel* caption(ThemedStyles& styles, QWidget* parent, const QString& text = {});
+// A caption above a row of fields: the group goes into `parent`, and the row is returned for the fields.
+QHBoxLayout* captionedRow(ThemedStyles& styles, QWidget* owner, QBoxLayout* parent, const QString& caption);
+// A one-line text field with its placeholder.
+QLineEdit* lineField(QWidget* owner, const char* objectName, const QString& placeholder);
 // A label showing data, never interpreted as markup.
 QLabel* plainLabel(QWidget* parent, const QString& text = {});
 

@@ -46,21 +46,10 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
 
     auto* form = addNestedLayout<QVBoxLayout>(layout);
     form->setSpacing(14);
-    auto* nameGroup = addNestedLayout<QVBoxLayout>(form);
-    nameGroup->setSpacing(6);
-    nameGroup->addWidget(sheetChrome::caption(styles(), this, tr("Name")));
-    name_ = makeOwned<QLineEdit>(static_cast<QWidget*>(this));
-    name_->setObjectName("projectNameField");
-    name_->setPlaceholderText(tr("Project name"));
-    nameGroup->addWidget(name_);
-    auto* folderGroup = addNestedLayout<QVBoxLayout>(form);
-    folderGroup->setSpacing(6);
-    folderGroup->addWidget(sheetChrome::caption(styles(), this, tr("Folder")));
-    auto* folderRow = addNestedLayout<QHBoxLayout>(folderGroup);
-    folderRow->setSpacing(8);
-    path_ = makeOwned<QLineEdit>(static_cast<QWidget*>(this));
-    path_->setObjectName("projectFolderField");
-    path_->setPlaceholderText(tr("Existing project folder"));
+    name_ = sheetChrome::lineField(this, "projectNameField", tr("Project name"));
+    sheetChrome::captionedRow(styles(), this, form, tr("Name"))->addWidget(name_, 1);
+    auto* folderRow = sheetChrome::captionedRow(styles(), this, form, tr("Folder"));
+    path_ = sheetChrome::lineField(this, "projectFolderField", tr("Existing project folder"));
     folderRow->addWidget(path_, 1);
     auto* choose = sheetChrome::plainButton(this, tr("Choose"), "folder");
     choose->setObjectName("chooseFolderButton");
