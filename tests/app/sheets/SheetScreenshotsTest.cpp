@@ -23,20 +23,26 @@
 namespace quorvel {
 namespace {
 
-// The sheet as drawn, without focus, and with a running spinner blanked out: it moves from one frame to
-// the next.
-QImage still(QWidget& widget) {
+// The sheet as drawn without focus: `shown` to save, and `compared` with a running spinner blanked out, as
+// it moves from one frame to the next.
+struct Still {
+    QImage shown;
+    QImage compared;
+};
+
+Still still(QWidget& widget) {
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
     // The two sheets compared take turns at being the active window; focus is not what is compared.
     if (auto* focused = QApplication::focusWidget())
         focused->clearFocus();
-    QImage image = widget.grab().toImage();
-    QPainter painter(&image);
+    Still picture{widget.grab().toImage(), {}};
+    picture.compared = picture.shown.copy();
+    QPainter painter(&picture.compared);
     for (const auto* bar : widget.findChildren<QProgressBar*>())
         if (bar->isVisible())
             painter.fillRect(QRect(bar->mapTo(&widget, QPoint()), bar->size()), Qt::black);
-    return image;
+    return picture;
 }
 
 // Where two drawings of the same size differ, to name in a failure.
@@ -72,29 +78,31 @@ void shoot(const QString& name, const std::function<std::unique_ptr<QWidget>()>&
     forced.emplace(Appearance::light);
     const auto open = build();
     open->show();
-    const QImage light = still(*open);
+    const Still light = still(*open);
 
     forced.reset();
     forced.emplace(Appearance::dark);
-    const QImage switched = still(*open);
+    const Still switched = still(*open);
     const auto fresh = build();
     fresh->show();
-    const QImage dark = still(*fresh);
-    EXPECT_TRUE(switched == dark) << name.toStdString()
-                                  << " does not follow the change to dark: " << differingArea(switched, dark);
-    if (switched != dark)
-        save(switched, name + "-switched-dark");
-    save(light, name + "-light");
-    save(dark, name + "-dark");
+    const Still dark = still(*fresh);
+    const bool followsDark = switched.compared == dark.compared;
+    EXPECT_TRUE(followsDark) << name.toStdString() << " does not follow the change to dark: "
+                             << differingArea(switched.compared, dark.compared);
+    if (!followsDark)
+        save(switched.shown, name + "-switched-dark");
+    save(light.shown, name + "-light");
+    save(dark.shown, name + "-dark");
     fresh->hide();
 
     forced.reset();
     forced.emplace(Appearance::light);
-    const QImage back = still(*open);
-    EXPECT_TRUE(back == light) << name.toStdString()
-                               << " does not follow the change back to light: " << differingArea(back, light);
-    if (back != light)
-        save(back, name + "-switched-light");
+    const Still back = still(*open);
+    const bool followsLight = back.compared == light.compared;
+    EXPECT_TRUE(followsLight) << name.toStdString() << " does not follow the change back to light: "
+                              << differingArea(back.compared, light.compared);
+    if (!followsLight)
+        save(back.shown, name + "-switched-light");
 }
 
 EnvVariable variable(const std::string& key, const std::string& scope = "project") {
