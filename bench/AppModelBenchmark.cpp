@@ -1,6 +1,7 @@
 // What the view model adds over the core: the same unlock and the same change, once through the service
 // alone and once through AppModel (a job on the service pool, the result applied on the GUI thread, the
 // snapshot and hints copied and compared, the change signals).
+#include "BenchFixtures.hpp"
 #include "app/model/AppModel.hpp"
 #include "core/auth/NoopAuthenticator.hpp"
 #include "core/service/VaultService.hpp"
@@ -9,32 +10,20 @@
 #include <QApplication>
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <filesystem>
 
 using namespace quorvel;
 
 namespace {
 
-std::filesystem::path scratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 // A stored state of one vault holding `count` variables.
 struct StoredState {
-    explicit StoredState(int count) : folder(scratchFolder()) {
+    explicit StoredState(int count) : folder(bench::scratchFolder()) {
         store = std::make_shared<FileStateStore>(folder / "state.json");
         VaultService service(store, std::make_shared<NoopAuthenticator>());
         service.unlock("bench", ApprovalCapability::writeSecrets);
         const EnvVault vault = service.upsertVault("bench", (folder / "project").string(), std::nullopt);
-        std::vector<EnvVariable> variables;
-        for (int i = 0; i < count; ++i)
-            variables.push_back({Uuid::random(), "KEY_" + std::to_string(i), "value " + std::to_string(i),
-                                 "project", currentDate()});
-        service.importVariables(variables, vault.id);
+        service.importVariables(bench::numberedVariables(count), vault.id);
     }
     ~StoredState() { std::filesystem::remove_all(folder); }
 
@@ -125,15 +114,3 @@ void modelSetVariable(benchmark::State& state) {
 BENCHMARK(modelSetVariable)->Arg(100)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

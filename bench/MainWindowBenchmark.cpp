@@ -1,8 +1,8 @@
 // The main window on large states, on the offscreen platform: the table after a change of the state, one
 // keystroke of the variable filter, one keystroke of the all-variable search. Goal: each within a frame
 // (16 ms).
+#include "NoClipboard.hpp"
 #include "app/model/AppModel.hpp"
-#include "app/model/ClipboardPort.hpp"
 #include "app/window/MainWindow.hpp"
 #include "app/window/WindowState.hpp"
 #include "core/auth/NoopAuthenticator.hpp"
@@ -20,27 +20,9 @@
 namespace quorvel {
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "MainWindowBenchmark";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Left to the end of the process: destroying it among the other statics at exit crashes.
-    static QApplication* app = std::make_unique<QApplication>(argc, argv).release();
-    return *app;
-}
-
-class NoClipboard final : public ClipboardPort {
-public:
-    void copyPlain(const std::string&) override {}
-    void copySensitive(const std::string&) override {}
-    void clearPendingNow() override {}
-};
-
 // A window over a state of `vaults` vaults of `variables` variables each, loaded and shown.
 struct LargeWindow {
     LargeWindow(int vaults, int variables) {
-        application();
         auto store = std::make_shared<FileStateStore>((dir.path() + "/state.json").toStdString());
         // Written in one go: a save per vault would make the set-up quadratic.
         AppState seeded;
@@ -63,7 +45,7 @@ struct LargeWindow {
             return std::make_shared<VaultService>(store, std::make_shared<NoopAuthenticator>());
         };
         deps.readValidGrants = [](Date) { return std::vector<AuthorizationGrant>{}; };
-        deps.clipboard = std::make_shared<NoClipboard>();
+        deps.clipboard = std::make_shared<bench::NoClipboard>();
         deps.servicePool = &pool;
         deps.scanPool = &pool;
         model = std::make_unique<AppModel>(std::move(deps));

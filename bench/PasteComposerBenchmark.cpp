@@ -1,11 +1,10 @@
 // The paste composer's live review while a person types into a pasted block of 10,000 lines: one
 // keystroke in the editor, then the window's render pass that reviews the text and redraws the summary,
 // the diagnostics and the Save button. One frame is 16 ms.
+#include "NoClipboard.hpp"
 #include "app/model/AppModel.hpp"
-#include "app/model/ClipboardPort.hpp"
 #include "app/window/MainWindow.hpp"
 
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -15,13 +14,6 @@
 using namespace quorvel;
 
 namespace {
-
-class NoClipboard final : public ClipboardPort {
-public:
-    void copyPlain(const std::string&) override {}
-    void copySensitive(const std::string&) override {}
-    void clearPendingNow() override {}
-};
 
 QString pastedBlock(int lines) {
     QString text;
@@ -34,7 +26,7 @@ QString pastedBlock(int lines) {
 void BM_PasteComposerKeystroke(benchmark::State& state) {
     QTemporaryDir folder;
     AppModel::Dependencies dependencies;
-    dependencies.clipboard = std::make_shared<NoClipboard>();
+    dependencies.clipboard = std::make_shared<bench::NoClipboard>();
     AppModel model(std::move(dependencies));
     MainWindow::Seams seams;
     seams.settings = std::make_shared<QSettings>(folder.filePath("settings.ini"), QSettings::IniFormat);
@@ -57,13 +49,3 @@ void BM_PasteComposerKeystroke(benchmark::State& state) {
 BENCHMARK(BM_PasteComposerKeystroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

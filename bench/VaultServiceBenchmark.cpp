@@ -1,35 +1,24 @@
+#include "BenchFixtures.hpp"
 #include "core/auth/NoopAuthenticator.hpp"
 #include "core/service/VaultService.hpp"
 #include "core/storage/FileStateStore.hpp"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <filesystem>
 
 using namespace quorvel;
 
 namespace {
 
-std::filesystem::path scratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 // The cost of one change as the state grows: every change saves the whole state.
 void setVariableOnAStateOf(benchmark::State& state) {
-    const auto folder = scratchFolder();
+    const auto folder = bench::scratchFolder();
     auto store = std::make_shared<FileStateStore>(folder / "state.json");
     VaultService service(store, std::make_shared<NoopAuthenticator>());
     service.unlock("bench", ApprovalCapability::writeSecrets);
     const EnvVault vault = service.upsertVault("bench", (folder / "project").string(), std::nullopt);
-    std::vector<EnvVariable> variables;
-    for (int i = 0; i < state.range(0); ++i)
-        variables.push_back({Uuid::random(), "KEY_" + std::to_string(i), "value " + std::to_string(i),
-                             "project", currentDate()});
-    service.importVariables(variables, vault.id);
+    service.importVariables(bench::numberedVariables(int(state.range(0))), vault.id);
     int n = 0;
     for (auto _ : state)
         service.setVariable(vault.id, "CHANGED", "value " + std::to_string(n++), "project");
@@ -39,7 +28,7 @@ void setVariableOnAStateOf(benchmark::State& state) {
 BENCHMARK(setVariableOnAStateOf)->Arg(100)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 void duplicateHintsOverAThousandVaults(benchmark::State& state) {
-    const auto folder = scratchFolder();
+    const auto folder = bench::scratchFolder();
     AppState seeded;
     const Date now = currentDate();
     for (int v = 0; v < 1000; ++v) {
