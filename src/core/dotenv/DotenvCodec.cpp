@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 #include <unicode/uchar.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -171,11 +174,91 @@ void reserveVariables(std::vector<EnvVariable>& variables, std::size_t count) {
 
 // One variable for the line when it is an assignment. Every variable of one parse gets the same time.
 void appendVariable(std::vector<EnvVariable>& variables, std::string_view line, const std::string& scope,
-                    Date now) {
+                    Date now, const Uuid& id) {
     DotenvCodec::Assignment assignment;
     if (DotenvCodec::parseAssignment(line, assignment))
-        variables.push_back(
-            {Uuid::random(), std::string(assignment.key), std::move(assignment.value), scope, now});
+        variables.push_back({id, std::string(assignment.key), std::move(assignment.value), scope, now});
+}
+
+// The variables of every assignment line of a text without a byte-order mark; `makeId` gives their ids.
+template <typename MakeId>
+std::vector<EnvVariable> parseText(std::string_view source, const std::string& scope, Date now,
+                                   MakeId makeId) {
+    std::vector<EnvVariable> variables;
+    reserveVariables(variables, lineCountBound(source));
+    forEachPhysicalLine(source, [&](std::string_view line, std::string_view) {
+        if (!line.empty())
+            appendVariable(variables, line, scope, now, makeId());
+    });
+    return variables;
+}
+
+// The text cut into about `count` parts of similar size, each cut just after a line break, so that every part
+// holds whole lines. A cut placed inside a break's bytes moves on to the next break: the bytes that follow a
+// break's first one never start a break of their own, and an LF found alone ends the same line as the CR LF
+// it belongs to.
+std::vector<std::string_view> cutAtLineBreaks(std::string_view source, std::size_t count) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t part = 1; part < count && start < source.size(); ++part) {
+        std::size_t i = std::max(start, source.size() / count * part);
+        std::size_t length = 0;
+        while ((i = nextBreakLead(source, i)) < source.size() && (length = lineBreakLength(source, i)) == 0)
+            ++i;
+        if (i == source.size())
+            break;
+        parts.push_back(source.substr(start, i + length - start));
+        start = i + length;
+    }
+    parts.push_back(source.substr(start));
+    return parts;
+}
+
+// Below this size a text is parsed on the calling thread; above, its parts are parsed side by side. The
+// parse of a large text is bound by the first touch of the memory it makes, which threads do in parallel.
+constexpr std::size_t bytesPerThread = std::size_t{1} << 20;
+constexpr std::size_t maximumThreads = 4;
+
+std::vector<EnvVariable> parseInParallel(std::string_view source, const std::string& scope, Date now,
+                                         std::size_t threads) {
+    const auto parts = cutAtLineBreaks(source, threads);
+    std::vector<std::vector<EnvVariable>> parsed(parts.size());
+    std::vector<std::exception_ptr> errors(parts.size());
+    // Ids are drawn below, in order, on this thread.
+    const auto parsePart = [&](std::size_t i) {
+        try {
+            parsed[i] = parseText(parts[i], scope, now, [] { return Uuid(); });
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        workers.reserve(parts.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            try {
+                workers.emplace_back(parsePart, i);
+            } catch (const std::system_error&) {
+                parsePart(i); // no thread to be had: parsing never fails for want of one
+            }
+        }
+        // The random generator starts here while the parts are parsed.
+        Uuid::random();
+    }
+    for (const auto& error : errors)
+        if (error)
+            std::rethrow_exception(error);
+    std::size_t count = 0;
+    for (const auto& part : parsed)
+        count += part.size();
+    std::vector<EnvVariable> variables;
+    reserveVariables(variables, count);
+    for (auto& part : parsed)
+        for (auto& variable : part) {
+            variable.id = Uuid::random();
+            variables.push_back(std::move(variable));
+        }
+    return variables;
 }
 
 // ASCII bytes that make a value need quotes: "#", the two quotes and the White_Space characters.
@@ -312,22 +395,20 @@ std::vector<EnvVariable> DotenvCodec::parseDotenvLines(const std::vector<std::st
     const std::string scopeText(scope);
     const Date now = currentDate();
     for (const auto line : lines)
-        appendVariable(variables, line, scopeText, now);
+        appendVariable(variables, line, scopeText, now, Uuid::random());
     return variables;
 }
 
 std::vector<EnvVariable> DotenvCodec::parse(std::string_view source, std::string_view scope) {
     // One pass without a list of lines: a large file's cost is mostly the memory it makes.
     source = withoutByteOrderMark(source);
-    std::vector<EnvVariable> variables;
-    reserveVariables(variables, lineCountBound(source));
     const std::string scopeText(scope);
     const Date now = currentDate();
-    forEachPhysicalLine(source, [&](std::string_view line, std::string_view) {
-        if (!line.empty())
-            appendVariable(variables, line, scopeText, now);
-    });
-    return variables;
+    const std::size_t threads = std::min(
+        {source.size() / bytesPerThread, std::size_t{std::thread::hardware_concurrency()}, maximumThreads});
+    if (threads >= 2)
+        return parseInParallel(source, scopeText, now, threads);
+    return parseText(source, scopeText, now, Uuid::random);
 }
 
 std::string DotenvCodec::quoteIfNeeded(std::string_view value) {

@@ -3,6 +3,7 @@
 #include "core/model/QuorvelError.hpp"
 
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace quorvel;
 
@@ -173,6 +174,53 @@ TEST(DotenvParse, LargeTextGivesTheVariablesOfItsLines) {
     }
     ASSERT_EQ(expected.size(), 40'000u);
     EXPECT_EQ(keyValues(text), expected);
+}
+
+// A text of several megabytes is parsed in parts side by side, cut at line breaks. Its twelve equal pieces
+// meet inside a line break, so that every cut into two, three or four parts lands at an offset within
+// the break's bytes; the variables are those of its lines all the same, each with an id of its own.
+TEST(DotenvParse, LargeTextCutInsideLineBreaks) {
+    constexpr std::size_t pieceSize = 200'000;
+    for (const auto& [joint, offset] :
+         std::vector<std::pair<std::string_view, std::size_t>>{{"\n", 0},
+                                                               {"\r\n", 0},
+                                                               {"\r\n", 1},
+                                                               {"\xC2\x85", 1},
+                                                               {"\xE2\x80\xA8", 0},
+                                                               {"\xE2\x80\xA8", 1},
+                                                               {"\xE2\x80\xA8", 2}}) {
+        std::string text;
+        Pairs expected;
+        for (int piece = 0; piece < 12; ++piece) {
+            if (piece > 0)
+                text += joint.substr(offset);
+            for (int line = 0; text.size() < (piece + 1) * pieceSize - 100; ++line) {
+                const std::string key = "K_" + std::to_string(piece) + "_" + std::to_string(line);
+                text += key + "=v" + std::to_string(line) + "\n";
+                expected.emplace_back(key, "v" + std::to_string(line));
+            }
+            // A comment fills the piece up to where the next joint starts.
+            text += "#";
+            text.resize((piece + 1) * pieceSize - (piece < 11 ? offset : 0), 'x');
+            if (piece < 11)
+                text += joint.substr(0, offset);
+        }
+        ASSERT_EQ(text.size(), 12 * pieceSize);
+        const auto variables = DotenvCodec::parse(text, "local");
+        Pairs read;
+        std::set<Uuid> ids;
+        bool sameScopeAndTime = true;
+        for (const auto& variable : variables) {
+            read.emplace_back(variable.key, variable.value);
+            ids.insert(variable.id);
+            sameScopeAndTime &=
+                variable.scope == "local" && variable.updatedAt == variables.front().updatedAt;
+        }
+        EXPECT_EQ(read, expected) << static_cast<int>(joint[0]) << " " << offset;
+        EXPECT_EQ(ids.size(), variables.size());
+        EXPECT_FALSE(ids.contains(Uuid()));
+        EXPECT_TRUE(sameScopeAndTime);
+    }
 }
 
 TEST(DotenvRender, SortsQuotesAndEndsEveryLine) {
