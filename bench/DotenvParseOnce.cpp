@@ -4,9 +4,12 @@
 // With --floor it parses nothing and prints what bounds that call from below in a fresh process: reading the
 // file, allocating one string for each key and value that the parse returns (the result's own memory), and
 // the first random identifier (the start of the random generator, which the parse pays for the first id).
+// Like the program, it first restarts itself with the heap on large pages (see LargePageHeap.hpp), so the
+// figure is the one a user of the program sees.
 // Usage: DotenvParseOnce [--floor] FILE
 #include "core/dotenv/DotenvCodec.hpp"
 #include "core/support/FileSystem.hpp"
+#include "platform/linux/LargePageHeap.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -79,6 +82,7 @@ int floor(const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    restartWithLargePageHeap(argv);
     const bool floorOnly = argc == 3 && std::strcmp(argv[1], "--floor") == 0;
     if (argc != 2 && !floorOnly) {
         std::fprintf(stderr, "Usage: %s [--floor] FILE\n", argv[0]);

@@ -2,12 +2,14 @@
 #include "app/shell/SingleInstance.hpp"
 #include "app/theme/ApplicationTheme.hpp"
 #include "core/support/BundleIdentifier.hpp"
+#include "platform/linux/LargePageHeap.hpp"
 
 #include <QApplication>
 #include <QIcon>
 #include <cstdlib>
 
 int main(int argc, char* argv[]) {
+    quorvel::restartWithLargePageHeap(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvel");
     QApplication::setApplicationVersion(QUORVEL_VERSION);
