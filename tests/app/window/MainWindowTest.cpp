@@ -1,4 +1,5 @@
 #include "app/support/Screenshots.hpp"
+#include "app/window/OpaqueBlurEffect.hpp"
 #include "app/window/RenameVaultDialog.hpp"
 #include "app/window/VariableTable.hpp"
 #include "app/window/VariableTableModel.hpp"
@@ -8,7 +9,6 @@
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QGraphicsBlurEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -72,7 +72,7 @@ TEST_F(MainWindowTest, TheLockGateHoldsTheWholeSplitViewUntilTheFirstUnlock) {
 
     auto* split = find<QSplitter>("splitView");
     EXPECT_FALSE(split->isEnabled());
-    auto* blur = qobject_cast<QGraphicsBlurEffect*>(split->graphicsEffect());
+    auto* blur = qobject_cast<OpaqueBlurEffect*>(split->graphicsEffect());
     ASSERT_NE(blur, nullptr);
     EXPECT_EQ(blur->blurRadius(), 10);
     auto* gate = find<QWidget>("unlockGate");
