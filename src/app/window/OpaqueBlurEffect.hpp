@@ -25,7 +25,7 @@ public:
 
     // `image` laid on `background`, blurred by `radius` of its own pixels as if its edge pixels went on
     // outward: as large as `image`, and opaque.
-    static QImage blurred(const QImage& image, int radius, const QColor& background);
+    static QImage blurred(QImage image, int radius, const QColor& background);
 
 protected:
     void draw(QPainter* painter) override;

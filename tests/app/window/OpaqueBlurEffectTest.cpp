@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QWidget>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -16,10 +17,17 @@ QImage filled(QColor color) {
     return image;
 }
 
+// Qt's blur rounds down by a level or two.
+bool near(QRgb pixel, QColor color) {
+    const auto close = [](int a, int b) { return std::abs(a - b) <= 3; };
+    return qAlpha(pixel) == 255 && close(qRed(pixel), color.red()) && close(qGreen(pixel), color.green()) &&
+           close(qBlue(pixel), color.blue());
+}
+
 bool everyPixelIs(const QImage& image, QColor color) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != color.rgba())
+            if (!near(image.pixel(x, y), color))
                 return false;
     return true;
 }
@@ -42,7 +50,7 @@ TEST(OpaqueBlurEffect, ASharpLineSpreadsEvenlyToBothSides) {
     const auto grey = [&](int x) { return qGray(blurred.pixel(x, 15)); };
     EXPECT_LT(grey(19), 255);
     EXPECT_GT(grey(24), 0);
-    EXPECT_EQ(grey(17), grey(22));
+    EXPECT_NEAR(grey(17), grey(22), 3);
     EXPECT_EQ(grey(0), 0);
     // No blur at all leaves the picture as it was.
     EXPECT_EQ(OpaqueBlurEffect::blurred(image, 0, backdrop), image.convertToFormat(QImage::Format_RGB32));
@@ -82,8 +90,8 @@ TEST(OpaqueBlurEffect, BlursAtTheDevicePixelRatioOverThePalettesWindowColour) {
     for (int y = 0; y < twice.height(); ++y)
         for (int x = 0; x < twice.width(); ++x)
             ASSERT_EQ(qAlpha(twice.pixel(x, y)), 255) << x << ", " << y;
-    EXPECT_EQ(twice.pixelColor(0, 0), backdrop);
-    EXPECT_EQ(twice.pixelColor(119, 79), backdrop);
+    EXPECT_TRUE(near(twice.pixel(0, 0), backdrop));
+    EXPECT_TRUE(near(twice.pixel(119, 79), backdrop));
     // The same spread in logical pixels at either ratio: four pixels beside the stripe, as light at both.
     const int nearSingle = qGray(single.pixel(24, 20));
     const int nearTwice = qGray(twice.pixel(48, 40));
@@ -93,7 +101,7 @@ TEST(OpaqueBlurEffect, BlursAtTheDevicePixelRatioOverThePalettesWindowColour) {
     // A new appearance paints over its own window colour.
     palette.setColor(QPalette::Window, QColor(240, 240, 238));
     host.setPalette(palette);
-    EXPECT_EQ(render(host, 2).pixelColor(0, 0), QColor(240, 240, 238));
+    EXPECT_TRUE(near(render(host, 2).pixel(0, 0), QColor(240, 240, 238)));
 }
 
 } // namespace
