@@ -1,15 +1,18 @@
 // The main window on large states, on the offscreen platform: the table after a change of the state, one
-// keystroke of the variable filter, one keystroke of the all-variable search. Goal: each within a frame
-// (16 ms).
+// keystroke of the variable filter, one keystroke of the all-variable search; and the blur of a large locked
+// window. Goal: each within a frame (16 ms).
 #include "NoClipboard.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/window/MainWindow.hpp"
+#include "app/window/OpaqueBlurEffect.hpp"
 #include "app/window/WindowState.hpp"
 #include "core/auth/NoopAuthenticator.hpp"
 #include "core/service/VaultService.hpp"
 #include "core/storage/FileStateStore.hpp"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -101,6 +104,16 @@ void allVariableSearchKeystroke(benchmark::State& state) {
     }
 }
 BENCHMARK(allVariableSearchKeystroke)->Unit(benchmark::kMillisecond);
+
+void lockedWindowBlur(benchmark::State& state) {
+    // The cost does not depend on what the picture shows; a half transparent one takes the backdrop step too.
+    QImage window(1400, 900, QImage::Format_ARGB32_Premultiplied);
+    window.fill(QColor(255, 255, 255, 128));
+    QPainter(&window).fillRect(QRect(0, 0, 260, 900), QColor(31, 32, 35));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(OpaqueBlurEffect::blurred(window, 10, QColor(19, 20, 22)));
+}
+BENCHMARK(lockedWindowBlur)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quorvel

@@ -10,6 +10,7 @@
 #include "app/window/CollapsedInspector.hpp"
 #include "app/window/FileDialogs.hpp"
 #include "app/window/InspectorColumn.hpp"
+#include "app/window/OpaqueBlurEffect.hpp"
 #include "app/window/RenameVaultDialog.hpp"
 #include "app/window/UnlockGate.hpp"
 #include "app/window/VariableTable.hpp"
@@ -25,7 +26,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QGraphicsBlurEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -891,8 +891,7 @@ void MainWindow::renderNow() {
 void MainWindow::renderLock() {
     splitView_->setEnabled(state_.isUnlocked);
     if (!state_.isUnlocked && blur_ == nullptr) {
-        auto blur = std::make_unique<QGraphicsBlurEffect>();
-        blur->setBlurRadius(10);
+        auto blur = std::make_unique<OpaqueBlurEffect>(*splitView_, 10);
         blur_ = blur.get();
         splitView_->setGraphicsEffect(blur.release());
     } else if (state_.isUnlocked && blur_ != nullptr) {

@@ -13,7 +13,6 @@
 #include <optional>
 #include <vector>
 
-class QGraphicsBlurEffect;
 class QLabel;
 class QMenu;
 class QMessageBox;
@@ -26,6 +25,7 @@ namespace quorvel {
 class AppModel;
 class FileDialogs;
 class FocusState;
+class OpaqueBlurEffect;
 class RenameVaultDialog;
 class SheetPresenter;
 class UnlockGate;
@@ -174,7 +174,7 @@ private:
     FocusState* focus_ = nullptr;
     QWidget* root_ = nullptr;
     QSplitter* splitView_ = nullptr;
-    QGraphicsBlurEffect* blur_ = nullptr;
+    OpaqueBlurEffect* blur_ = nullptr;
     UnlockGate* gate_ = nullptr;
     VaultSidebar* sidebar_ = nullptr;
     WindowToolbar* toolbar_ = nullptr;

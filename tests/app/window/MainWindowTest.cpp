@@ -1,4 +1,5 @@
 #include "app/support/Screenshots.hpp"
+#include "app/window/OpaqueBlurEffect.hpp"
 #include "app/window/RenameVaultDialog.hpp"
 #include "app/window/VariableTable.hpp"
 #include "app/window/VariableTableModel.hpp"
@@ -8,7 +9,6 @@
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QGraphicsBlurEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 namespace quorvel::testing {
@@ -33,6 +34,24 @@ void expectNoValueAnywhere(QWidget& root) {
         for (const std::string& value : seededValues)
             EXPECT_FALSE(text.contains(QString::fromStdString(value)))
                 << "a value shows in: " << text.toStdString();
+}
+
+// The largest difference in grey between a pixel on an edge of `area` and the pixel `depth` in from it: a
+// blur that takes the outside for transparent leaves streaks there, lighter or darker than the content.
+int edgeStreak(const QImage& image, const QRect& area, int depth) {
+    int worst = 0;
+    const auto compare = [&](QPoint edge, QPoint inside) {
+        worst = std::max(worst, std::abs(qGray(image.pixel(edge)) - qGray(image.pixel(inside))));
+    };
+    for (int x = area.left(); x <= area.right(); ++x) {
+        compare({x, area.top()}, {x, area.top() + depth});
+        compare({x, area.bottom()}, {x, area.bottom() - depth});
+    }
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        compare({area.left(), y}, {area.left() + depth, y});
+        compare({area.right(), y}, {area.right() - depth, y});
+    }
+    return worst;
 }
 
 class MainWindowTest : public WindowFixture {
@@ -72,7 +91,7 @@ TEST_F(MainWindowTest, TheLockGateHoldsTheWholeSplitViewUntilTheFirstUnlock) {
 
     auto* split = find<QSplitter>("splitView");
     EXPECT_FALSE(split->isEnabled());
-    auto* blur = qobject_cast<QGraphicsBlurEffect*>(split->graphicsEffect());
+    auto* blur = qobject_cast<OpaqueBlurEffect*>(split->graphicsEffect());
     ASSERT_NE(blur, nullptr);
     EXPECT_EQ(blur->blurRadius(), 10);
     auto* gate = find<QWidget>("unlockGate");
@@ -110,6 +129,25 @@ TEST_F(MainWindowTest, TheLockGateHoldsTheWholeSplitViewUntilTheFirstUnlock) {
     window->onApplicationStateChanged(Qt::ApplicationActive);
     settle();
     EXPECT_FALSE(gate->isVisible());
+}
+
+TEST_F(MainWindowTest, TheBlurredSplitViewKeepsItsShadeUpToEveryEdge) {
+    seed();
+    prompt->holdPrompts();
+    open();
+    prompt->waitForPrompts(1);
+    settle();
+    auto* split = find<QSplitter>("splitView");
+    for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        const ScopedAppearance forced(appearance);
+        settle();
+        const QImage image = window->grab().toImage();
+        const QRect area(split->mapTo(window.get(), QPoint(0, 0)), split->size());
+        // Blurred content changes by a few levels over four pixels at most; Qt's own blur leaves streaks
+        // dozens of levels off along the edges.
+        EXPECT_LE(edgeStreak(image, area, 4), 8);
+    }
 }
 
 TEST_F(MainWindowTest, ARefusedUnlockShowsTheAlertAndLeavesTheGateReadyForAnotherTry) {
