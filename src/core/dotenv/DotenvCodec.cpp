@@ -180,15 +180,13 @@ void appendVariable(std::vector<EnvVariable>& variables, std::string_view line, 
         variables.push_back({id, std::string(assignment.key), std::move(assignment.value), scope, now});
 }
 
-// The variables of every assignment line of a text without a byte-order mark; `makeId` gives their ids.
-template <typename MakeId>
-std::vector<EnvVariable> parseText(std::string_view source, const std::string& scope, Date now,
-                                   MakeId makeId) {
+// The variables of every assignment line of a text without a byte-order mark.
+std::vector<EnvVariable> parseText(std::string_view source, const std::string& scope, Date now) {
     std::vector<EnvVariable> variables;
     reserveVariables(variables, lineCountBound(source));
     forEachPhysicalLine(source, [&](std::string_view line, std::string_view) {
         if (!line.empty())
-            appendVariable(variables, line, scope, now, makeId());
+            appendVariable(variables, line, scope, now, Uuid::random());
     });
     return variables;
 }
@@ -222,12 +220,26 @@ constexpr std::size_t maximumThreads = 4;
 std::vector<EnvVariable> parseInParallel(std::string_view source, const std::string& scope, Date now,
                                          std::size_t threads) {
     const auto parts = cutAtLineBreaks(source, threads);
-    std::vector<std::vector<EnvVariable>> parsed(parts.size());
+    // Each part fills a run of slots of the result itself, one per line at most, so no variable is made twice
+    // and no second buffer of them is touched; the runs are closed up afterwards.
+    std::vector<std::size_t> firstSlot(parts.size() + 1, 0);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        firstSlot[i + 1] = firstSlot[i] + lineCountBound(parts[i]);
+    std::vector<EnvVariable> variables;
+    reserveVariables(variables, firstSlot.back());
+    variables.resize(firstSlot.back());
+    std::vector<std::size_t> filled(parts.size(), 0);
     std::vector<std::exception_ptr> errors(parts.size());
-    // Ids are drawn below, in order, on this thread.
     const auto parsePart = [&](std::size_t i) {
         try {
-            parsed[i] = parseText(parts[i], scope, now, [] { return Uuid(); });
+            std::size_t slot = firstSlot[i];
+            forEachPhysicalLine(parts[i], [&](std::string_view line, std::string_view) {
+                DotenvCodec::Assignment assignment;
+                if (!line.empty() && DotenvCodec::parseAssignment(line, assignment))
+                    variables[slot++] = {Uuid(), std::string(assignment.key), std::move(assignment.value),
+                                         scope, now};
+            });
+            filled[i] = slot - firstSlot[i];
         } catch (...) {
             errors[i] = std::current_exception();
         }
@@ -248,16 +260,14 @@ std::vector<EnvVariable> parseInParallel(std::string_view source, const std::str
     for (const auto& error : errors)
         if (error)
             std::rethrow_exception(error);
-    std::size_t count = 0;
-    for (const auto& part : parsed)
-        count += part.size();
-    std::vector<EnvVariable> variables;
-    reserveVariables(variables, count);
-    for (auto& part : parsed)
-        for (auto& variable : part) {
-            variable.id = Uuid::random();
-            variables.push_back(std::move(variable));
-        }
+    std::size_t count = filled[0];
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        for (std::size_t slot = firstSlot[i]; slot < firstSlot[i] + filled[i]; ++slot)
+            variables[count++] = std::move(variables[slot]);
+    variables.resize(count);
+    // Ids are drawn in order, on this thread.
+    for (auto& variable : variables)
+        variable.id = Uuid::random();
     return variables;
 }
 
@@ -408,7 +418,7 @@ std::vector<EnvVariable> DotenvCodec::parse(std::string_view source, std::string
         {source.size() / bytesPerThread, std::size_t{std::thread::hardware_concurrency()}, maximumThreads});
     if (threads >= 2)
         return parseInParallel(source, scopeText, now, threads);
-    return parseText(source, scopeText, now, Uuid::random);
+    return parseText(source, scopeText, now);
 }
 
 std::string DotenvCodec::quoteIfNeeded(std::string_view value) {
