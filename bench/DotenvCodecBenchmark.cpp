@@ -2,6 +2,7 @@
 // rendering costs at most about twice as much per byte as parsing. Prints that ratio at the end.
 #include "RecordingReporter.hpp"
 #include "core/dotenv/DotenvCodec.hpp"
+#include "platform/linux/LargePageHeap.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -53,6 +54,8 @@ template <std::string (*make)(int)> void renderDotenv(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Like the program, on the large-page heap (see LargePageHeap.hpp).
+    restartWithLargePageHeap(argv);
     benchmark::Initialize(&argc, argv);
     const auto sizes = [](benchmark::internal::Benchmark* b) {
         b->RangeMultiplier(10)

@@ -2,6 +2,7 @@
 // many times longer the scan takes than find.
 #include "RecordingReporter.hpp"
 #include "core/dotenv/DotenvScan.hpp"
+#include "platform/linux/LargePageHeap.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -77,6 +78,8 @@ void runFind(const fs::path& root) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Like the program, on the large-page heap (see LargePageHeap.hpp).
+    restartWithLargePageHeap(argv);
     benchmark::Initialize(&argc, argv);
     const GeneratedTree tree;
     std::size_t found = 0;

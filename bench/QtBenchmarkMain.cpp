@@ -1,16 +1,15 @@
 // The main of the benchmarks that drive widgets: one QApplication on the offscreen platform for the whole
-// run, made before any benchmark and destroyed after the last.
+// run, made before any benchmark and destroyed after the last. Like the program, the run first restarts
+// itself with the heap on large pages (see LargePageHeap.hpp).
+#include "BenchmarkRun.hpp"
+#include "platform/linux/LargePageHeap.hpp"
+
 #include <QApplication>
-#include <benchmark/benchmark.h>
 
 int main(int argc, char** argv) {
+    quorvel::restartWithLargePageHeap(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quorvel::runBenchmarks(argc, argv);
 }
