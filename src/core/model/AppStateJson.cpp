@@ -44,25 +44,43 @@ void member(Writer& w, std::string_view name, const std::optional<T>& value) {
         member(w, name, *value);
 }
 
-template <typename Writer> void write(Writer& w, const EnvVariable& v) {
+// Without values, a variable, vault or state is written as the metadata file holds it (every value and
+// secret left empty) straight from the full state, without a redacted copy of it.
+// Both sides of each choice below are lvalues, so that neither is copied.
+const std::string noValue;
+const std::vector<SecretRecord> noSecrets;
+
+template <typename Writer> void writeVariable(Writer& w, const EnvVariable& v, bool withValue) {
     w.beginObject();
     member(w, "id", v.id);
     member(w, "key", v.key);
     member(w, "scope", v.scope);
     member(w, "updatedAt", v.updatedAt);
-    member(w, "value", v.value);
+    member(w, "value", withValue ? v.value : noValue);
     w.endObject();
 }
 
-template <typename Writer> void write(Writer& w, const EnvVault& v) {
+template <typename Writer> void write(Writer& w, const EnvVariable& v) {
+    writeVariable(w, v, true);
+}
+
+template <typename Writer> void writeVault(Writer& w, const EnvVault& v, bool withValues) {
     w.beginObject();
     member(w, "dotenvFileName", v.dotenvFileName);
     member(w, "id", v.id);
     member(w, "name", v.name);
     member(w, "projectPath", v.projectPath);
     member(w, "updatedAt", v.updatedAt);
-    member(w, "variables", v.variables);
+    w.key("variables");
+    w.beginArray();
+    for (const auto& variable : v.variables)
+        writeVariable(w, variable, withValues);
+    w.endArray();
     w.endObject();
+}
+
+template <typename Writer> void write(Writer& w, const EnvVault& v) {
+    writeVault(w, v, true);
 }
 
 template <typename Writer> void write(Writer& w, const SecretRecord& s) {
@@ -108,13 +126,21 @@ template <typename Writer> void write(Writer& w, const AuditEvent& e) {
     w.endObject();
 }
 
-template <typename Writer> void write(Writer& w, const AppState& s) {
+template <typename Writer> void writeState(Writer& w, const AppState& s, bool withValues) {
     w.beginObject();
     member(w, "auditEvents", s.auditEvents);
     member(w, "projectSecretUses", s.projectSecretUses);
-    member(w, "secrets", s.secrets);
-    member(w, "vaults", s.vaults);
+    member(w, "secrets", withValues ? s.secrets : noSecrets);
+    w.key("vaults");
+    w.beginArray();
+    for (const auto& vault : s.vaults)
+        writeVault(w, vault, withValues);
+    w.endArray();
     w.endObject();
+}
+
+template <typename Writer> void write(Writer& w, const AppState& s) {
+    writeState(w, s, true);
 }
 
 template <typename T> json tree(const T& record) {
@@ -206,6 +232,10 @@ AppState decodeAppState(const JsonReader& r) {
 
 std::string encodeAppState(const AppState& state, JsonLayout layout) {
     return writeJsonText(layout, [&](JsonTextWriter& writer) { write(writer, state); });
+}
+
+std::string encodeMetadata(const AppState& state, JsonLayout layout) {
+    return writeJsonText(layout, [&](JsonTextWriter& writer) { writeState(writer, state, false); });
 }
 
 AppState decodeAppState(std::string_view text) {

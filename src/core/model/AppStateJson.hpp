@@ -26,6 +26,8 @@ AuditEvent decodeAuditEvent(const JsonReader& reader);
 AppState decodeAppState(const JsonReader& reader);
 
 std::string encodeAppState(const AppState& state, JsonLayout layout);
+// The same bytes as encodeAppState(state.redactedForMetadata(), layout), without making that copy.
+std::string encodeMetadata(const AppState& state, JsonLayout layout);
 AppState decodeAppState(std::string_view text);
 
 // The member names of the document, the only names that a decoding error quotes.

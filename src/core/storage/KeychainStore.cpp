@@ -56,8 +56,7 @@ AppState KeychainStore::loadMetadata() {
 }
 
 void KeychainStore::saveMetadata(const AppState& state) {
-    storefile::write(metadataPath_,
-                     AppStateJson::encodeAppState(state.redactedForMetadata(), JsonLayout::compact));
+    storefile::write(metadataPath_, AppStateJson::encodeMetadata(state, JsonLayout::compact));
 }
 
 } // namespace quorvel

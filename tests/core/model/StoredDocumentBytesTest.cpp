@@ -89,6 +89,10 @@ TEST(StoredDocumentBytes, StateDocumentsAreWrittenAsBefore) {
     EXPECT_EQ(AppStateJson::encodeAppState(state, JsonLayout::pretty), fixture("state-pretty.json"));
     EXPECT_EQ(AppStateJson::encodeAppState(state.redactedForMetadata(), JsonLayout::compact),
               fixture("metadata-compact.json"));
+    // The metadata file is written from the full state without a redacted copy, to the same bytes.
+    EXPECT_EQ(AppStateJson::encodeMetadata(state, JsonLayout::compact), fixture("metadata-compact.json"));
+    EXPECT_EQ(AppStateJson::encodeMetadata(state, JsonLayout::pretty),
+              AppStateJson::encodeAppState(state.redactedForMetadata(), JsonLayout::pretty));
     EXPECT_EQ(AppStateJson::encodeAppState(AppState{}, JsonLayout::pretty), fixture("empty-pretty.json"));
 }
 
