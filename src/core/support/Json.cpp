@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 
 namespace quorvel {
 
@@ -286,12 +288,33 @@ void JsonTextWriter::string(std::string_view text) {
     putQuoted(text);
 }
 
+namespace {
+
+// Whether any of eight bytes is more than a plain copy: a control byte, '"', '\\' or a byte from 0x80 on.
+bool anyNeedsCare(std::uint64_t bytes) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    const auto anyZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t anyBelowSpace = (bytes - ones * 0x20) & ~bytes & highs;
+    return (anyBelowSpace | anyZero(bytes ^ (ones * '"')) | anyZero(bytes ^ (ones * '\\')) |
+            (bytes & highs)) != 0;
+}
+
+} // namespace
+
 void JsonTextWriter::putQuoted(std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     put('"');
     bool ascii = true;
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // Most text is plain: eight bytes at a time are passed over while none needs care.
+        std::uint64_t block = 0;
+        while (i + sizeof block <= text.size() &&
+               (std::memcpy(&block, text.data() + i, sizeof block), !anyNeedsCare(block)))
+            i += sizeof block;
+        if (i == text.size())
+            break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             ascii = false;

@@ -117,6 +117,13 @@ TEST(StoredDocumentBytes, StateWriterMatchesTheLibrary) {
                                     {"", ""}};
     state.vaults[0].variables[0].value = everyByte;
     state.secrets[0].source = "\xEF\xBB\xBF/with mark";
+    // The writer passes over plain text several bytes at a time: each byte that needs care is placed at every
+    // offset of a block and at the very end.
+    for (const std::string special : {"\"", "\\", "\n", "\x1F", "\x7F", " ", "\xC3\xA9", "\u2028"})
+        for (std::size_t offset = 0; offset <= 17; ++offset)
+            state.vaults[0].variables.push_back(
+                {id('9'), "K", std::string(offset, 'a') + special + std::string(17 - offset, 'b'), "p",
+                 state.vaults[0].updatedAt});
     for (const auto layout : {JsonLayout::compact, JsonLayout::pretty}) {
         EXPECT_EQ(AppStateJson::encodeAppState(state, layout),
                   writeJsonDocument(AppStateJson::encode(state), layout));
