@@ -267,13 +267,13 @@ void AppModel::refreshApprovals() {
     const std::uint64_t request = ++approvalsRequest_;
     auto read = dependencies_.readValidGrants;
     const Date now = dependencies_.now();
-    continueWhileAlive(runJob(dependencies_.servicePool, [read, now] { return read(now); }), this,
-                       [this, request](Outcome<std::vector<AuthorizationGrant>> outcome) {
-                           if (request != approvalsRequest_)
-                               return;
-                           setActiveApprovals(outcome.value ? std::move(*outcome.value)
-                                                            : std::vector<AuthorizationGrant>{});
-                       });
+    runJob(dependencies_.servicePool, [read, now] {
+        return read(now);
+    }).then(this, [this, request](Outcome<std::vector<AuthorizationGrant>> outcome) {
+        if (request != approvalsRequest_)
+            return;
+        setActiveApprovals(outcome.value ? std::move(*outcome.value) : std::vector<AuthorizationGrant>{});
+    });
 }
 
 QFuture<bool> AppModel::unlock() {
@@ -281,10 +281,9 @@ QFuture<bool> AppModel::unlock() {
     if (!service_)
         return QtFuture::makeReadyFuture(false);
     auto service = service_;
-    return continueWhileAlive(
-        runJob(dependencies_.servicePool,
-               [service] { service->unlock(unlockReason, ApprovalCapability::readSecrets); }),
-        this, [this](VoidOutcome outcome) {
+    return runJob(dependencies_.servicePool,
+                  [service] { service->unlock(unlockReason, ApprovalCapability::readSecrets); })
+        .then(this, [this](VoidOutcome outcome) {
             if (!outcome.succeeded()) {
                 setErrorMessage(errorText(outcome.error));
                 setStatus("Locked");
@@ -302,24 +301,24 @@ template <class Job, class Apply> auto AppModel::perform(Job job, Apply apply) {
     auto work = [service = service_, job = std::move(job)]() mutable { return job(*service); };
     using Result = OutcomeOf<decltype(work)>;
     using Applied = std::invoke_result_t<Apply&, const decltype(*std::declval<Result>().value)&>;
-    return continueWhileAlive(runJob(dependencies_.servicePool, std::move(work)), this,
-                              [this, apply = std::move(apply)](Result outcome) mutable -> Applied {
-                                  if (!outcome.succeeded()) {
-                                      fail(outcome.error);
-                                      if constexpr (!std::is_void_v<Applied>)
-                                          return Applied{};
-                                      else
-                                          return;
-                                  }
-                                  if constexpr (std::is_void_v<Applied>) {
-                                      apply(*outcome.value);
-                                      setIsWorking(false);
-                                  } else {
-                                      Applied result = apply(*outcome.value);
-                                      setIsWorking(false);
-                                      return result;
-                                  }
-                              });
+    return runJob(dependencies_.servicePool, std::move(work))
+        .then(this, [this, apply = std::move(apply)](Result outcome) mutable -> Applied {
+            if (!outcome.succeeded()) {
+                fail(outcome.error);
+                if constexpr (!std::is_void_v<Applied>)
+                    return Applied{};
+                else
+                    return;
+            }
+            if constexpr (std::is_void_v<Applied>) {
+                apply(*outcome.value);
+                setIsWorking(false);
+            } else {
+                Applied result = apply(*outcome.value);
+                setIsWorking(false);
+                return result;
+            }
+        });
 }
 
 QFuture<void> AppModel::reload(std::string reason) {

@@ -1,13 +1,9 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QFuture>
-#include <QPointer>
-#include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -44,35 +40,6 @@ template <class F> QFuture<OutcomeOf<F>> runJob(QThreadPool* pool, F job) {
         }
         return outcome;
     });
-}
-
-// `future.then(context, f)` without Qt 6.4's assertion when `context` is gone before `future` finishes, as
-// when a window or a model goes while its job still runs: `f` runs on the GUI thread while `context` lives;
-// once it is gone the returned future is cancelled instead, so nothing chained after it runs either.
-template <class T, class F> auto continueWhileAlive(QFuture<T> future, QObject* context, F f) {
-    using R = std::invoke_result_t<F&, T>;
-    auto promise = std::make_shared<QPromise<R>>();
-    QFuture<R> result = promise->future();
-    promise->start();
-    auto continuation = std::make_shared<F>(std::move(f));
-    future.then([context = QPointer<QObject>(context), promise, continuation](T value) {
-        auto argument = std::make_shared<T>(std::move(value));
-        // Without an application to post to, the promise is dropped here, which cancels it.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [context, promise, continuation, argument] {
-                if (!context) {
-                    promise->future().cancel();
-                } else if constexpr (std::is_void_v<R>) {
-                    (*continuation)(std::move(*argument));
-                } else {
-                    promise->addResult((*continuation)(std::move(*argument)));
-                }
-                promise->finish();
-            },
-            Qt::QueuedConnection);
-    });
-    return result;
 }
 
 } // namespace quorvel

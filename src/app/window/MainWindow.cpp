@@ -2,7 +2,6 @@
 
 #include "app/logic/UploadChoices.hpp"
 #include "app/model/AppModel.hpp"
-#include "app/model/Outcome.hpp"
 #include "app/sheets/ActivityPanelWidget.hpp"
 #include "app/sheets/SheetPresenter.hpp"
 #include "app/theme/EnvDivider.hpp"
@@ -471,8 +470,17 @@ void MainWindow::unlockFromLaunch() {
 }
 
 void MainWindow::onUnlockAnswer(std::function<void(bool)> answer) {
-    // The answer is dropped once the window is gone, as at a quit during the prompt.
-    continueWhileAlive(model_.unlock(), this, std::move(answer));
+    // Not then(this, ...): Qt 6.4 asserts when that context is gone before the answer comes, as at a quit
+    // during the prompt. The answer is posted to the GUI thread and dropped once the window is gone.
+    model_.unlock().then([window = QPointer<MainWindow>(this), answer = std::move(answer)](bool unlocked) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, answer, unlocked] {
+                if (window)
+                    answer(unlocked);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void MainWindow::finishUnlock(bool unlocked) {

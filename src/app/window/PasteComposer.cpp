@@ -1,7 +1,6 @@
 #include "app/window/PasteComposer.hpp"
 
 #include "app/model/AppModel.hpp"
-#include "app/model/Outcome.hpp"
 #include "app/sheets/ElidedLabel.hpp"
 #include "app/sheets/ParentOwned.hpp"
 #include "app/sheets/SheetChrome.hpp"
@@ -164,7 +163,7 @@ void PasteComposer::save() {
     std::vector<EnvVariable> variables = review_.variables();
     std::string remaining = composer::remainingPastedText(state.pastedDotenvText, review_);
     QFuture<bool> saved = window_.model().importPastedDotenv(std::move(variables));
-    continueWhileAlive(std::move(saved), this, [this, remaining = std::move(remaining)](bool ok) {
+    saved.then(this, [this, remaining = std::move(remaining)](bool ok) {
         if (!ok)
             return;
         window_.windowState().pastedDotenvText = remaining;
