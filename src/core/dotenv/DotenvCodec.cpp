@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <sys/mman.h>
 #include <system_error>
 #include <thread>
@@ -172,12 +173,22 @@ void reserveVariables(std::vector<EnvVariable>& variables, std::size_t count) {
         ::madvise(reinterpret_cast<void*>(begin), largePageSize, madviseCollapse);
 }
 
-// One variable for the line when it is an assignment. Every variable of one parse gets the same time.
-void appendVariable(std::vector<EnvVariable>& variables, std::string_view line, const std::string& scope,
-                    Date now, const Uuid& id) {
+// The line's variable, still without its id, when the line is an assignment. Every variable of one parse gets
+// the same time.
+std::optional<EnvVariable> variableOf(std::string_view line, const std::string& scope, Date now) {
     DotenvCodec::Assignment assignment;
-    if (DotenvCodec::parseAssignment(line, assignment))
-        variables.push_back({id, std::string(assignment.key), std::move(assignment.value), scope, now});
+    if (!DotenvCodec::parseAssignment(line, assignment))
+        return std::nullopt;
+    return EnvVariable{Uuid(), std::string(assignment.key), std::move(assignment.value), scope, now};
+}
+
+// One variable with an id of its own for the line when it is an assignment.
+void appendVariable(std::vector<EnvVariable>& variables, std::string_view line, const std::string& scope,
+                    Date now) {
+    if (auto variable = variableOf(line, scope, now)) {
+        variable->id = Uuid::random();
+        variables.push_back(std::move(*variable));
+    }
 }
 
 // The variables of every assignment line of a text without a byte-order mark.
@@ -186,7 +197,7 @@ std::vector<EnvVariable> parseText(std::string_view source, const std::string& s
     reserveVariables(variables, lineCountBound(source));
     forEachPhysicalLine(source, [&](std::string_view line, std::string_view) {
         if (!line.empty())
-            appendVariable(variables, line, scope, now, Uuid::random());
+            appendVariable(variables, line, scope, now);
     });
     return variables;
 }
@@ -234,10 +245,10 @@ std::vector<EnvVariable> parseInParallel(std::string_view source, const std::str
         try {
             std::size_t slot = firstSlot[i];
             forEachPhysicalLine(parts[i], [&](std::string_view line, std::string_view) {
-                DotenvCodec::Assignment assignment;
-                if (!line.empty() && DotenvCodec::parseAssignment(line, assignment))
-                    variables[slot++] = {Uuid(), std::string(assignment.key), std::move(assignment.value),
-                                         scope, now};
+                if (line.empty())
+                    return;
+                if (auto variable = variableOf(line, scope, now))
+                    variables[slot++] = std::move(*variable);
             });
             filled[i] = slot - firstSlot[i];
         } catch (...) {
@@ -405,7 +416,7 @@ std::vector<EnvVariable> DotenvCodec::parseDotenvLines(const std::vector<std::st
     const std::string scopeText(scope);
     const Date now = currentDate();
     for (const auto line : lines)
-        appendVariable(variables, line, scopeText, now, Uuid::random());
+        appendVariable(variables, line, scopeText, now);
     return variables;
 }
 

@@ -80,29 +80,31 @@ void shoot(const QString& name, const std::function<std::unique_ptr<QWidget>()>&
     open->show();
     const Still light = still(*open);
 
+    // The open sheet after a change must look as one built in that appearance; if not, it is saved to look
+    // at.
+    const auto expectFollows = [&](const Still& switched, const Still& built, const char* change,
+                                   const QString& suffix) {
+        const bool follows = switched.compared == built.compared;
+        EXPECT_TRUE(follows) << name.toStdString() << " does not follow the change " << change << ": "
+                             << differingArea(switched.compared, built.compared);
+        if (!follows)
+            save(switched.shown, name + suffix);
+    };
+
     forced.reset();
     forced.emplace(Appearance::dark);
     const Still switched = still(*open);
     const auto fresh = build();
     fresh->show();
     const Still dark = still(*fresh);
-    const bool followsDark = switched.compared == dark.compared;
-    EXPECT_TRUE(followsDark) << name.toStdString() << " does not follow the change to dark: "
-                             << differingArea(switched.compared, dark.compared);
-    if (!followsDark)
-        save(switched.shown, name + "-switched-dark");
+    expectFollows(switched, dark, "to dark", "-switched-dark");
     save(light.shown, name + "-light");
     save(dark.shown, name + "-dark");
     fresh->hide();
 
     forced.reset();
     forced.emplace(Appearance::light);
-    const Still back = still(*open);
-    const bool followsLight = back.compared == light.compared;
-    EXPECT_TRUE(followsLight) << name.toStdString() << " does not follow the change back to light: "
-                              << differingArea(back.compared, light.compared);
-    if (!followsLight)
-        save(back.shown, name + "-switched-light");
+    expectFollows(still(*open), light, "back to light", "-switched-light");
 }
 
 EnvVariable variable(const std::string& key, const std::string& scope = "project") {
