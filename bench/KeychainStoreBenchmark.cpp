@@ -153,9 +153,46 @@ void loadState(benchmark::State& state) {
         benchmark::DoNotOptimize(fixture.store().loadState());
 }
 
+// Why the floor below writes a secret of exactly the change's size: gnome-keyring takes longer to write an
+// item that grows than one that keeps its size, and less for one that shrinks. Direct writes in turns, one
+// letter apart (same size), 300 bytes longer (grows) and back (shrinks).
+void directWriteBySizeChange(benchmark::State& state) {
+    if (!onPrivateKeyring(state))
+        return;
+    const AppState appState = stateWithVariables(static_cast<int>(state.range(0)));
+    StoreOnPrivateKeyring fixture(appState);
+    DirectSecretWrite direct(fixture.account());
+    const std::string secret = AppStateJson::encodeAppState(appState, JsonLayout::compact);
+    std::string sameSize = secret;
+    sameSize[sameSize.find("secret-value-") + 1] = 'E';
+    const std::string grown = secret + std::string(300, ' ');
+    direct.write(secret);
+
+    double sameMs = 0;
+    double grownMs = 0;
+    double shrunkMs = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        direct.write(sameSize);
+        sameMs += millisecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        direct.write(grown);
+        grownMs += millisecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        direct.write(secret);
+        shrunkMs += millisecondsSince(start);
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["same_size_ms"] = sameMs / runs;
+    state.counters["grown_ms"] = grownMs / runs;
+    state.counters["shrunk_ms"] = shrunkMs / runs;
+}
+
 // One change of the vault service (setVariable on a state of N variables, item and metadata file written)
 // against the floor of the same run, taken in turns so that both see the same machine: the floor is one
 // direct write of a secret of the item's size plus one atomic write of a file of the metadata file's size.
+// Every change adds an audit event, so the floor is re-encoded after each change rather than fixed at the
+// start, where it would fall ever shorter than the item and shrink it on every write.
 // The time reported is the change's; "ratio" is change over floor.
 void changeAgainstFloor(benchmark::State& state) {
     if (!onPrivateKeyring(state))
@@ -165,37 +202,48 @@ void changeAgainstFloor(benchmark::State& state) {
     service.unlock("bench", ApprovalCapability::writeSecrets);
     const Uuid vaultID = service.snapshot()->vaults.at(0).id;
     DirectSecretWrite direct(fixture.account());
-    const auto current = service.snapshot();
-    const std::string secret = AppStateJson::encodeAppState(*current, JsonLayout::compact);
-    const std::string metadata =
-        AppStateJson::encodeAppState(current->redactedForMetadata(), JsonLayout::compact);
     const auto floorFile = fixture.folder() / "floor.json";
 
     double floorMs = 0;
     double changeMs = 0;
     int changes = 0;
+    std::size_t secretBytes = 0;
+    std::size_t metadataBytes = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        direct.write(secret);
-        storefile::write(floorFile, metadata);
-        floorMs += millisecondsSince(start);
-
-        start = std::chrono::steady_clock::now();
         service.setVariable(vaultID, "VARIABLE_0", "changed-" + std::to_string(changes++), "project");
         const double change = millisecondsSince(start);
         changeMs += change;
         state.SetIterationTime(change / 1000.0);
+
+        // The floor writes what the change just wrote, one letter apart so that it is a real change: the
+        // same size, because the keyring's cost depends on whether the item grows or shrinks.
+        const auto current = service.snapshot();
+        std::string secret = AppStateJson::encodeAppState(*current, JsonLayout::compact);
+        const std::string metadata = AppStateJson::encodeMetadata(*current, JsonLayout::compact);
+        const auto changed = secret.find("\"changed-");
+        if (changed == std::string::npos)
+            throw std::logic_error("the changed value is not in the item");
+        secret[changed + 1] = 'C';
+        secretBytes = secret.size();
+        metadataBytes = metadata.size();
+
+        start = std::chrono::steady_clock::now();
+        direct.write(secret);
+        storefile::write(floorFile, metadata);
+        floorMs += millisecondsSince(start);
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["floor_ms"] = floorMs / runs;
     state.counters["change_ms"] = changeMs / runs;
     state.counters["ratio"] = changeMs / floorMs;
-    state.counters["secret_bytes"] = static_cast<double>(secret.size());
-    state.counters["metadata_bytes"] = static_cast<double>(metadata.size());
+    state.counters["secret_bytes"] = static_cast<double>(secretBytes);
+    state.counters["metadata_bytes"] = static_cast<double>(metadataBytes);
 }
 
 } // namespace
 
 BENCHMARK(saveState)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadState)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(directWriteBySizeChange)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(changeAgainstFloor)->Arg(100)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
