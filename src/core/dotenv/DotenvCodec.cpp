@@ -241,6 +241,7 @@ std::vector<EnvVariable> parseInParallel(std::string_view source, const std::str
     variables.resize(firstSlot.back());
     std::vector<std::size_t> filled(parts.size(), 0);
     std::vector<std::exception_ptr> errors(parts.size());
+    std::vector<Uuid> ids;
     const auto parsePart = [&](std::size_t i) {
         try {
             std::size_t slot = firstSlot[i];
@@ -265,20 +266,24 @@ std::vector<EnvVariable> parseInParallel(std::string_view source, const std::str
                 parsePart(i); // no thread to be had: parsing never fails for want of one
             }
         }
-        // The random generator starts here while the parts are parsed.
-        Uuid::random();
+        // The ids are drawn here, in order, while the parts are parsed; the first call starts the generator.
+        ids.reserve(firstSlot.back());
+        for (std::size_t i = 0; i < firstSlot.back(); ++i)
+            ids.push_back(Uuid::random());
     }
     for (const auto& error : errors)
         if (error)
             std::rethrow_exception(error);
-    std::size_t count = filled[0];
-    for (std::size_t i = 1; i < parts.size(); ++i)
-        for (std::size_t slot = firstSlot[i]; slot < firstSlot[i] + filled[i]; ++slot)
-            variables[count++] = std::move(variables[slot]);
+    // The runs are closed up and given their ids in one pass.
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        for (std::size_t slot = firstSlot[i]; slot < firstSlot[i] + filled[i]; ++slot) {
+            if (slot != count)
+                variables[count] = std::move(variables[slot]);
+            variables[count].id = ids[count];
+            ++count;
+        }
     variables.resize(count);
-    // Ids are drawn in order, on this thread.
-    for (auto& variable : variables)
-        variable.id = Uuid::random();
     return variables;
 }
 
