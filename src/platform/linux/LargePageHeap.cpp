@@ -12,8 +12,12 @@ constexpr const char* tunablesVariable = "GLIBC_TUNABLES";
 // Set for the restarted process only: "-" when the tunables were unset before, else "=" and their old value.
 constexpr const char* restartedVariable = "QUORVEL_RESTARTED_WITH_LARGE_PAGES";
 // Large pages where the kernel gives them on request, and the heap grown 16 MiB at a time, so that each
-// growth is whole large pages rather than a page or two.
-constexpr const char* largePageTunables = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=16777216";
+// growth is whole large pages rather than a page or two. Setting the pad stops the allocator from raising its
+// threshold for mapping a block on its own, as it does after the first large block is freed; without the
+// rise, every multi-megabyte buffer (each keyring write makes several) would be mapped and faulted in afresh.
+// So the threshold is fixed at the highest value that rise reaches.
+constexpr const char* largePageTunables =
+    "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=16777216:glibc.malloc.mmap_threshold=33554432";
 
 void restoreTunables(const std::string& saved) {
     if (saved.starts_with('='))

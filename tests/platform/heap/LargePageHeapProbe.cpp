@@ -1,6 +1,7 @@
 // Restarts itself with the large-page heap settings (unless its first argument is --as-started), then prints
-// what the process has: whether its heap is advised for large pages and grown in 16 MiB steps, the tunables
-// and marker its children would inherit, and its arguments.
+// what the process has: whether its heap is advised for large pages and grown in 16 MiB steps, whether a
+// block of some megabytes comes from the heap rather than a mapping of its own, the tunables and marker its
+// children would inherit, and its arguments.
 #include "platform/linux/LargePageHeap.hpp"
 
 #include <cstdio>
@@ -40,6 +41,11 @@ int main(int argc, char** argv) {
 #else
     std::printf("heap advised for large pages: %s\n", heapAdvisedForLargePages() ? "yes" : "no");
     std::printf("heap grown by 16 MiB: %s\n", mallinfo2().arena >= (std::size_t{16} << 20) ? "yes" : "no");
+    // Larger than the pad, so that it cannot come from the heap's spare top alone.
+    volatile char* large = static_cast<char*>(std::malloc(std::size_t{20} << 20));
+    large[0] = 1;
+    std::printf("a 20 MiB block from the heap: %s\n", mallinfo2().hblks == 0 ? "yes" : "no");
+    std::free(const_cast<char*>(large));
 #endif
     std::printf("children get: %s\n", inherited ? inherited : "(none)");
     std::printf("marker: %s\n", std::getenv("QUORVEL_RESTARTED_WITH_LARGE_PAGES") ? "left" : "gone");

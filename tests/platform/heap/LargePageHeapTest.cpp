@@ -50,15 +50,18 @@ std::string runProbe(const char* tunables, std::string first = "two words") {
 
 } // namespace
 
-// The restart runs the same program with the same arguments and its heap on large pages, with any settings
-// the user gave kept, and leaves the environment of its children as it found it.
+// The restart runs the same program with the same arguments and its heap on large pages, keeping blocks of
+// some megabytes on the heap, with any settings the user gave kept, and leaves the environment of its
+// children as it found it.
 TEST(LargePageHeap, RestartsOnceWithTheSettingsAndGivesTheEnvironmentBack) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const std::string restarted = "heap: the sanitizer's\n";
     const std::string asStarted = restarted;
 #else
-    const std::string restarted = "heap advised for large pages: yes\nheap grown by 16 MiB: yes\n";
-    const std::string asStarted = "heap advised for large pages: no\nheap grown by 16 MiB: no\n";
+    const std::string restarted =
+        "heap advised for large pages: yes\nheap grown by 16 MiB: yes\na 20 MiB block from the heap: yes\n";
+    const std::string asStarted =
+        "heap advised for large pages: no\nheap grown by 16 MiB: no\na 20 MiB block from the heap: no\n";
 #endif
     const std::string arguments = "argument: two words\nargument: --flag\n";
     EXPECT_EQ(runProbe(nullptr), restarted + "children get: (none)\nmarker: gone\n" + arguments);
