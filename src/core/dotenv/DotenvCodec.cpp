@@ -147,9 +147,11 @@ constexpr std::size_t largePageSize = std::size_t{2} << 20;
 // Not yet named by every C library's headers.
 constexpr int madviseCollapse = 25;
 
-// Room for `count` variables. A large buffer is sized to whole large pages, which the kernel places on a
-// large-page boundary, and asked to be backed by them: where a fresh page is costly, as in many virtual
-// machines, the faults of small pages cost more than parsing a large file itself.
+// Room for `count` variables. A large buffer is sized to whole large pages and asked to be backed by them:
+// where a fresh page is costly, as in many virtual machines, the faults of small pages cost more than parsing
+// a large file itself. In a process on the program's large-page heap the buffer comes from that heap, which
+// is advised already; elsewhere the allocator maps it on its own, and the kernel places such a mapping on a
+// large-page boundary.
 void reserveVariables(std::vector<EnvVariable>& variables, std::size_t count) {
     // A little less than whole large pages leaves room for the header the allocator keeps in front.
     constexpr std::size_t header = 4 * sizeof(void*);
