@@ -31,3 +31,6 @@ set(QUORVEL_PAM_TEST_ENVIRONMENT
         "UID_WRAPPER_DISABLE_DEEPBIND=1"
         # The preloaded wrapper comes before the AddressSanitizer runtime in the library list.
         "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0")
+# pam_wrapper picks its working folder /tmp/pam.<letter> by a look and then a mkdir, so two processes that start
+# together can take the same folder, and one then runs without its services. Tests that preload it take turns.
+set(QUORVEL_PAM_RESOURCE_LOCK pam_wrapper)
