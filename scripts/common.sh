@@ -15,6 +15,13 @@ TEST_PACKAGES=(
     xvfb xauth xclip xdotool fonts-dejavu-core desktop-file-utils
 )
 
+# The program's own build, which ./run starts.
+release_build_dir=build/release
+configure_release_build() {
+    cmake -S . -B "$release_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF \
+        -DQUORVEL_BUILD_BENCH=OFF >/dev/null
+}
+
 # Installs, in one non-interactive apt-get call, the packages that are not installed yet.
 install_packages() {
     local missing=()

@@ -1,3 +1,4 @@
+#include "app/shell/CommandLine.hpp"
 #include "app/shell/QuorvelDesktopApp.hpp"
 #include "app/shell/SingleInstance.hpp"
 #include "app/theme/ApplicationTheme.hpp"
@@ -10,9 +11,15 @@
 
 int main(int argc, char* argv[]) {
     quorvel::restartWithLargePageHeap(argv);
-    QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvel");
     QApplication::setApplicationVersion(QUORVEL_VERSION);
+    // Before the application object, which needs a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto status = quorvel::CommandLine(arguments).answer())
+        return *status;
+    QApplication app(argc, argv);
     QApplication::setDesktopFileName(
         QString::fromUtf8(quorvel::bundleIdentifier.data(), qsizetype(quorvel::bundleIdentifier.size())));
     QApplication::setQuitOnLastWindowClosed(true);

@@ -1,5 +1,7 @@
 #include "platform/linux/LargePageHeap.hpp"
 
+#include <array>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -45,7 +47,11 @@ void restartWithLargePageHeap(char** argv) {
         restoreTunables(previous);
         return;
     }
-    ::execv("/proc/self/exe", argv);
+    // The resolved path rather than /proc/self/exe, whose name "exe" ps and top would then show.
+    std::array<char, PATH_MAX> program{};
+    const ssize_t length = ::readlink("/proc/self/exe", program.data(), program.size() - 1);
+    if (length > 0)
+        ::execv(program.data(), argv);
     // No restart: carry on as started.
     ::unsetenv(restartedVariable);
     restoreTunables(previous);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Smoke test of the real program on Xvfb, over the private Secret Service and PAM through pam_wrapper (both
-# come from ./test's environment): it starts, asks for the password, a typed password unlocks it (the
-# metadata file appears), the main window shows, and its Quit shortcut ends the process with status 0.
+# come from ./test's environment): it starts, ps shows it by its name, it asks for the password, a typed
+# password unlocks it (the metadata file appears), the main window shows, and its Quit shortcut ends the
+# process with status 0.
 # Every wait is bounded; it ends only the processes it started.
 set -euo pipefail
 
@@ -73,6 +74,9 @@ prompt_window() { titled Quorvel | tail -n 1; }
 has_prompt() { [ -n "$(prompt_window)" ]; }
 wait_for has_prompt || fail "no password prompt appeared"
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended before unlocking"
+# Restarted onto its large-page heap by then, and still shown by ps under its own name.
+command=$(cat "/proc/$app_pid/comm")
+[ "$command" = "$(basename "$binary" | cut -c 1-15)" ] || fail "ps shows the program as \"$command\""
 prompt=$(prompt_window)
 sleep 0.5
 # Without a window manager a click is what gives the dialog the keyboard; its field has the focus inside.

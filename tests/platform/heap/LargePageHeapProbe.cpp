@@ -1,7 +1,7 @@
 // Restarts itself with the large-page heap settings (unless its first argument is --as-started), then prints
 // what the process has: whether its heap is advised for large pages and grown in 16 MiB steps, whether a
 // block of some megabytes comes from the heap rather than a mapping of its own, the tunables and marker its
-// children would inherit, and its arguments.
+// children would inherit, its command name and its arguments.
 #include "platform/linux/LargePageHeap.hpp"
 
 #include <cstdio>
@@ -49,7 +49,12 @@ int main(int argc, char** argv) {
 #endif
     std::printf("children get: %s\n", inherited ? inherited : "(none)");
     std::printf("marker: %s\n", std::getenv("QUORVEL_RESTARTED_WITH_LARGE_PAGES") ? "left" : "gone");
-    for (int i = 1; i < argc; ++i)
+    // The name ps and top show, which the kernel takes from the file that was run.
+    std::ifstream comm("/proc/self/comm");
+    std::string command;
+    std::getline(comm, command);
+    std::printf("command: %s\n", command.c_str());
+    for (int i = 0; i < argc; ++i)
         std::printf("argument: %s\n", argv[i]);
     std::free(const_cast<char*>(small));
     return 0;

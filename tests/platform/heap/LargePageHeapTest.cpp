@@ -1,5 +1,6 @@
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
@@ -24,8 +25,10 @@ std::string runProbe(const char* tunables, std::string first = "two words") {
         envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::string program = LARGE_PAGE_HEAP_PROBE;
+    // A name of its own, which the restart must keep.
+    std::string name = "heap-probe";
     std::string second = "--flag";
-    std::array<char*, 4> argv{program.data(), first.data(), second.data(), nullptr};
+    std::array<char*, 4> argv{name.data(), first.data(), second.data(), nullptr};
 
     std::array<int, 2> pipe{};
     EXPECT_EQ(::pipe(pipe.data()), 0);
@@ -50,9 +53,9 @@ std::string runProbe(const char* tunables, std::string first = "two words") {
 
 } // namespace
 
-// The restart runs the same program with the same arguments and its heap on large pages, keeping blocks of
-// some megabytes on the heap, with any settings the user gave kept, and leaves the environment of its
-// children as it found it.
+// The restart runs the same program under its own name with the same arguments and its heap on large pages,
+// keeping blocks of some megabytes on the heap, with any settings the user gave kept, and leaves the
+// environment of its children as it found it.
 TEST(LargePageHeap, RestartsOnceWithTheSettingsAndGivesTheEnvironmentBack) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const std::string restarted = "heap: the sanitizer's\n";
@@ -63,12 +66,16 @@ TEST(LargePageHeap, RestartsOnceWithTheSettingsAndGivesTheEnvironmentBack) {
     const std::string asStarted =
         "heap advised for large pages: no\nheap grown by 16 MiB: no\na 20 MiB block from the heap: no\n";
 #endif
-    const std::string arguments = "argument: two words\nargument: --flag\n";
+    // The kernel keeps the first 15 bytes of the file's name.
+    const std::string command =
+        "command: " + std::filesystem::path(LARGE_PAGE_HEAP_PROBE).filename().string().substr(0, 15) + "\n";
+    const std::string arguments = command + "argument: heap-probe\nargument: two words\nargument: --flag\n";
     EXPECT_EQ(runProbe(nullptr), restarted + "children get: (none)\nmarker: gone\n" + arguments);
     EXPECT_EQ(runProbe("glibc.malloc.perturb=0"),
               restarted + "children get: glibc.malloc.perturb=0\nmarker: gone\n" + arguments);
     EXPECT_EQ(runProbe(""), restarted + "children get: \nmarker: gone\n" + arguments);
     // Without the restart the heap has neither, so the lines above show the restart's work.
     EXPECT_EQ(runProbe(nullptr, "--as-started"),
-              asStarted + "children get: (none)\nmarker: gone\nargument: --as-started\nargument: --flag\n");
+              asStarted + "children get: (none)\nmarker: gone\n" + command +
+                  "argument: heap-probe\nargument: --as-started\nargument: --flag\n");
 }
