@@ -359,7 +359,8 @@ TEST_F(TrackedFileTransaction, ATextImportLeavesMultiLineValuesOut) {
     const auto leftOut = service->importDotenv(text, vault.id, "project");
     EXPECT_EQ(leftOut, (std::vector<MultiLineValue>{{"KEY", 2, 4}, {"OPEN", 6, 8}}));
     std::vector<std::string> keys;
-    for (const auto& v : state().vaults[0].variables)
+    const AppState s = state();
+    for (const auto& v : s.vaults[0].variables)
         keys.push_back(v.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(readFile(path), text);
