@@ -1,4 +1,5 @@
-// Patching never fails on any text, touches only the lines of the keys it is given, and is idempotent.
+// Patching never fails on any text, touches only the lines of the keys it is given, and is idempotent; a
+// line that already reads as its value stays byte for byte.
 // Input: the text, a NUL, then operations separated by \x01: "-KEY" removes, "KEY=value" upserts.
 #include "FuzzCheck.hpp"
 #include "core/model/QuorvelError.hpp"
@@ -74,14 +75,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(untouchedLines(text, touched) == untouchedLines(patched, touched), "untouched lines are kept");
     require(DotenvCodec::patch(patched, upserting, removing) == patched,
             "patching twice changes nothing more");
+    if (removing.empty() && text::isValidUtf8(text)) {
+        // Writing back what an import reads changes nothing.
+        const auto read = DotenvCodec::parseSingleLineValues(text, "project");
+        // Of a key held twice the last line wins and the others go, so only texts without one are checked.
+        std::set<std::string> keys;
+        bool once = true;
+        for (const auto& variable : read.variables)
+            once = once && isValidKey(variable.key) && keys.insert(text::toNfc(variable.key)).second;
+        if (once)
+            require(DotenvCodec::patch(text, read.variables, {}) == text,
+                    "values as they read leave the text");
+    }
 
     bool readable = text::isValidUtf8(patched);
     for (const auto& [key, value] : winners)
         readable = readable && text::isValidUtf8(value);
     if (!readable)
         return 0;
+    // As an import reads it: the lines of a multi-line value, which the patch leaves alone, give nothing.
     std::map<std::string, std::vector<std::string>> read;
-    for (const auto& variable : DotenvCodec::parse(patched, "project"))
+    for (const auto& variable : DotenvCodec::parseSingleLineValues(patched, "project").variables)
         read[text::toNfc(variable.key)].push_back(variable.value);
     for (const auto& key : touched) {
         const auto winner = winners.find(key);

@@ -22,6 +22,8 @@ void FailingFileAccess::writeAtomically(const files::Directory& folder, const st
     ++writeCount;
     if (failWrite())
         fail(folder.path() / name);
+    if (skipWrite())
+        return;
     FileAccess::writeAtomically(folder, name, contents, policy);
 }
 

@@ -18,6 +18,8 @@ public:
     std::function<bool()> failRead = [] { return false; };
     std::function<bool()> failWrite = [] { return false; };
     std::function<bool()> failRemove = [] { return false; };
+    // Returns true to report a write as done without making it, for folders a test must not write into.
+    std::function<bool()> skipWrite = [] { return false; };
     // Runs after a successful read, before the caller goes on.
     std::function<void()> afterRead = [] {};
     int writeCount = 0;

@@ -1,5 +1,7 @@
 #include "app/logic/StatusTexts.hpp"
 
+#include "core/dotenv/DotenvCodec.hpp"
+
 namespace quorvel::statuses {
 
 std::string importedFiles(std::size_t variableCount, std::size_t fileCount) {
@@ -17,6 +19,42 @@ std::string detectedFiles(std::size_t fileCount) {
     if (fileCount == 0)
         return "No .env files found";
     return "Detected " + std::to_string(fileCount) + " .env files";
+}
+
+namespace {
+
+void appendLeftOut(std::string& out, const std::vector<MultiLineValue>& values, const std::string& file) {
+    for (const auto& value : values) {
+        if (!out.empty())
+            out += ' ';
+        out += file.empty() ? "Line " : file + ", line ";
+        out += std::to_string(value.lineNumber) + ": " + DotenvCodec::multiLineValueMessage(value.key);
+    }
+}
+
+} // namespace
+
+std::string multiLineValuesLeftOut(const std::vector<MultiLineValue>& values) {
+    std::string out;
+    appendLeftOut(out, values, {});
+    return out;
+}
+
+std::string multiLineValuesLeftOut(const std::vector<DetectedDotenvFile>& files) {
+    std::string out;
+    for (const auto& file : files)
+        appendLeftOut(out, file.multiLineValues, file.path);
+    return out;
+}
+
+std::string uploadedFiles(const std::vector<DetectedDotenvFile>& files) {
+    std::size_t variableCount = 0;
+    for (const auto& file : files)
+        variableCount += file.variables.size();
+    std::string status = importedFiles(variableCount, files.size());
+    if (const std::string leftOut = multiLineValuesLeftOut(files); !leftOut.empty())
+        status += ". " + leftOut;
+    return status;
 }
 
 std::string exported(std::size_t exportedCount, const std::vector<std::string>& skippedKeys,

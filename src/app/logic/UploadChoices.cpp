@@ -53,7 +53,8 @@ std::vector<DetectedDotenvFile> selectedDetectedFiles(const std::vector<Detected
             if (selection.contains(uploadChoiceId(file.path, variable.id)))
                 kept.push_back(variable);
         if (!kept.empty())
-            result.emplace_back(file.fileName, file.path, file.projectPath, std::move(kept));
+            result.emplace_back(file.fileName, file.path, file.projectPath, std::move(kept),
+                                file.multiLineValues);
     }
     return result;
 }

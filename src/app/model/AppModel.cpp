@@ -382,14 +382,10 @@ QFuture<void> AppModel::uploadDetectedDotenvFiles(std::string name, std::string 
     std::string trimmedName = std::move(required->name);
     std::string trimmedPath = std::move(required->folder);
     std::string status;
-    if (files.empty()) {
+    if (files.empty())
         status = "Uploaded " + trimmedName;
-    } else {
-        std::size_t variableCount = 0;
-        for (const auto& file : files)
-            variableCount += file.variables.size();
-        status = statuses::importedFiles(variableCount, files.size());
-    }
+    else
+        status = statuses::uploadedFiles(files);
     return perform(
         [trimmedName, trimmedPath, files = std::move(files)](VaultService& service) {
             if (files.empty())
@@ -512,9 +508,14 @@ QFuture<void> AppModel::importDotenv(std::filesystem::path file) {
             // are not UTF-8 are refused rather than replaced.
             const std::string contents = files::readRegularFile(file);
             text::requireValidUtf8(contents, "The file “" + file.filename().string() + "”");
-            service.importDotenv(contents, vaultID, "project");
+            return service.importDotenv(contents, vaultID, "project");
         },
-        [this](const auto&) { copyStateFromService(); });
+        [this](const std::vector<MultiLineValue>& leftOut) {
+            copyStateFromService();
+            // Otherwise the status keeps its text.
+            if (!leftOut.empty())
+                setStatus(statuses::multiLineValuesLeftOut(leftOut));
+        });
 }
 
 QFuture<void> AppModel::exportDotenv(std::optional<std::vector<std::string>> keys) {

@@ -1,5 +1,6 @@
 #include "app/sheets/UploadExistingProjectDialog.hpp"
 
+#include "app/logic/StatusTexts.hpp"
 #include "app/logic/UploadSheetRules.hpp"
 #include "app/sheets/CreateProjectDialog.hpp"
 #include "app/sheets/ElidedLabel.hpp"
@@ -180,6 +181,13 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     resultsLayout->addWidget(listFill, 1);
     panels_->addWidget(resultsPage);
     detected->addWidget(panels_, 1);
+    // Outside the panels: a file may hold nothing but a multi-line value.
+    multiLineNote_ = sheetChrome::plainLabel(this);
+    multiLineNote_->setObjectName("multiLineValuesNote");
+    multiLineNote_->setFont(sheetStyle::font(Font::caption));
+    multiLineNote_->setWordWrap(true);
+    sheetChrome::textColor(styles(), multiLineNote_, Color::muted);
+    detected->addWidget(multiLineNote_);
 
     layout->addStretch(0);
     auto* footer = addNestedLayout<QHBoxLayout>(layout);
@@ -259,6 +267,11 @@ void UploadExistingProjectDialog::render() {
         projectsMode_->setChecked(mode_ == UploadDetectedViewMode::projects);
         allNamesMode_->setChecked(mode_ == UploadDetectedViewMode::allNames);
     }
+    const auto* completed = std::get_if<scanstate::Completed>(&inputs_.scanState);
+    const std::string leftOut =
+        completed ? statuses::multiLineValuesLeftOut(completed->files) : std::string();
+    multiLineNote_->setText(QString::fromStdString(leftOut));
+    multiLineNote_->setVisible(!leftOut.empty());
     results_->setChoices(inputs_.choices, mode_);
     results_->setTicked(inputs_.selection);
     upload_->setEnabled(canUpload(inputs_.projectName, inputs_.projectPath, inputs_.scanState,

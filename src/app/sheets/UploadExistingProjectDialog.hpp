@@ -68,6 +68,7 @@ private:
     ElidedLabel* currentPath_ = nullptr;
     QLabel* stateTitle_ = nullptr;
     QLabel* stateMessage_ = nullptr;
+    QLabel* multiLineNote_ = nullptr;
     QToolButton* projectsMode_ = nullptr;
     QToolButton* allNamesMode_ = nullptr;
     UploadResultsView* results_ = nullptr;

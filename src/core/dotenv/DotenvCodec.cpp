@@ -416,6 +416,74 @@ bool DotenvCodec::parseAssignment(std::string_view line, Assignment& out) {
     return true;
 }
 
+DotenvCodec::MultiLineValueTracker::Role DotenvCodec::MultiLineValueTracker::next(std::string_view line) {
+    if (quote_ != '\0') {
+        if (line.find(quote_) != std::string_view::npos)
+            quote_ = '\0';
+        return Role::inside;
+    }
+    const auto parts = splitLine(line);
+    if (!parts || !parts->hasEquals)
+        return Role::outside;
+    const std::string_view key = text::trimHorizontalWhitespace(parts->keyText);
+    const std::string_view value = text::trimHorizontalWhitespace(parts->valueText);
+    if (key.empty() || value.empty() || (value.front() != '"' && value.front() != '\'') ||
+        value.find(value.front(), 1) != std::string_view::npos)
+        return Role::outside;
+    quote_ = value.front();
+    openedKey_ = key;
+    return Role::opening;
+}
+
+std::vector<MultiLineValue> DotenvCodec::findMultiLineValues(std::string_view source) {
+    std::vector<MultiLineValue> found;
+    // Most texts hold no quote at all.
+    if (source.find_first_of("\"'") == std::string_view::npos)
+        return found;
+    MultiLineValueTracker tracker;
+    std::size_t number = 0;
+    forEachPhysicalLine(withoutByteOrderMark(source), [&](std::string_view line, std::string_view) {
+        ++number;
+        switch (tracker.next(line)) {
+        case MultiLineValueTracker::Role::opening:
+            found.push_back({std::string(tracker.openedKey()), number, number});
+            break;
+        case MultiLineValueTracker::Role::inside:
+            found.back().lastLineNumber = number;
+            break;
+        case MultiLineValueTracker::Role::outside:
+            break;
+        }
+    });
+    return found;
+}
+
+DotenvCodec::SingleLineParse DotenvCodec::parseSingleLineValues(std::string_view source,
+                                                                std::string_view scope) {
+    SingleLineParse result{{}, findMultiLineValues(source)};
+    if (result.multiLineValues.empty()) {
+        result.variables = parse(source, scope);
+        return result;
+    }
+    const std::string scopeText(scope);
+    const Date now = currentDate();
+    std::size_t number = 0;
+    auto span = result.multiLineValues.cbegin();
+    forEachPhysicalLine(withoutByteOrderMark(source), [&](std::string_view line, std::string_view) {
+        ++number;
+        while (span != result.multiLineValues.cend() && span->lastLineNumber < number)
+            ++span;
+        const bool inSpan = span != result.multiLineValues.cend() && span->lineNumber <= number;
+        if (!inSpan && !line.empty())
+            appendVariable(result.variables, line, scopeText, now);
+    });
+    return result;
+}
+
+std::string DotenvCodec::multiLineValueMessage(std::string_view key) {
+    return std::string(key) + " spans several lines, which Quorvel cannot store.";
+}
+
 std::vector<EnvVariable> DotenvCodec::parseDotenvLines(const std::vector<std::string_view>& lines,
                                                        std::string_view scope) {
     std::vector<EnvVariable> variables;
@@ -519,35 +587,55 @@ std::string DotenvCodec::patch(std::string_view source, const std::vector<EnvVar
     }
     const std::size_t bodyStart = out.size();
     std::string storage;
+    MultiLineValueTracker multiLine;
+    std::size_t openValueStart = 0; // where the last multi-line value starts in `out`
     forEachPhysicalLine(source, [&](std::string_view text, std::string_view ending) {
-        if (const auto key = assignmentKey(text)) {
-            const std::string_view canonical = canonicalKey(*key, storage);
+        const auto role = multiLine.next(text);
+        if (role == MultiLineValueTracker::Role::opening)
+            openValueStart = out.size();
+        const auto parts = role == MultiLineValueTracker::Role::outside ? splitLine(text) : std::nullopt;
+        const std::string_view key =
+            parts && parts->hasEquals ? text::trimHorizontalWhitespace(parts->keyText) : std::string_view();
+        if (!key.empty()) {
+            const std::string_view canonical = canonicalKey(key, storage);
             if (const auto it = replacementOf.find(canonical); it != replacementOf.end()) {
                 Replacement& replacement = replacements[it->second];
-                if (!replacement.written) {
+                if (replacement.written)
+                    return;
+                replacement.written = true;
+                // A line that already reads as the value keeps the user's quoting, spacing and comment.
+                if (readValue(parts->valueText) != replacement.variable->value) {
+                    if (text::trimHorizontalWhitespace(text).starts_with("export "))
+                        out += "export "; // the user's shell relies on it
                     appendAssignmentLine(out, *replacement.variable);
                     out += ending;
-                    replacement.written = true;
+                    return;
                 }
+            } else if (removed.contains(canonical)) {
                 return;
             }
-            if (removed.contains(canonical))
-                return;
         }
         out += text;
         out += ending;
     });
 
+    std::string appended;
     bool separated = out.size() == bodyStart;
+    // Lines after a quote that never closes would be read as part of its value.
+    const bool beforeOpenValue = multiLine.isOpen();
     for (const auto& replacement : replacements) {
         if (replacement.written)
             continue;
-        if (!separated)
-            out += '\n'; // also after a line that already ends with a break
+        if (!separated && !beforeOpenValue)
+            appended += '\n'; // also after a line that already ends with a break
         separated = true;
-        appendAssignmentLine(out, *replacement.variable);
-        out += '\n';
+        appendAssignmentLine(appended, *replacement.variable);
+        appended += '\n';
     }
+    if (beforeOpenValue)
+        out.insert(openValueStart, appended);
+    else
+        out += appended;
     // A U+FEFF that began a later line is text of that line. With the lines before it gone it would open the
     // file, where every reader takes it for a byte-order mark: a mark in front keeps it text.
     if (!hadByteOrderMark && out.starts_with(byteOrderMark))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/EnvVariable.hpp"
+#include "core/model/MultiLineValue.hpp"
 
 #include <optional>
 #include <set>
@@ -73,14 +74,50 @@ std::string readValue(std::string_view valueText);
 // The key the reader finds on the line, or nothing.
 std::optional<std::string_view> assignmentKey(std::string_view line);
 
+// Follows the multi-line values (MultiLineValue) of a text over its physical lines, given in order. Only a
+// quote that an assignment's value opens and its line leaves open counts; the value runs to the next line
+// that holds the same quote character.
+class MultiLineValueTracker {
+public:
+    enum class Role { outside, opening, inside };
+    // The part the line plays; `inside` also for the line that closes the quote.
+    Role next(std::string_view line);
+    // Whether a quote is still open after the lines seen so far.
+    bool isOpen() const { return quote_ != '\0'; }
+    // The key of the value the last `opening` line opened; it points into that line.
+    std::string_view openedKey() const { return openedKey_; }
+
+private:
+    char quote_ = '\0';
+    std::string_view openedKey_;
+};
+
+// The multi-line values of the text, with the numbers of the physical lines they take (a byte-order mark at
+// the start skipped, as in parsing).
+std::vector<MultiLineValue> findMultiLineValues(std::string_view text);
+
+// What an import reads from a file or text: the variables of parse(), less those read from the lines of a
+// multi-line value, and those values.
+struct SingleLineParse {
+    std::vector<EnvVariable> variables;
+    std::vector<MultiLineValue> multiLineValues;
+};
+SingleLineParse parseSingleLineValues(std::string_view text, std::string_view scope);
+
+// The sentence that says a multi-line value was not imported; it names the key, never the value.
+std::string multiLineValueMessage(std::string_view key);
+
 // Throws QuorvelError::invalidRequest when the value holds a line break: a dotenv file cannot keep it on
 // one line, and reading it back would cut it in two.
 void requireSingleLineValue(std::string_view key, std::string_view value);
 
 // Edits dotenv text in place: the first assignment line of each upserted key becomes KEY=value (the last
-// variable of a key wins) with that line's own ending, its later lines and the lines of removed keys go,
-// and upserted keys without a line are appended in list order, each ended by LF. Every other line, every
-// other ending and a leading byte-order mark stay byte for byte. A key both upserted and removed is upserted.
+// variable of a key wins) with that line's own ending and "export " prefix, unless the line already reads as
+// that value, which keeps it byte for byte; its later lines and the lines of removed keys go, and upserted
+// keys without a line are appended in list order, each ended by LF. Every other line, every other ending and
+// a leading byte-order mark stay byte for byte, and so do the lines of multi-line values, which are never
+// taken for a key's line; keys appended to a text whose last quote never closes go in front of that value,
+// where readers still see them. A key both upserted and removed is upserted.
 // A U+FEFF that starts a later line is text of that line: when every line before it goes, a byte-order mark
 // is written in front of it, so that it still reads as text.
 // Throws QuorvelError::invalidRequest before producing anything when a value to write holds a line break.

@@ -40,15 +40,22 @@ DotenvPasteReview DotenvCodec::reviewPaste(std::string_view pasted, std::string_
     DotenvPasteReview review;
     std::unordered_map<std::string, std::size_t> assignmentOf; // NFC key -> index into assignments
     std::size_t lineNumber = 0;
+    MultiLineValueTracker multiLine;
     // A byte-order mark at the start is no part of the first line, as in parsing.
     for (const auto& physical : splitPhysicalLines(withoutByteOrderMark(pasted))) {
         ++lineNumber;
-        const auto parts = splitLine(physical.text);
-        if (!parts)
-            continue;
         const auto refuse = [&](std::string message) {
             review.diagnostics.push_back({lineNumber, std::string(physical.text), std::move(message)});
         };
+        // One sentence for the whole value; nothing read from its lines is offered.
+        const auto role = multiLine.next(physical.text);
+        if (role == MultiLineValueTracker::Role::opening)
+            refuse(multiLineValueMessage(multiLine.openedKey()));
+        if (role != MultiLineValueTracker::Role::outside)
+            continue;
+        const auto parts = splitLine(physical.text);
+        if (!parts)
+            continue;
         if (!parts->hasEquals) {
             refuse(std::string(expectedAssignmentMessage));
             continue;

@@ -41,8 +41,9 @@ namespace DotenvCodec {
 
 // Reviews pasted text line by line (physical lines, blank ones counted, a byte-order mark at the start
 // skipped as in parsing): comments and blank lines give nothing, a line without "=", an invalid key (taken
-// before the "=", untrimmed) or a redacted placeholder gives a diagnostic, and the last accepted line of a
-// key wins. A blank scope means "project".
+// before the "=", untrimmed) or a redacted placeholder gives a diagnostic, a multi-line value gives one at
+// its first line and nothing from any of its lines, and the last accepted line of a key wins. A blank scope
+// means "project".
 DotenvPasteReview reviewPaste(std::string_view text, std::string_view scope);
 
 inline constexpr std::string_view expectedAssignmentMessage = "Expected KEY=value.";

@@ -222,8 +222,9 @@ private:
             ++skipped_;
             return;
         }
-        results_.emplace_back(entry.name, path, projectPath(),
-                              DotenvCodec::parse(contents, scopeFor(entry.name)));
+        auto read = DotenvCodec::parseSingleLineValues(contents, scopeFor(entry.name));
+        results_.emplace_back(entry.name, path, projectPath(), std::move(read.variables),
+                              std::move(read.multiLineValues));
         report(path);
     }
 
@@ -302,7 +303,9 @@ std::vector<DetectedDotenvFile> DotenvCodec::scanFiles(std::string_view director
         if (!contents)
             continue;
         text::requireValidUtf8(*contents, path);
-        found.emplace_back(std::string(name), path, folder, parse(*contents, scopeFor(name)));
+        auto read = parseSingleLineValues(*contents, scopeFor(name));
+        found.emplace_back(std::string(name), path, folder, std::move(read.variables),
+                           std::move(read.multiLineValues));
     }
     return found;
 }

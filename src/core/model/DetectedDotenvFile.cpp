@@ -20,15 +20,16 @@ std::string containingFolder(const std::string& path) {
 
 DetectedDotenvFile::DetectedDotenvFile(std::string fileName_, std::string path_,
                                        std::optional<std::string> projectPath_,
-                                       std::vector<EnvVariable> variables_)
+                                       std::vector<EnvVariable> variables_,
+                                       std::vector<MultiLineValue> multiLineValues_)
     : fileName(std::move(fileName_)), path(std::move(path_)),
       projectPath(projectPath_ ? std::move(*projectPath_) : containingFolder(path)),
-      variables(std::move(variables_)) {}
+      variables(std::move(variables_)), multiLineValues(std::move(multiLineValues_)) {}
 
 bool operator==(const DetectedDotenvFile& a, const DetectedDotenvFile& b) {
     using equality::same;
     return same(a.fileName, b.fileName) && same(a.path, b.path) && same(a.projectPath, b.projectPath) &&
-           same(a.variables, b.variables);
+           same(a.variables, b.variables) && a.multiLineValues == b.multiLineValues;
 }
 
 } // namespace quorvel

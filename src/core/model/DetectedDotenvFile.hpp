@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/EnvVariable.hpp"
+#include "core/model/MultiLineValue.hpp"
 
 #include <optional>
 #include <string>
@@ -12,12 +13,14 @@ namespace quorvel {
 struct DetectedDotenvFile {
     // Without a project path, the folder that contains `path` is taken.
     DetectedDotenvFile(std::string fileName, std::string path, std::optional<std::string> projectPath,
-                       std::vector<EnvVariable> variables);
+                       std::vector<EnvVariable> variables, std::vector<MultiLineValue> multiLineValues = {});
 
     std::string fileName;
     std::string path;
     std::string projectPath;
     std::vector<EnvVariable> variables;
+    // Left out of `variables`, so that an upload names them and never stores a part of one.
+    std::vector<MultiLineValue> multiLineValues;
 
     const std::string& id() const { return path; }
 

@@ -216,6 +216,51 @@ std::optional<DotenvFilePatch> makeDotenvFilePatch(FileAccess& files, const EnvV
     return patch;
 }
 
+// The tracked files one change has written, so that a failed save puts each back as it was.
+class TrackedFileWrites {
+public:
+    explicit TrackedFileWrites(FileAccess& files) : files_(files) {}
+
+    // Writes the vault's tracked file when the patch changes it: a file that keeps its text keeps its
+    // bytes, its inode and its modification time.
+    void patch(const EnvVault& vault, const std::vector<EnvVariable>& upserting,
+               const std::set<std::string>& removingKeys) {
+        // Noted before they are made, so that a failure later on takes away every folder made for it.
+        if (vault.dotenvFileName)
+            for (fs::path folder = paths::expandTilde(vault.projectPath);
+                 !folder.empty() && files::entryKind(folder) == files::EntryKind::missing;
+                 folder = folder.parent_path())
+                createdFolders_.push_back(folder);
+        auto patch = makeDotenvFilePatch(files_, vault, upserting, removingKeys);
+        if (!patch || (patch->originalText && patch->originalText->str() == patch->patchedText.str()))
+            return;
+        files_.writeAtomically(patch->folder, patch->name, patch->patchedText.str(),
+                               files::ModePolicy::keepExisting);
+        written_.push_back(std::move(*patch));
+    }
+
+    // The latest first, so a file written twice ends with the text it had before the change.
+    void restoreAll() noexcept {
+        for (auto it = written_.rbegin(); it != written_.rend(); ++it) {
+            try {
+                it->restoreOriginal(files_);
+            } catch (...) {
+                // The save's error is the one to report.
+            }
+        }
+        // Deepest first; a folder that is not empty (someone else's file) stays.
+        for (const auto& folder : createdFolders_) {
+            std::error_code ignored;
+            fs::remove(folder, ignored);
+        }
+    }
+
+private:
+    FileAccess& files_;
+    std::vector<DotenvFilePatch> written_;
+    std::vector<fs::path> createdFolders_;
+};
+
 // A selection of variables whose values are wiped when it goes.
 struct WipedSelection {
     std::vector<EnvVariable> variables;
@@ -462,10 +507,17 @@ std::size_t VaultService::vaultIndex(const Uuid& vaultID) const {
 
 EnvVault VaultService::upsertVaultWithoutUnlock(const std::string& name, const std::string& projectPath,
                                                 const std::optional<std::string>& dotenvFileName) {
+    AppState previous = state_;
+    const EnvVault result = state_.vaults[upsertVaultInState(name, projectPath, dotenvFileName)];
+    persistChange(std::move(previous));
+    return result;
+}
+
+std::size_t VaultService::upsertVaultInState(const std::string& name, const std::string& projectPath,
+                                             const std::optional<std::string>& dotenvFileName) {
     requireText(name, "The vault name");
     requireText(projectPath, "The project path");
     requireText(dotenvFileName, "The tracked file name");
-    AppState previous = state_;
     auto it = std::find_if(state_.vaults.begin(), state_.vaults.end(), [&](const EnvVault& vault) {
         return text::canonicallyEqual(vault.projectPath, projectPath);
     });
@@ -478,9 +530,7 @@ EnvVault VaultService::upsertVaultWithoutUnlock(const std::string& name, const s
         state_.vaults.push_back({Uuid::random(), name, projectPath, dotenvFileName, {}, now_()});
         it = std::prev(state_.vaults.end());
     }
-    const EnvVault result = *it;
-    persistChange(std::move(previous));
-    return result;
+    return static_cast<std::size_t>(it - state_.vaults.begin());
 }
 
 EnvVault VaultService::upsertVault(const std::string& name, const std::string& projectPath,
@@ -574,27 +624,33 @@ void VaultService::importVariablesWithoutUnlock(const std::vector<EnvVariable>& 
                                                 const std::optional<std::string>& source) {
     const std::size_t index = vaultIndex(vaultID);
     AppState previous = state_;
+    AuditEvent event = importIntoState(variables, index, dotenvFileName, source);
+    commitStateWithDotenvPatch(index, variables, {}, std::move(previous), event);
+}
+
+AuditEvent VaultService::importIntoState(const std::vector<EnvVariable>& variables, std::size_t index,
+                                         const std::optional<std::string>& dotenvFileName,
+                                         const std::optional<std::string>& source) {
     TrackedSecretWriter writer(state_, index, dotenvFileName);
     const Date now = now_();
     for (const auto& variable : variables)
         writer.placeByKey(writer.writeSecret(variable, source, now));
     EnvVault& vault = state_.vaults[index];
     vault.updatedAt = now_();
-    AuditEvent event =
-        makeEvent(AuditEvent::EventType::importSecrets,
-                  "Imported " + std::to_string(variables.size()) + " variables into " + vault.name,
-                  secretAuditDetails(vault, keysOf(variables), source));
-    commitStateWithDotenvPatch(index, variables, {}, std::move(previous), event);
+    return makeEvent(AuditEvent::EventType::importSecrets,
+                     "Imported " + std::to_string(variables.size()) + " variables into " + vault.name,
+                     secretAuditDetails(vault, keysOf(variables), source));
 }
 
-void VaultService::importDotenv(const std::string& dotenvText, const Uuid& vaultID,
-                                const std::string& scope) {
+std::vector<MultiLineValue> VaultService::importDotenv(const std::string& dotenvText, const Uuid& vaultID,
+                                                       const std::string& scope) {
     const Hold hold(*this, Hold::WriteAccess{std::string(importReason)});
     requireText(dotenvText, "The imported text");
     requireText(scope, "The scope");
-    const auto variables = DotenvCodec::parse(dotenvText, scope);
-    validateDotenvVariables(variables);
-    importVariablesWithoutUnlock(variables, vaultID, std::nullopt, std::nullopt);
+    auto read = DotenvCodec::parseSingleLineValues(dotenvText, scope);
+    validateDotenvVariables(read.variables);
+    importVariablesWithoutUnlock(read.variables, vaultID, std::nullopt, std::nullopt);
+    return std::move(read.multiLineValues);
 }
 
 void VaultService::importVariables(const std::vector<EnvVariable>& variables, const Uuid& vaultID) {
@@ -608,21 +664,39 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
     const Hold hold(*this, Hold::WriteAccess{std::string(importReason)});
     std::size_t keyCount = 0;
     requireText(rootName, "The project name");
+    // Every file is checked before anything changes.
     for (const auto& file : detected) {
         // Names on disk are bytes; only text can enter the state.
         requireText(file.fileName, "The name of a found dotenv file");
         requireText(file.path, "The path of a found dotenv file");
         requireText(file.projectPath, "The project path of a found dotenv file");
         validateDotenvVariables(file.variables);
-        const EnvVault vault =
-            upsertVaultWithoutUnlock(rootNameForFile(file, rootName), file.projectPath, file.fileName);
-        importVariablesWithoutUnlock(file.variables, vault.id, file.fileName, file.path);
         keyCount += file.variables.size();
     }
-    persistAuditEvent(
-        makeEvent(AuditEvent::EventType::scan,
-                  "Imported scan results from " + std::to_string(detected.size()) + " dotenv files",
-                  {{"fileCount", std::to_string(detected.size())}, {"keyCount", std::to_string(keyCount)}}));
+    // All or nothing: one save for every file, and on any failure the files written so far get their old
+    // text back, so no vault is left half imported.
+    AppState previous = state_;
+    TrackedFileWrites writes(*files_);
+    bool saving = false;
+    try {
+        for (const auto& file : detected) {
+            const std::size_t index =
+                upsertVaultInState(rootNameForFile(file, rootName), file.projectPath, file.fileName);
+            AuditEvent event = importIntoState(file.variables, index, file.fileName, file.path);
+            writes.patch(state_.vaults[index], file.variables, {});
+            state_.auditEvents.push_back(std::move(event));
+        }
+        state_.auditEvents.push_back(makeEvent(
+            AuditEvent::EventType::scan,
+            "Imported scan results from " + std::to_string(detected.size()) + " dotenv files",
+            {{"fileCount", std::to_string(detected.size())}, {"keyCount", std::to_string(keyCount)}}));
+        saving = true;
+        persist();
+    } catch (...) {
+        writes.restoreAll();
+        rollBack(std::move(previous), saving);
+        throw;
+    }
 }
 
 void VaultService::setVariable(const Uuid& vaultID, const std::string& key, const std::string& value,
@@ -704,28 +778,16 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
                                               const std::set<std::string>& removingKeys,
                                               AppState previousState,
                                               const std::optional<AuditEvent>& auditEvent) {
-    std::optional<DotenvFilePatch> patch;
-    bool applied = false;
+    TrackedFileWrites writes(*files_);
     bool saving = false;
     try {
-        patch = makeDotenvFilePatch(*files_, state_.vaults[index], upserting, removingKeys);
-        if (patch) {
-            files_->writeAtomically(patch->folder, patch->name, patch->patchedText.str(),
-                                    files::ModePolicy::keepExisting);
-            applied = true;
-        }
+        writes.patch(state_.vaults[index], upserting, removingKeys);
         if (auditEvent)
             state_.auditEvents.push_back(*auditEvent);
         saving = true;
         persist();
     } catch (...) {
-        if (applied) {
-            try {
-                patch->restoreOriginal(*files_);
-            } catch (...) {
-                // The save's error is the one to report.
-            }
-        }
+        writes.restoreAll();
         rollBack(std::move(previousState), saving);
         throw;
     }

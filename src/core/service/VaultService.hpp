@@ -6,6 +6,7 @@
 #include "core/model/ApprovalSubject.hpp"
 #include "core/model/DetectedDotenvFile.hpp"
 #include "core/model/DuplicateHint.hpp"
+#include "core/model/MultiLineValue.hpp"
 #include "core/service/DotenvFileExportReceipt.hpp"
 #include "core/service/FileAccess.hpp"
 #include "core/storage/SecretStoring.hpp"
@@ -49,7 +50,9 @@ public:
     EnvVault renameVault(const Uuid& vaultID, const std::string& name);
     void deleteVault(const Uuid& vaultID);
 
-    void importDotenv(const std::string& text, const Uuid& vaultID, const std::string& scope);
+    // Returns the multi-line values of the text, which are left out and named so the caller can say so.
+    std::vector<MultiLineValue> importDotenv(const std::string& text, const Uuid& vaultID,
+                                             const std::string& scope);
     void importVariables(const std::vector<EnvVariable>& variables, const Uuid& vaultID);
     void importDetectedDotenvFiles(const std::vector<DetectedDotenvFile>& files,
                                    const std::optional<std::string>& rootName);
@@ -89,6 +92,13 @@ private:
     EnvVault upsertVaultWithoutUnlock(const std::string& name, const std::string& projectPath,
                                       const std::optional<std::string>& dotenvFileName)
         QUORVEL_REQUIRES(mutex_);
+    // The vault's index; the change is not saved.
+    std::size_t upsertVaultInState(const std::string& name, const std::string& projectPath,
+                                   const std::optional<std::string>& dotenvFileName) QUORVEL_REQUIRES(mutex_);
+    // Places the variables, their records and uses in the vault, unsaved; returns the audit event.
+    AuditEvent importIntoState(const std::vector<EnvVariable>& variables, std::size_t vaultIndex,
+                               const std::optional<std::string>& dotenvFileName,
+                               const std::optional<std::string>& source) QUORVEL_REQUIRES(mutex_);
     void importVariablesWithoutUnlock(const std::vector<EnvVariable>& variables, const Uuid& vaultID,
                                       const std::optional<std::string>& dotenvFileName,
                                       const std::optional<std::string>& source) QUORVEL_REQUIRES(mutex_);

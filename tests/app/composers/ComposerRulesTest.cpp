@@ -92,6 +92,14 @@ TEST(PasteComposerRules, SummariesTitlesDiagnosticsAndRemainingText) {
          true,
          {},
          ""},
+        // Nothing of a multi-line value is saved, and every one of its lines stays in the editor.
+        {"a multi-line value",
+         "JWT_PRIVATE_KEY=\"-----BEGIN\nMIIEv=C7\n-----END\"\nexport LOG_LEVEL=debug",
+         "1 variable ready \u00B7 0 will update \u00B7 1 invalid",
+         "Save 1 Valid",
+         true,
+         {"Line 1: JWT_PRIVATE_KEY spans several lines, which Quorvel cannot store."},
+         "JWT_PRIVATE_KEY=\"-----BEGIN\nMIIEv=C7\n-----END\""},
         {"binary bytes", std::string("A=1\n\x01\x02\0\x7f\nB=2", 12), "", "", true, {}, ""},
         {"invalid UTF-8", "A=1\n\xff\xfe=\xc0\nB=2", "", "", true, {}, ""},
     };

@@ -22,5 +22,23 @@ TEST(StatusTexts, ExportNamesSkippedKeysElseTheGivenCount) {
     EXPECT_EQ(statuses::exported(4, {}, 0), "Copied .env export to clipboard");
 }
 
+// Key and line, never a value; found files also name their file.
+TEST(StatusTexts, MultiLineValuesLeftOutByAnImport) {
+    const std::vector<MultiLineValue> values = {{"JWT_PRIVATE_KEY", 1, 3}, {"CERT", 9, 12}};
+    EXPECT_EQ(statuses::multiLineValuesLeftOut(values),
+              "Line 1: JWT_PRIVATE_KEY spans several lines, which Quorvel cannot store. Line 9: CERT spans "
+              "several lines, which Quorvel cannot store.");
+    EXPECT_EQ(statuses::multiLineValuesLeftOut(std::vector<MultiLineValue>{}), "");
+    const std::vector<EnvVariable> one = {{Uuid::random(), "A", "1", "project", currentDate()}};
+    const std::vector<DetectedDotenvFile> files = {
+        DetectedDotenvFile(".env", "/p/.env", "/p", one, {{"JWT_PRIVATE_KEY", 1, 3}}),
+        DetectedDotenvFile(".env.local", "/p/.env.local", "/p", one),
+    };
+    EXPECT_EQ(statuses::uploadedFiles(files),
+              "Imported 2 variables from 2 files. /p/.env, line 1: "
+              "JWT_PRIVATE_KEY spans several lines, which Quorvel cannot store.");
+    EXPECT_EQ(statuses::uploadedFiles({files[1]}), "Imported 1 variables from 1 files");
+}
+
 } // namespace
 } // namespace quorvel

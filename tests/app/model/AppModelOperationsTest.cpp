@@ -1,4 +1,5 @@
 #include "app/AppTestSupport.hpp"
+#include "app/logic/UploadChoices.hpp"
 #include "core/auth/DeviceAuthError.hpp"
 #include "core/model/QuorvelError.hpp"
 #include "support/ScopedEnvironment.hpp"
@@ -126,6 +127,56 @@ TEST_F(Operations, UploadOfFilesCountsEveryVariableWithoutSingularForms) {
     EXPECT_EQ(model->selectedVaultID(), first.id);
     EXPECT_EQ(model->selectedVariableID(),
               first.variables.empty() ? std::nullopt : std::optional<Uuid>(first.variables.front().id));
+}
+
+// The upload a new user makes: scan the folder, keep every variable ticked, upload. The file keeps every
+// byte; the vault holds every one-line variable and nothing of the key that spans several lines.
+TEST_F(Operations, UploadingAScannedProjectLeavesItsFileAsItIs) {
+    const std::string text = "JWT_PRIVATE_KEY=\"-----BEGIN PRIVATE KEY-----\n"
+                             "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7\n"
+                             "-----END PRIVATE KEY-----\"\n"
+                             "export LOG_LEVEL=debug\n"
+                             "SENTRY_DSN=https://abc@o0.ingest.example/1   # inline note\n"
+                             "DB_SSL='false'\n"
+                             "CACHE_TTL = 300\n";
+    const auto path = dir.write("shop/.env", text);
+    model->startApprovedDotenvScan((dir / "shop").string());
+    ASSERT_TRUE(
+        spinUntil([&] { return std::holds_alternative<scanstate::Completed>(model->dotenvScanState()); }));
+    const auto files = std::get<scanstate::Completed>(model->dotenvScanState()).files;
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].multiLineValues, (std::vector<MultiLineValue>{{"JWT_PRIVATE_KEY", 1, 3}}));
+    std::set<std::string> everyChoice;
+    for (const auto& choice : makeChoices(files))
+        everyChoice.insert(choice.id);
+
+    await(model->uploadDetectedDotenvFiles("shop", (dir / "shop").string(),
+                                           selectedDetectedFiles(files, everyChoice)));
+    ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
+    EXPECT_EQ(readFile(path), text);
+    EXPECT_EQ(model->status(),
+              "Imported 4 variables from 1 files. " + path.string() +
+                  ", line 1: JWT_PRIVATE_KEY spans several lines, which Quorvel cannot store.");
+    const auto shop = std::find_if(model->state().vaults.begin(), model->state().vaults.end(),
+                                   [](const EnvVault& v) { return v.name == "shop"; });
+    ASSERT_NE(shop, model->state().vaults.end());
+    std::vector<std::pair<std::string, std::string>> stored;
+    for (const auto& variable : shop->variables)
+        stored.emplace_back(variable.key, variable.value);
+    EXPECT_EQ(stored, (std::vector<std::pair<std::string, std::string>>{
+                          {"LOG_LEVEL", "debug"},
+                          {"SENTRY_DSN", "https://abc@o0.ingest.example/1   # inline note"},
+                          {"DB_SSL", "false"},
+                          {"CACHE_TTL", "300"}}));
+    EXPECT_EQ(storedText().find("PRIVATE KEY"), std::string::npos);
+    EXPECT_EQ(storedText().find("MIIEv"), std::string::npos);
+
+    // Importing the same file into its vault changes nothing either, and says what it left out.
+    model->setSelectedVaultID(shop->id);
+    await(model->importDotenv(path));
+    ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
+    EXPECT_EQ(readFile(path), text);
+    EXPECT_EQ(model->status(), "Line 1: JWT_PRIVATE_KEY spans several lines, which Quorvel cannot store.");
 }
 
 TEST_F(Operations, RenameSelectsThatVaultAndKeepsTheVariable) {

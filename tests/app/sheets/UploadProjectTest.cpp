@@ -286,5 +286,26 @@ TEST_F(UploadProject, ABlankScanAfterResultsEmptiesThemAndUploadsAnEmptyVault) {
     EXPECT_EQ(model->status(), "Uploaded work");
 }
 
+// A value that spans several lines is no choice: the sheet names its key, file and line, never its value, and
+// a file that holds nothing else is named too.
+TEST_F(UploadProject, MultiLineValuesAreNamedAndNeverOffered) {
+    const auto app = dir.write("work/app/.env", "CERT='-----BEGIN\nfake-body\n-----END'\nONE=fake-one\n");
+    const auto only = dir.write("work/only/.env", "KEY=\"fake-never-closed\nTWO=fake-two\n");
+    auto* sheet = openAndChoose(dir / "work");
+    ASSERT_TRUE(
+        spinUntil([&] { return completed() && textOf(sheet, "scanStatusLabel") == "1 of 1 selected"; }));
+    EXPECT_EQ(rowTexts(sheet), (std::vector<std::string>{"# app 1 of 1", "ONE .env [x]"}));
+    EXPECT_TRUE(find<QWidget>(sheet, "multiLineValuesNote")->isVisible());
+    EXPECT_EQ(textOf(sheet, "multiLineValuesNote"),
+              app.string() + ", line 1: CERT spans several lines, which Quorvel cannot store. " +
+                  only.string() + ", line 1: KEY spans several lines, which Quorvel cannot store.");
+
+    click(sheet, "uploadButton");
+    ASSERT_TRUE(spinUntil([&] { return model->state().vaults.size() == 1 && !model->isWorking(); }));
+    EXPECT_EQ(model->status(), "Imported 1 variables from 1 files. " + app.string() +
+                                   ", line 1: CERT spans several lines, which Quorvel cannot store.");
+    EXPECT_EQ(readFile(app), "CERT='-----BEGIN\nfake-body\n-----END'\nONE=fake-one\n");
+}
+
 } // namespace
 } // namespace quorvel::testing

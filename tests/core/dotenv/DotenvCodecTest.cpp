@@ -1,8 +1,12 @@
 #include "core/dotenv/DotenvCodec.hpp"
 
 #include "core/model/QuorvelError.hpp"
+#include "core/support/Text.hpp"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 
 using namespace quorvel;
@@ -281,6 +285,67 @@ TEST(DotenvRoundTrip, ValuesWithoutLineBreaksComeBackUnchanged) {
         // A second trip through the file changes nothing either.
         EXPECT_EQ(DotenvCodec::render(parsed), DotenvCodec::render({variable("K", std::string(value))}));
     }
+}
+
+namespace {
+
+// Every value the fuzz seeds hold: each of their lines, each field between the separators the fuzz targets
+// split on, and each value the reader finds in them.
+std::set<std::string> corpusValues() {
+    std::set<std::string> values;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(QUORVEL_FUZZ_CORPUS)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const auto& line : DotenvCodec::splitPhysicalLines(content)) {
+            values.emplace(line.text);
+            for (const char separator : {'\0', '\x01', '='}) {
+                std::size_t start = 0;
+                for (std::size_t end; (end = line.text.find(separator, start)) != std::string_view::npos;
+                     start = end + 1)
+                    values.emplace(line.text.substr(start, end - start));
+                values.emplace(line.text.substr(start));
+            }
+        }
+        for (const auto& variable : DotenvCodec::parse(content, "project"))
+            values.insert(variable.value);
+    }
+    return values;
+}
+
+bool hasLineBreak(std::string_view value) {
+    return DotenvCodec::splitPhysicalLines(value).size() > 1;
+}
+
+} // namespace
+
+// What the writer writes, the reader reads back: through a rendered file and through a patched line, with or
+// without an export prefix, never taken for a multi-line value, and a second write changes nothing.
+TEST(DotenvRoundTrip, EveryWritableValueOfTheFuzzSeedsReadsBack) {
+    const auto values = corpusValues();
+    ASSERT_GT(values.size(), 20u);
+    std::size_t checked = 0;
+    for (const auto& value : values) {
+        // The writer refuses a line break, and only text is stored.
+        if (hasLineBreak(value) || !text::isValidUtf8(value))
+            continue;
+        ++checked;
+        const auto rendered = DotenvCodec::render({variable("K", value)});
+        EXPECT_EQ(keyValues(rendered), (Pairs{{"K", value}})) << value;
+        for (const std::string text : {"K=old\n", "export K=old\r\n", "A=1\nK='old' # c", ""}) {
+            const auto patched = DotenvCodec::patch(text, {variable("K", value)}, {});
+            const auto read = DotenvCodec::parseSingleLineValues(patched, "project");
+            EXPECT_TRUE(read.multiLineValues.empty()) << value;
+            Pairs pairs;
+            for (const auto& v : read.variables)
+                if (v.key == "K")
+                    pairs.emplace_back(v.key, v.value);
+            EXPECT_EQ(pairs, (Pairs{{"K", value}})) << value << " in " << text;
+            EXPECT_EQ(DotenvCodec::patch(patched, {variable("K", value)}, {}), patched) << value;
+        }
+    }
+    EXPECT_GT(checked, 20u);
 }
 
 TEST(DotenvKeyValidator, Table) {

@@ -95,11 +95,16 @@ TEST(DotenvPatch, Table) {
         {"appends after an unended line", "A=1", {{"B", "2"}}, {}, "A=1\nB=2\n"},
         {"appends after an empty line", "A=1\n", {{"B", "2"}}, {}, "A=1\n\nB=2\n"},
         {"appends to the empty text", "", {{"B", "2"}}, {}, "B=2\n"},
-        {"export, indentation and a trailing comment go",
+        {"indentation and a trailing comment go, the export prefix stays",
          "  export A=old # note\r\n",
          {{"A", "new"}},
          {},
-         "A=new\r\n"},
+         "export A=new\r\n"},
+        {"export followed by a tab is no prefix",
+         "export\tA=old\n",
+         {{"A", "new"}},
+         {},
+         "export\tA=old\n\nA=new\n"},
         {"appends in first-seen order with the last value",
          "X=0\n",
          {{"B", "1"}, {"A", "2"}, {"B", "3"}},
@@ -195,4 +200,127 @@ TEST(DotenvPatch, PatchedTextReadsBackAsIntended) {
     for (const auto& v : DotenvCodec::parse(out, "project"))
         read.emplace_back(v.key, v.value);
     EXPECT_EQ(read, (Pairs{{"A", "new value"}, {"B", "keep"}, {"D", "d\"q"}}));
+}
+
+// A value that is written again as it stands changes nothing: every way of writing the line survives, with
+// every line ending, and so does every other line.
+TEST(DotenvPatch, ALineThatAlreadyReadsAsTheValueStaysAsItIs) {
+    const std::vector<std::string> forms = {
+        "A=1",
+        "A = 1",
+        "\t A=1  ",
+        "export A=1",
+        "  export  A =  1",
+        "A=\"1\"",
+        "A='1'",
+        "export A=\"x y\"",
+        "A='say \"hi\"'",
+        "A=\"say \\\"hi\\\"\"",
+        "A=1   # note",
+        "A=",
+        "A=\"\"",
+        "A=caf\xC3\xA9 \xE5\x90\x8D",
+    };
+    const std::vector<std::string> endings = {"\n",   "\r\n",   "\r",          "\x0B",
+                                              "\x0C", nextLine, lineSeparator, "\xE2\x80\xA9"};
+    for (const auto& form : forms) {
+        const auto read = DotenvCodec::parse(form, "project");
+        ASSERT_EQ(read.size(), 1u) << form;
+        for (const auto& ending : endings) {
+            for (const auto& text : {"# head" + ending + form + ending + "B=2" + ending, form,
+                                     bom + form + ending + "A=dropped?" + ending}) {
+                // Only the first line of a key is its line; a later one goes, as it always did.
+                const bool hasLaterLine = text.find("dropped") != std::string::npos;
+                const std::string expected = hasLaterLine ? bom + form + ending : text;
+                EXPECT_EQ(DotenvCodec::patch(text, variables({{"A", read[0].value}}), {}), expected)
+                    << form << " with ending " << static_cast<int>(ending[0]);
+            }
+        }
+    }
+}
+
+TEST(DotenvPatch, AChangedLineKeepsItsExportPrefix) {
+    const std::vector<PatchCase> cases = {
+        {"export", "export A=old\n", {{"A", "new"}}, {}, "export A=new\n"},
+        {"export with padding and a comment",
+         "  export  A = 'old' # c\r\nB=2\r\n",
+         {{"A", "x y"}},
+         {},
+         "export A=\"x y\"\r\nB=2\r\n"},
+        {"without export", "A=old\n", {{"A", "new"}}, {}, "A=new\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DotenvCodec::patch(c.text, variables(c.upserting), c.removing), c.expected) << c.name;
+}
+
+// Other readers read a value whose quote its line leaves open on to the closing quote: those lines are never
+// taken for a key's line, and keys appended after a quote that never closes would become part of its value.
+TEST(DotenvPatch, TheLinesOfAMultiLineValueStayAsTheyAre) {
+    const std::string key = "K=\"-----BEGIN\nMIIEv=C7\nA=inside\n-----END\" # k\n";
+    const std::vector<PatchCase> cases = {
+        {"a key on a body line is no line of it", key + "B=2\n", {{"A", "1"}}, {}, key + "B=2\n\nA=1\n"},
+        {"the opening key is not rewritten", key, {{"K", "one line"}}, {}, key + "\nK=\"one line\"\n"},
+        {"nor removed", key, {}, {"K", "A"}, key},
+        {"appended keys go before a quote that never closes",
+         "A=1\r\nB='open\r\nC=3\r\n",
+         {{"A", "1"}, {"D", "4"}, {"E", "5"}},
+         {},
+         "A=1\r\nD=4\nE=5\nB='open\r\nC=3\r\n"},
+        {"also when it opens the text", "B=\"open", {{"D", "4"}}, {}, "D=4\nB=\"open"},
+        {"a lone quote without a key opens nothing", "\"", {{"D", "4"}}, {}, "\"\nD=4\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DotenvCodec::patch(c.text, variables(c.upserting), c.removing), c.expected) << c.name;
+}
+
+TEST(DotenvMultiLineValues, FoundOnceAndLeftOutOfTheImport) {
+    struct Case {
+        std::string name;
+        std::string text;
+        std::vector<MultiLineValue> found;
+        Pairs read;
+    };
+    const std::vector<Case> cases = {
+        {"the reported file",
+         "JWT_PRIVATE_KEY=\"-----BEGIN PRIVATE "
+         "KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7\n"
+         "-----END PRIVATE KEY-----\"\nexport LOG_LEVEL=debug\n"
+         "SENTRY_DSN=https://abc@o0.ingest.example/1   # inline note\nDB_SSL='false'\nCACHE_TTL = 300\n",
+         {{"JWT_PRIVATE_KEY", 1, 3}},
+         {{"LOG_LEVEL", "debug"},
+          {"SENTRY_DSN", "https://abc@o0.ingest.example/1   # inline note"},
+          {"DB_SSL", "false"},
+          {"CACHE_TTL", "300"}}},
+        {"a body line that reads as an assignment", "K='a\nX=1\n'\nY=2", {{"K", 1, 3}}, {{"Y", "2"}}},
+        {"the closing line ends the value", "K=\"a\nb\" Z=9\r\nY=2", {{"K", 1, 2}}, {{"Y", "2"}}},
+        {"a quote that never closes takes the rest", "A=1\nB=\"x\nC=3\n", {{"B", 2, 4}}, {{"A", "1"}}},
+        {"a text of one open quote", "K=\"", {{"K", 1, 1}}, {}},
+        {"the other quote does not close it", "K=\"it's\nY=2\n\"", {{"K", 1, 3}}, {}},
+        {"lines are counted after a byte-order mark, at every break",
+         bom +
+             "A=1\r\n\x0B"
+             "B='x" +
+             lineSeparator + "y'\nC=3",
+         {{"B", 3, 4}},
+         {{"A", "1"}, {"C", "3"}}},
+        {"closed quotes, quotes inside and comments are no such value",
+         "A=\"x\"\nB='it\"s'\nC=x\"y\nD=\"a\" # \"\n# E=\"x\n=\"x\nF= \"\"",
+         {},
+         {{"A", "x"}, {"B", "it\"s"}, {"C", "x\"y"}, {"D", "a\" # "}, {"F", ""}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DotenvCodec::findMultiLineValues(c.text), c.found) << c.name;
+        const auto read = DotenvCodec::parseSingleLineValues(c.text, "project");
+        EXPECT_EQ(read.multiLineValues, c.found) << c.name;
+        Pairs pairs;
+        for (const auto& v : read.variables) {
+            pairs.emplace_back(v.key, v.value);
+            EXPECT_EQ(v.scope, "project");
+        }
+        EXPECT_EQ(pairs, c.read) << c.name;
+        // The text as it stands goes back unchanged when its one-line values are written into it again.
+        EXPECT_EQ(DotenvCodec::patch(c.text, read.variables, {}), c.text) << c.name;
+    }
+    EXPECT_EQ(DotenvCodec::multiLineValueMessage("JWT_PRIVATE_KEY"),
+              "JWT_PRIVATE_KEY spans several lines, which Quorvel cannot store.");
 }

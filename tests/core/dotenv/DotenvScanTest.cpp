@@ -434,6 +434,24 @@ TEST(DotenvScanFiles, OneFolder) {
     EXPECT_TRUE(DotenvCodec::scanFiles((root / "missing").string()).empty());
 }
 
+// Both walks leave a multi-line value out of a file's variables and name it with its lines.
+TEST(DotenvScanFiles, MultiLineValuesAreLeftOutAndNamed) {
+    TemporaryDirectory root;
+    root.write(".env", "A=1\nCERT='-----BEGIN\nB=inside\n-----END'\nC=3\n");
+    root.write(".env.local", "OPEN=\"never closed\nD=4\n");
+    for (const auto& files : {DotenvCodec::scanFiles(root.path().string()),
+                              DotenvCodec::scanApprovedDirectory(root.path().string(), 2, 100)}) {
+        ASSERT_EQ(files.size(), 2u);
+        std::vector<std::string> keys;
+        for (const auto& v : files[0].variables)
+            keys.push_back(v.key);
+        EXPECT_EQ(keys, (std::vector<std::string>{"A", "C"}));
+        EXPECT_EQ(files[0].multiLineValues, (std::vector<MultiLineValue>{{"CERT", 2, 4}}));
+        EXPECT_TRUE(files[1].variables.empty());
+        EXPECT_EQ(files[1].multiLineValues, (std::vector<MultiLineValue>{{"OPEN", 1, 3}}));
+    }
+}
+
 TEST(DotenvScanFiles, AFileThatCannotBeReadFailsTheLookup) {
     TemporaryDirectory invalid;
     invalid.write(".env", "A=\xC3\n");

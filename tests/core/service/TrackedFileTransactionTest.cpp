@@ -304,3 +304,65 @@ TEST_F(TrackedFileTransaction, AChangeThatWouldPassTheReadLimitIsRefusedBeforeAn
     const EnvVault untracked = addVault("blog", false);
     service->setVariable(untracked.id, "BIG", large, "project");
 }
+
+// Writing values that every line already reads as leaves the file alone on every path that patches it: its
+// bytes, its inode and its modification time stay, and nothing is written.
+TEST_F(TrackedFileTransaction, AChangeThatLeavesEveryLineDoesNotRewriteTheFile) {
+    unlocked();
+    const EnvVault vault = addVault("shop");
+    const std::string text = "# c\r\nexport A='1'\nB = \"x y\"   \r";
+    const auto path = dir.write("shop/.env", text);
+    // An old time, so that any write would show.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(path, old);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const std::vector<std::pair<std::string, std::function<void()>>> operations = {
+        {"text import", [&] { service->importDotenv(text, vault.id, "project"); }},
+        {"set", [&] { service->setVariable(vault.id, "A", "1", "project"); }},
+        {"update",
+         [&] { service->updateVariable(vault.id, variable(vault.id, "B")->id, "B", "x y", "project"); }},
+        {"list import",
+         [&] {
+             service->importVariables({makeVariable("B", "x y"), makeVariable("A", "1")}, vault.id);
+         }},
+        {"scan import",
+         [&] {
+             service->importDetectedDotenvFiles(
+                 {DetectedDotenvFile(".env", path.string(), vault.projectPath, {makeVariable("A", "1")})},
+                 std::nullopt);
+         }},
+    };
+    for (const auto& [name, operation] : operations) {
+        operation();
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(readFile(path), text) << name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << name;
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << name;
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << name;
+        EXPECT_EQ(files->writeCount, 0) << name;
+    }
+    EXPECT_EQ(variable(vault.id, "A")->value, "1");
+    EXPECT_EQ(variable(vault.id, "B")->value, "x y");
+    // A value that does change is written, in place, and keeps the prefix.
+    service->setVariable(vault.id, "A", "2", "project");
+    EXPECT_EQ(readFile(path), "# c\r\nexport A=2\nB = \"x y\"   \r");
+}
+
+// A multi-line value of an imported file is named, never stored in any part, and its lines stay.
+TEST_F(TrackedFileTransaction, ATextImportLeavesMultiLineValuesOut) {
+    unlocked();
+    const EnvVault vault = addVault("shop");
+    const std::string text = "A=1\nKEY='-----BEGIN\nMIIEv=C7\n-----END'\nB=2\nOPEN=\"never closed\nC=3\n";
+    const auto path = dir.write("shop/.env", text);
+    const auto leftOut = service->importDotenv(text, vault.id, "project");
+    EXPECT_EQ(leftOut, (std::vector<MultiLineValue>{{"KEY", 2, 4}, {"OPEN", 6, 8}}));
+    std::vector<std::string> keys;
+    const AppState s = state();
+    for (const auto& v : s.vaults[0].variables)
+        keys.push_back(v.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(readFile(path), text);
+    EXPECT_EQ(files->writeCount, 0);
+}

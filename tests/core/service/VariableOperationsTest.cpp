@@ -260,14 +260,14 @@ TEST_F(VariableOperations, ScanImportNamesVaultsAfterTheirFolder) {
         {(dir / "api").string(), std::string("Fallback"), "api"},
         {(dir / "web").string() + "/", std::nullopt, "web"},
         {"/", std::string("  Root  "), "Root"},
-        {"", std::string(" "), "Imported Project"},
+        {"/", std::string(" "), "Imported Project"},
     };
     // Only the vaults' names matter here: no tracked file is written, "/" included.
-    files->failWrite = [] { return true; };
+    files->skipWrite = [] { return true; };
     for (const auto& [projectPath, fallback, expected] : cases) {
         const DetectedDotenvFile file(".env", projectPath + "/.env", projectPath, {});
-        EXPECT_THROW(service->importDetectedDotenvFiles({file}, fallback), FileError) << projectPath;
-        const auto vaults = state().vaults;
+        service->importDetectedDotenvFiles({file}, fallback);
+        const auto vaults = store->item->vaults;
         const auto it = std::find_if(vaults.begin(), vaults.end(),
                                      [&](const EnvVault& v) { return v.projectPath == projectPath; });
         ASSERT_NE(it, vaults.end()) << projectPath;
@@ -284,22 +284,60 @@ TEST_F(VariableOperations, AnEmptyScanImportRecordsOnlyTheScan) {
     EXPECT_TRUE(state().vaults.empty());
 }
 
-TEST_F(VariableOperations, AFailingFileInAScanKeepsTheFilesBeforeIt) {
-    unlocked();
-    const std::string one = (dir / "one").string();
-    const std::string two = (dir / "two").string();
-    const std::vector<DetectedDotenvFile> detected = {
-        DetectedDotenvFile(".env", one + "/.env", one, {makeVariable("A", "1")}),
-        DetectedDotenvFile(".env", two + "/.env", two, {makeVariable("B", bullets)}),
+// A scan import saves every file's changes or none: a refused value, a failed file write or a failed save
+// leaves the state, the metadata and every found file as they were, and no vault or folder behind.
+TEST_F(VariableOperations, AScanImportIsAllOrNothing) {
+    struct Case {
+        std::string name;
+        std::function<void(VariableOperations&)> arm;
+        std::string secondValue;
+        std::string error;
     };
-    EXPECT_TRUE(throwsError<QuorvelError>(
-        [&] { service->importDetectedDotenvFiles(detected, std::nullopt); },
-        "B looks like a redacted placeholder. Paste the unmasked secret value instead."));
-    const AppState s = *store->item;
-    ASSERT_EQ(s.vaults.size(), 1u);
-    EXPECT_EQ(s.vaults[0].projectPath, one);
-    for (const auto& event : s.auditEvents)
-        EXPECT_NE(event.type, AuditEvent::EventType::scan);
+    const std::vector<Case> cases = {
+        {"a refused value", [](auto&) {}, bullets,
+         "B looks like a redacted placeholder. Paste the unmasked secret value instead."},
+        {"the second file's write fails",
+         [](auto& t) { t.files->failWrite = [&t] { return t.files->writeCount == 2; }; }, "2",
+         "Injected failure at "},
+        {"the save fails", [](auto& t) { t.store->failSaveMetadata = [] { return true; }; }, "2",
+         "The metadata file could not be written."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory folder;
+        store = std::make_shared<MemoryStateStore>();
+        files = std::make_shared<FailingFileAccess>();
+        unlocked();
+        const EnvVault kept = service->upsertVault("kept", (folder / "kept").string(), std::nullopt);
+        service->setVariable(kept.id, "K", "k", "project");
+        const std::string one = (folder / "one").string();
+        const std::string two = (folder / "two").string();
+        folder.write("one/.env", "# one\nA=old\n");
+        folder.write("two/.env", "B=old\r\n");
+        const AppState before = state();
+        const AppState itemBefore = *store->item;
+        const AppState metadataBefore = *store->metadata;
+        c.arm(*this);
+        const std::vector<DetectedDotenvFile> detected = {
+            DetectedDotenvFile(".env", one + "/.env", one, {makeVariable("A", "1")}),
+            DetectedDotenvFile(".env", two + "/.env", two, {makeVariable("B", c.secondValue)}),
+            DetectedDotenvFile(".env", (folder / "three" / ".env").string(), (folder / "three").string(),
+                               {makeVariable("C", "3")}),
+        };
+        std::string error = "(no error)";
+        try {
+            service->importDetectedDotenvFiles(detected, std::nullopt);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_TRUE(error.starts_with(c.error)) << error;
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(*store->item, itemBefore);
+        EXPECT_EQ(*store->metadata, metadataBefore);
+        EXPECT_EQ(readFile(folder / "one" / ".env"), "# one\nA=old\n");
+        EXPECT_EQ(readFile(folder / "two" / ".env"), "B=old\r\n");
+        EXPECT_FALSE(std::filesystem::exists(folder / "three"));
+    }
 }
 
 // Names on disk are bytes: a found file whose name is not UTF-8 never enters the state.
