@@ -35,6 +35,7 @@ MainWindow& WindowFixture::open(AppModel::Dependencies deps) {
     MainWindow::Seams seams;
     seams.fileDialogs = dialogs;
     seams.settings = settings;
+    seams.delays = delays;
     window = std::make_unique<MainWindow>(*model, std::move(seams));
     window->show();
     settle();
