@@ -49,8 +49,7 @@ bool WindowFixture::waitUntilUnlocked() {
 }
 
 void WindowFixture::settle() {
-    // Never waits for the pool: a held prompt would keep it busy.
-    spinUntil([] { return false; }, std::chrono::milliseconds(40));
+    EXPECT_TRUE(runUntilQuiet()) << "the window did not settle";
 }
 
 namespace {

@@ -43,7 +43,7 @@ protected:
     MainWindow& open(AppModel::Dependencies deps);
     // Waits for the launch unlock to end.
     bool waitUntilUnlocked();
-    // Lets queued renders and continuations run.
+    // Lets the model's answers and the renders they queue run; a job held in a prompt is not waited for.
     void settle();
 
     template <class T> T* find(const char* objectName) const {
