@@ -8,6 +8,20 @@
 
 namespace quorvel::testing {
 
+EventCount::EventCount(QObject& target, std::optional<QEvent::Type> type) : target_(target), type_(type) {
+    target_.installEventFilter(this);
+}
+
+EventCount::~EventCount() {
+    target_.removeEventFilter(this);
+}
+
+bool EventCount::eventFilter(QObject*, QEvent* event) {
+    if (!type_ || event->type() == *type_)
+        ++count;
+    return false;
+}
+
 bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     QDeadlineTimer deadline(limit);
     while (!done()) {
@@ -98,9 +112,7 @@ AppModel& AppModelHarness::loaded() {
         make();
     model->load();
     // The approvals arrive on their own; let them land so that later signal logs see only the operation.
-    spinUntil([] { return false; }, std::chrono::milliseconds(20));
-    servicePool.waitForDone();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(runUntilQuiet()) << "the approvals did not arrive";
     return *model;
 }
 
@@ -108,6 +120,20 @@ AppModel& AppModelHarness::unlocked() {
     loaded();
     EXPECT_TRUE(await(model->unlock()));
     return *model;
+}
+
+bool AppModelHarness::runUntilQuiet() {
+    EventCount delivered(*QCoreApplication::instance());
+    return spinUntil([&] {
+        // A job ends only after its answer is posted: once the pool is idle, one empty pass shows that
+        // nothing is left, since a job can only start from an event.
+        if (servicePool.activeThreadCount() > prompt->held())
+            return false;
+        const int before = delivered.count;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return delivered.count == before;
+    });
 }
 
 AppModelHarness::Seeded AppModelHarness::seed() {

@@ -8,12 +8,14 @@
 #include "support/TemporaryDirectory.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFuture>
 #include <QThreadPool>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,22 @@ namespace quorvel::testing {
 // Runs the GUI thread's event loop until `done` holds or `limit` passes; never blocks it in a wait, since
 // the model's continuations need the loop.
 bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// Counts the events of one type, or of every type, delivered to `target` while it lives; on the application,
+// those delivered to every object of the GUI thread.
+class EventCount final : public QObject {
+public:
+    explicit EventCount(QObject& target, std::optional<QEvent::Type> type = std::nullopt);
+    ~EventCount() override;
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override;
+
+private:
+    QObject& target_;
+    std::optional<QEvent::Type> type_;
+};
 
 template <class T> T await(QFuture<T> future) {
     EXPECT_TRUE(spinUntil([&] { return future.isFinished(); })) << "the operation did not finish";
@@ -84,6 +102,9 @@ public:
     AppModel& make() { return make(dependencies()); }
     AppModel& loaded();
     AppModel& unlocked();
+    // Runs the GUI thread's event loop until no service job runs but those a held prompt blocks, and a pass
+    // over the event queue delivers nothing: every answer that came back, and all it queued, has run.
+    bool runUntilQuiet();
 
     struct Seeded {
         Uuid alpha, beta;

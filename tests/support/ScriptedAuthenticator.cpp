@@ -47,6 +47,11 @@ void ScriptedAuthenticator::release() {
     changed_.notify_all();
 }
 
+int ScriptedAuthenticator::held() const {
+    std::lock_guard lock(mutex_);
+    return holding_ ? waiting_ : 0;
+}
+
 std::vector<ScriptedAuthenticator::Prompt> ScriptedAuthenticator::prompts() const {
     std::lock_guard lock(mutex_);
     return prompts_;

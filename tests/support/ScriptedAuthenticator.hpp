@@ -28,6 +28,8 @@ public:
     void holdPrompts(std::string reason = {});
     void waitForPrompts(int count);
     void release();
+    // The prompts held open right now; none once released, even before their threads wake.
+    int held() const;
 
     struct Prompt {
         std::string reason;

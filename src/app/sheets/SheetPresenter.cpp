@@ -8,12 +8,11 @@
 #include "app/sheets/ParentOwned.hpp"
 #include "app/sheets/UploadExistingProjectDialog.hpp"
 #include "app/sheets/WelcomeTutorialDialog.hpp"
+#include "app/window/Delays.hpp"
 #include "app/window/FileDialogs.hpp"
 #include "app/window/MainWindow.hpp"
 #include "core/support/Paths.hpp"
 #include "core/support/Text.hpp"
-
-#include <QTimer>
 
 namespace quorvel {
 
@@ -105,7 +104,8 @@ void SheetPresenter::startFirstRun(void (SheetPresenter::*opener)()) {
     window_.setHasSeenWelcomeTutorial(true);
     window_.windowState().showTutorial = false;
     closeTutorial();
-    QTimer::singleShot(firstRunDelayMilliseconds, this, opener);
+    window_.delays().after(std::chrono::milliseconds(firstRunDelayMilliseconds), *this,
+                           [this, opener] { (this->*opener)(); });
 }
 
 void SheetPresenter::startFirstRunFolderScan() {

@@ -8,6 +8,7 @@
 #include "app/theme/FocusState.hpp"
 #include "app/window/AddVariableBar.hpp"
 #include "app/window/CollapsedInspector.hpp"
+#include "app/window/Delays.hpp"
 #include "app/window/FileDialogs.hpp"
 #include "app/window/InspectorColumn.hpp"
 #include "app/window/OpaqueBlurEffect.hpp"
@@ -95,7 +96,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : MainWindow(model, Sea
 
 MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     : QMainWindow(parent), model_(model), fileDialogs_(std::move(seams.fileDialogs)),
-      settings_(std::move(seams.settings)), now_(std::move(seams.now)) {
+      settings_(std::move(seams.settings)), now_(std::move(seams.now)), delays_(std::move(seams.delays)) {
     setObjectName("mainWindow");
     if (!fileDialogs_)
         fileDialogs_ = FileDialogs::platform();
@@ -105,6 +106,8 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
             QStringLiteral("Quorvel"));
     if (!now_)
         now_ = currentDate;
+    if (!delays_)
+        delays_ = Delays::timers();
     state_.hasSeenWelcomeTutorial = settings_->value(hasSeenWelcomeTutorialKey, false).toBool();
     index_ = SearchIndex(model_.state());
 
@@ -461,8 +464,8 @@ void MainWindow::unlockFromLaunch() {
     onUnlockAnswer([this](bool unlocked) {
         // A silent failure means the service is not built yet: one more try, a quarter second later.
         if (!unlocked && !model_.errorMessage()) {
-            QTimer::singleShot(250, Qt::PreciseTimer, this,
-                               [this] { onUnlockAnswer([this](bool again) { finishUnlock(again); }); });
+            delays_->after(launchUnlockRetryDelay, *this,
+                           [this] { onUnlockAnswer([this](bool again) { finishUnlock(again); }); });
             return;
         }
         finishUnlock(unlocked);
@@ -710,7 +713,7 @@ void MainWindow::copyValue(const Uuid& variableID) {
 void MainWindow::showCopiedFeedback(const Uuid& variableID) {
     state_.copiedVariableValueID = variableID;
     table_->repaintMarkers();
-    QTimer::singleShot(1200, this, [this, variableID] {
+    delays_->after(copiedMarkerDuration, *this, [this, variableID] {
         if (state_.copiedVariableValueID == variableID) {
             state_.copiedVariableValueID.reset();
             table_->repaintMarkers();

@@ -8,6 +8,7 @@
 #include "core/support/Date.hpp"
 
 #include <QMainWindow>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ class QStackedWidget;
 namespace quorvel {
 
 class AppModel;
+class Delays;
 class FileDialogs;
 class FocusState;
 class OpaqueBlurEffect;
@@ -53,7 +55,13 @@ public:
         std::shared_ptr<QSettings> settings;
         // The time the relative dates are measured from.
         Clock now = currentDate;
+        // Qt's timers when null.
+        std::shared_ptr<Delays> delays;
     };
+
+    // How long a copied marker stays, and the pause before the one retry of a silently failed launch unlock.
+    static constexpr std::chrono::milliseconds copiedMarkerDuration{1200};
+    static constexpr std::chrono::milliseconds launchUnlockRetryDelay{250};
 
     explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
     MainWindow(AppModel& model, Seams seams, QWidget* parent = nullptr);
@@ -64,6 +72,7 @@ public:
     const WindowState& windowState() const { return state_; }
     FileDialogs& fileDialogs() const { return *fileDialogs_; }
     QSettings& settings() const { return *settings_; }
+    Delays& delays() const { return *delays_; }
 
     // Stores the setting at once.
     void setHasSeenWelcomeTutorial(bool seen);
@@ -155,6 +164,7 @@ private:
     std::shared_ptr<FileDialogs> fileDialogs_;
     std::shared_ptr<QSettings> settings_;
     Clock now_;
+    std::shared_ptr<Delays> delays_;
     WindowState state_;
     SearchIndex index_;
     // Counts state changes, so that the table rebuilds its rows only for a new state or another vault.

@@ -4,6 +4,7 @@
 #include "app/model/AppModel.hpp"
 #include "app/sheets/ParentOwned.hpp"
 #include "app/sheets/SheetChrome.hpp"
+#include "app/window/Delays.hpp"
 #include "app/window/EditVariableBox.hpp"
 #include "app/window/MainWindow.hpp"
 #include "app/window/PaneRestyler.hpp"
@@ -11,17 +12,13 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvel {
 
 namespace {
-
-constexpr int copiedFeedbackMilliseconds = 1200;
 
 QString firstCharacter(const QString& key) {
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, key);
@@ -34,11 +31,11 @@ QString firstCharacter(const QString& key) {
 void showDetailCopiedFeedback(MainWindow& window, const std::string& row) {
     window.windowState().copiedDetailRow = row;
     window.scheduleRender();
-    QTimer::singleShot(copiedFeedbackMilliseconds, &window, [target = QPointer<MainWindow>(&window), row] {
-        if (!target || target->windowState().copiedDetailRow != row)
+    window.delays().after(MainWindow::copiedMarkerDuration, window, [&window, row] {
+        if (window.windowState().copiedDetailRow != row)
             return;
-        target->windowState().copiedDetailRow.reset();
-        target->scheduleRender();
+        window.windowState().copiedDetailRow.reset();
+        window.scheduleRender();
     });
 }
 

@@ -37,9 +37,18 @@ class PamDialog : public ::testing::Test {
 public:
     QMainWindow window;
     QtPamConversation conversation;
+    // A question queues a call onto the conversation once it is in line.
+    EventCount queued{conversation, QEvent::MetaCall};
     PamDialog() {
         window.show();
         conversation.setWindow(&window);
+    }
+    // Asks from a worker thread and returns once the question is in line.
+    Question askInLine(PamPrompt prompt) {
+        const int before = queued.count;
+        Question q = ask(conversation, std::move(prompt));
+        EXPECT_TRUE(spinUntil([&] { return queued.count > before; })) << "the question never came";
+        return q;
     }
     PamPromptDialog* waitForDialog() {
         spinUntil([&] { return conversation.currentDialog() != nullptr; });
@@ -83,8 +92,7 @@ TEST_F(PamDialog, QuestionsComeOneAtATimeInTheirOrder) {
     auto first = ask(conversation, {"first reason", "Password:", "Cancel", false});
     PamPromptDialog* dialog = waitForDialog();
     ASSERT_TRUE(dialog);
-    auto second = ask(conversation, {"second reason", "Password:", "Cancel", false});
-    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    auto second = askInLine({"second reason", "Password:", "Cancel", false});
     EXPECT_EQ(conversation.currentDialog(), dialog) << "the second waits for the first";
     EXPECT_EQ(dialog->findChild<QLabel*>("pamReason")->text(), "first reason");
     dialog->answer("one");
@@ -100,8 +108,7 @@ TEST_F(PamDialog, QuestionsComeOneAtATimeInTheirOrder) {
 TEST_F(PamDialog, ClosingAnswersTheOpenWaitingAndLaterQuestionsWithASystemCancel) {
     auto open = ask(conversation, {"open", "Password:", "Cancel", false});
     ASSERT_TRUE(waitForDialog());
-    auto waiting = ask(conversation, {"waiting", "Password:", "Cancel", false});
-    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    auto waiting = askInLine({"waiting", "Password:", "Cancel", false});
     conversation.close();
     EXPECT_FALSE(conversation.currentDialog());
     for (Question* q : {&open, &waiting}) {

@@ -14,6 +14,7 @@ ComposersFixture::ComposersFixture() {
     MainWindow::Seams seams;
     seams.settings = settings;
     seams.now = [this] { return now; };
+    seams.delays = delays;
     window = std::make_unique<MainWindow>(*model, std::move(seams));
     window->resize(1280, 820);
     // Shown as the program shows it: it loads, unlocks through the scripted prompt and syncs its editor.

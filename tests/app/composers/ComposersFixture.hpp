@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppTestSupport.hpp"
+#include "app/support/ManualDelays.hpp"
 #include "app/window/MainWindow.hpp"
 
 #include <QAbstractButton>
@@ -12,7 +13,8 @@
 namespace quorvel::testing {
 
 // The main window over an unlocked model with the seeded vaults "alpha" and "beta", already shown and
-// unlocked, with settings in a temporary file; widgets are driven through their signals.
+// unlocked, with settings in a temporary file and delays the test moves on; widgets are driven through
+// their signals.
 class ComposersFixture : public AppModelFixture {
 protected:
     ComposersFixture();
@@ -41,6 +43,7 @@ protected:
 
     Seeded seeded;
     std::shared_ptr<QSettings> settings;
+    std::shared_ptr<ManualDelays> delays = std::make_shared<ManualDelays>();
     std::unique_ptr<MainWindow> window;
 };
 

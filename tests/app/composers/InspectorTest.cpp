@@ -3,7 +3,6 @@
 #include "app/support/Screenshots.hpp"
 #include "app/window/DetailRow.hpp"
 
-#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -36,10 +35,9 @@ protected:
         model->setSelectedVariableID(variableID);
         settle();
     }
-    void wait(int milliseconds) {
-        QElapsedTimer timer;
-        timer.start();
-        spinUntil([&] { return timer.elapsed() >= milliseconds; });
+    // Moves the window's delays on and lets the render run.
+    void pass(std::chrono::milliseconds duration) {
+        delays->pass(duration);
         settle();
     }
     QString shownText(const char* name) { return row(name)->shownText(); }
@@ -101,7 +99,9 @@ TEST_F(InspectorTest, ShowsTheVariableMaskedWithItsBadge) {
     }
 }
 
-constexpr qint64 copiedFeedbackMilliseconds = 1200;
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds copiedMarkerDuration = 1200ms;
 
 TEST_F(InspectorTest, CopiesWithFeedbackThatEndsAfterItsDelay) {
     select(seeded.alpha, seeded.alphaFirst);
@@ -124,38 +124,33 @@ TEST_F(InspectorTest, CopiesWithFeedbackThatEndsAfterItsDelay) {
     EXPECT_EQ(shownText("keyDetailRow"), "key name copied to clipboard");
     EXPECT_EQ(clipboard->copies.back(), (RecordingClipboard::Copy{"API_KEY", false}));
     EXPECT_EQ(model->status(), "Copied key to clipboard");
-    // Measured from each click, not slept: under load the event loop can stall for a while.
-    ASSERT_TRUE(spinUntil([&] { return !window->windowState().copiedDetailRow.has_value(); }));
-    QElapsedTimer sinceKey;
-    sinceKey.start();
+    pass(copiedMarkerDuration - 1ms);
+    EXPECT_EQ(window->windowState().copiedDetailRow, "Key");
+    pass(1ms);
+    EXPECT_FALSE(window->windowState().copiedDetailRow.has_value());
+    EXPECT_EQ(shownText("keyDetailRow"), "Click to copy key name");
+
     press("keyDetailRow");
-    wait(400);
-    QElapsedTimer sinceValue;
-    sinceValue.start();
+    pass(400ms);
     press("valueDetailRow");
-    spinUntil([&] { return sinceKey.elapsed() >= copiedFeedbackMilliseconds + 100; });
-    settle();
-    if (sinceValue.elapsed() < copiedFeedbackMilliseconds - 50) {
-        EXPECT_EQ(window->windowState().copiedDetailRow, "Value")
-            << "the Key reset left the Value confirmation";
-    }
-    ASSERT_TRUE(spinUntil([&] { return !window->windowState().copiedDetailRow.has_value(); }));
-    EXPECT_GE(sinceValue.elapsed(), copiedFeedbackMilliseconds);
+    pass(copiedMarkerDuration - 400ms);
+    EXPECT_EQ(window->windowState().copiedDetailRow, "Value") << "the Key reset left the Value confirmation";
+    pass(400ms - 1ms);
+    EXPECT_EQ(window->windowState().copiedDetailRow, "Value");
+    pass(1ms);
+    EXPECT_FALSE(window->windowState().copiedDetailRow.has_value());
     EXPECT_EQ(shownText("keyDetailRow"), "Click to copy key name");
 }
 
 TEST_F(InspectorTest, ASecondClickDoesNotProlongTheConfirmation) {
     select(seeded.alpha, seeded.alphaFirst);
     hover("keyDetailRow");
-    QElapsedTimer sinceFirst;
-    sinceFirst.start();
     press("keyDetailRow");
-    wait(600);
+    pass(600ms);
     ASSERT_TRUE(window->windowState().copiedDetailRow.has_value()) << "the first confirmation ended early";
     press("keyDetailRow");
-    const qint64 secondAt = sinceFirst.elapsed();
-    ASSERT_TRUE(spinUntil([&] { return !window->windowState().copiedDetailRow.has_value(); }));
-    EXPECT_LT(sinceFirst.elapsed(), secondAt + copiedFeedbackMilliseconds) << "the second click prolonged it";
+    pass(copiedMarkerDuration - 600ms);
+    EXPECT_FALSE(window->windowState().copiedDetailRow.has_value()) << "the second click prolonged it";
     EXPECT_EQ(shownText("keyDetailRow"), "Click to copy key name");
 }
 

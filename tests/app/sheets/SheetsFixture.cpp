@@ -32,8 +32,8 @@ MainWindow& SheetsFixture::window() {
     if (!window_) {
         if (!model)
             make();
-        window_ = std::make_unique<MainWindow>(*model,
-                                               MainWindow::Seams{folders, settings, [this] { return now; }});
+        window_ = std::make_unique<MainWindow>(
+            *model, MainWindow::Seams{folders, settings, [this] { return now; }, delays});
         window_->show();
         EXPECT_TRUE(spinUntil([&] { return window_->windowState().isUnlocked; }));
         settle();

@@ -2,6 +2,7 @@
 
 #include "app/AppTestSupport.hpp"
 #include "app/sheets/SheetPresenter.hpp"
+#include "app/support/ManualDelays.hpp"
 #include "app/window/FileDialogs.hpp"
 #include "app/window/MainWindow.hpp"
 #include "support/ScopedEnvironment.hpp"
@@ -36,9 +37,9 @@ public:
     std::vector<Request> requests;
 };
 
-// The main window with its sheets over a model with the plain-file store, settings in a temporary file and
-// a home folder of the test's own. The tutorial counts as seen unless a test clears it. Seed before the first
-// window().
+// The main window with its sheets over a model with the plain-file store, settings in a temporary file,
+// delays the test moves on and a home folder of the test's own. The tutorial counts as seen unless a test
+// clears it. Seed before the first window().
 class SheetsFixture : public AppModelFixture {
 protected:
     SheetsFixture();
@@ -66,6 +67,7 @@ protected:
     ScopedEnvironment homeVariable;
     std::shared_ptr<QSettings> settings;
     std::shared_ptr<FakeFileDialogs> folders = std::make_shared<FakeFileDialogs>();
+    std::shared_ptr<ManualDelays> delays = std::make_shared<ManualDelays>();
     std::unique_ptr<MainWindow> window_;
 };
 

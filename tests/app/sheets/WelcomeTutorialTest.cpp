@@ -12,6 +12,11 @@
 namespace quorvel::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
+// Between closing the tutorial and opening the chosen sheet.
+constexpr std::chrono::milliseconds pause = 150ms;
+
 class WelcomeTutorial : public SheetsFixture {
 protected:
     WelcomeTutorial() { settings->setValue("hasSeenWelcomeTutorial", false); }
@@ -41,7 +46,8 @@ TEST_F(WelcomeTutorial, ShownOnceWithoutVaultsAndEveryWayOutMarksItSeen) {
     EXPECT_EQ(presenter().tutorial(), nullptr);
     EXPECT_TRUE(hasSeenWelcomeTutorial());
     EXPECT_FALSE(state().showTutorial);
-    QTest::qWait(2 * SheetPresenter::firstRunDelayMilliseconds);
+    delays->pass(2 * pause);
+    settle();
     EXPECT_TRUE(folders->requests.empty());
     EXPECT_EQ(presenter().uploadSheet(), nullptr);
 
@@ -72,7 +78,12 @@ TEST_F(WelcomeTutorial, ScanClosesItThenOpensTheUploadSheetAndTheApprovalPanel) 
     EXPECT_EQ(presenter().tutorial(), nullptr);
     EXPECT_TRUE(hasSeenWelcomeTutorial());
     EXPECT_EQ(presenter().uploadSheet(), nullptr) << "the next sheet waits until the tutorial has gone";
+    delays->pass(pause - 1ms);
+    settle();
+    EXPECT_EQ(presenter().uploadSheet(), nullptr);
+    EXPECT_TRUE(folders->requests.empty());
 
+    delays->pass(1ms);
     ASSERT_TRUE(spinUntil([&] { return presenter().uploadSheet() != nullptr; }));
     ASSERT_EQ(folders->requests.size(), 1u);
     const auto& request = folders->requests.front();
@@ -93,6 +104,7 @@ TEST_F(WelcomeTutorial, ScanClosesItThenOpensTheUploadSheetAndTheApprovalPanel) 
 TEST_F(WelcomeTutorial, UploadAndCreateOpenTheirSheetsAfterThePause) {
     click(presenter().tutorial(), "createProjectButton");
     EXPECT_EQ(presenter().createProjectSheet(), nullptr);
+    delays->pass(pause);
     ASSERT_TRUE(spinUntil([&] { return presenter().createProjectSheet() != nullptr; }));
     EXPECT_TRUE(folders->requests.empty());
     EXPECT_TRUE(hasSeenWelcomeTutorial());
@@ -100,6 +112,7 @@ TEST_F(WelcomeTutorial, UploadAndCreateOpenTheirSheetsAfterThePause) {
     window_.reset();
     settings->setValue("hasSeenWelcomeTutorial", false);
     click(presenter().tutorial(), "uploadProjectButton");
+    delays->pass(pause);
     ASSERT_TRUE(spinUntil([&] { return presenter().uploadSheet() != nullptr; }));
     EXPECT_TRUE(folders->requests.empty());
     EXPECT_TRUE(hasSeenWelcomeTutorial());

@@ -8,7 +8,6 @@
 #include "core/auth/DeviceAuthError.hpp"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -26,6 +25,12 @@
 
 namespace quorvel::testing {
 namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds copiedMarkerDuration = 1200ms;
+// Before the one retry of a launch unlock that failed without a message.
+constexpr std::chrono::milliseconds retryPause = 250ms;
 
 const std::vector<std::string> seededValues = {"alpha-secret-1", "alpha-secret-2", "beta-secret-1"};
 
@@ -185,7 +190,7 @@ TEST_F(MainWindowTest, ARefusedUnlockShowsTheAlertAndLeavesTheGateReadyForAnothe
 TEST_F(MainWindowTest, ALaunchUnlockThatFailsSilentlyIsTriedOnceMoreWhileTheGateWaits) {
     seed();
     // The first build finds no service, as when the keyring is not there yet at launch; the model builds
-    // it on the next turn, well inside the retry's pause.
+    // it on the next turn, inside the retry's pause.
     AppModel::Dependencies deps = dependencies();
     auto makeService = deps.makeService;
     auto builds = std::make_shared<int>(0);
@@ -203,10 +208,13 @@ TEST_F(MainWindowTest, ALaunchUnlockThatFailsSilentlyIsTriedOnceMoreWhileTheGate
             unlockingWhileLocked.push_back(window->windowState().isUnlocking);
     });
 
+    settle();
+    EXPECT_EQ(*builds, 2);
+    EXPECT_TRUE(prompt->prompts().empty()) << "the retry waits for its pause";
+    delays->pass(retryPause);
     // The retry runs on the event loop: spin, never block, until its prompt waits.
     ASSERT_TRUE(spinUntil([&] { return prompt->prompts().size() == 1; }));
     settle();
-    EXPECT_EQ(*builds, 2);
     EXPECT_TRUE(window->windowState().isUnlocking);
     EXPECT_EQ(find<QPushButton>("unlockGateButton")->text(), "Waiting for Authentication");
     EXPECT_EQ(window->errorAlert(), nullptr) << "the first failure is silent";
@@ -226,19 +234,22 @@ TEST_F(MainWindowTest, ALaunchUnlockIsRetriedOnlyOnceAndThenWaitsForTheGate) {
     deps.makeService = [makeService, ready]() -> std::shared_ptr<VaultService> {
         return *ready ? makeService() : nullptr;
     };
-    QElapsedTimer clock;
-    clock.start();
     open(std::move(deps));
+    // The pause before the one retry keeps the gate waiting.
+    delays->pass(retryPause - 1ms);
+    settle();
+    EXPECT_TRUE(window->windowState().isUnlocking);
+    delays->pass(1ms);
     ASSERT_TRUE(spinUntil([&] { return !window->windowState().isUnlocking; }));
-    // The pause before the one retry kept the gate waiting.
-    EXPECT_GE(clock.elapsed(), 250);
     EXPECT_FALSE(window->windowState().isUnlocked);
     EXPECT_EQ(window->errorAlert(), nullptr);
 
     // A service that comes later starts no third try by itself.
     *ready = true;
     model->load();
-    spinUntil([] { return false; }, std::chrono::milliseconds(600));
+    settle();
+    delays->pass(10s);
+    settle();
     EXPECT_TRUE(prompt->prompts().empty());
     EXPECT_FALSE(window->windowState().isUnlocked);
     auto* gateButton = find<QPushButton>("unlockGateButton");
@@ -306,8 +317,10 @@ TEST_F(MainWindowTest, TheTableShowsMaskedRowsFiltersByKeyOrScopeAndCopiesAValue
     EXPECT_EQ(model->status(), "Copied DB_URL to clipboard");
     EXPECT_EQ(window->windowState().copiedVariableValueID, ids.alphaSecond);
     EXPECT_EQ(window->windowState().editValue, "alpha-secret-2");
-    ASSERT_TRUE(
-        spinUntil([&] { return !window->windowState().copiedVariableValueID; }, std::chrono::seconds(3)));
+    delays->pass(copiedMarkerDuration - 1ms);
+    EXPECT_EQ(window->windowState().copiedVariableValueID, ids.alphaSecond);
+    delays->pass(1ms);
+    EXPECT_FALSE(window->windowState().copiedVariableValueID);
 
     // A click elsewhere in a row selects it and copies nothing.
     const std::size_t copies = clipboard->copies.size();

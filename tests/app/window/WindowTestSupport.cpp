@@ -35,6 +35,7 @@ MainWindow& WindowFixture::open(AppModel::Dependencies deps) {
     MainWindow::Seams seams;
     seams.fileDialogs = dialogs;
     seams.settings = settings;
+    seams.delays = delays;
     window = std::make_unique<MainWindow>(*model, std::move(seams));
     window->show();
     settle();
@@ -48,8 +49,7 @@ bool WindowFixture::waitUntilUnlocked() {
 }
 
 void WindowFixture::settle() {
-    // Never waits for the pool: a held prompt would keep it busy.
-    spinUntil([] { return false; }, std::chrono::milliseconds(40));
+    EXPECT_TRUE(runUntilQuiet()) << "the window did not settle";
 }
 
 namespace {

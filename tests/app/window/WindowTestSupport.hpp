@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppTestSupport.hpp"
+#include "app/support/ManualDelays.hpp"
 #include "app/window/FileDialogs.hpp"
 #include "app/window/MainWindow.hpp"
 
@@ -30,7 +31,8 @@ public:
     std::vector<Request> requests;
 };
 
-// A window over the model harness, with its own settings file, scripted dialogs and a fixed clock.
+// A window over the model harness, with its own settings file, scripted dialogs, a fixed clock and delays
+// the test moves on.
 class WindowFixture : public AppModelFixture {
 protected:
     ~WindowFixture() override;
@@ -41,7 +43,7 @@ protected:
     MainWindow& open(AppModel::Dependencies deps);
     // Waits for the launch unlock to end.
     bool waitUntilUnlocked();
-    // Lets queued renders and continuations run.
+    // Lets the model's answers and the renders they queue run; a job held in a prompt is not waited for.
     void settle();
 
     template <class T> T* find(const char* objectName) const {
@@ -49,6 +51,7 @@ protected:
     }
 
     std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
+    std::shared_ptr<ManualDelays> delays = std::make_shared<ManualDelays>();
     std::shared_ptr<QSettings> settings;
     std::unique_ptr<MainWindow> window;
 };

@@ -78,11 +78,14 @@ kill -0 "$app_pid" 2>/dev/null || fail "the program ended before unlocking"
 command=$(cat "/proc/$app_pid/comm")
 [ "$command" = "$(basename "$binary" | cut -c 1-15)" ] || fail "ps shows the program as \"$command\""
 prompt=$(prompt_window)
-sleep 0.5
 # Without a window manager a click is what gives the dialog the keyboard; its field has the focus inside.
-eval "$(xdotool getwindowgeometry --shell "$prompt")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-sleep 0.3
+# A click that comes before the dialog takes input is lost, so it clicks until the dialog has the focus.
+prompt_focused() {
+    eval "$(xdotool getwindowgeometry --shell "$prompt")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    [ "$(xdotool getwindowfocus -f)" = "$prompt" ]
+}
+wait_for prompt_focused || fail "the password prompt never took the keyboard"
 xdotool type --delay 20 "$password"
 xdotool key Return
 
