@@ -188,6 +188,11 @@ void AppModel::copyStateFromService() {
     setDuplicateHints(service_->duplicateHints());
 }
 
+void AppModel::showServiceNotice() {
+    if (auto notice = service_->takeNotice())
+        setStatus(std::move(*notice));
+}
+
 void AppModel::fail(const std::exception_ptr& error) {
     setIsWorking(false);
     setErrorMessage(errorText(error));
@@ -292,6 +297,7 @@ QFuture<bool> AppModel::unlock() {
             copyStateFromService();
             markUnlocked();
             setStatus("Unlocked with device authentication");
+            showServiceNotice();
             return true;
         });
 }
@@ -312,9 +318,11 @@ template <class Job, class Apply> auto AppModel::perform(Job job, Apply apply) {
             }
             if constexpr (std::is_void_v<Applied>) {
                 apply(*outcome.value);
+                showServiceNotice();
                 setIsWorking(false);
             } else {
                 Applied result = apply(*outcome.value);
+                showServiceNotice();
                 setIsWorking(false);
                 return result;
             }

@@ -167,6 +167,8 @@ private:
     // service pool; back on the GUI thread either applies the result and clears the flag, or clears the flag
     // and then shows the error, leaving state, selection and status alone.
     template <class Job, class Apply> auto perform(Job job, Apply apply);
+    // What the service said besides the operation's own result replaces the status.
+    void showServiceNotice();
     // isWorking off first, then the alert.
     void fail(const std::exception_ptr& error);
     const EnvVault* vaultWithID(const Uuid& id) const;

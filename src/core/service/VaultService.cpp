@@ -5,6 +5,7 @@
 #include "core/model/SecretValueValidator.hpp"
 #include "core/model/TextRequirement.hpp"
 #include "core/service/TrackedSecretWriter.hpp"
+#include "core/support/FileSystem.hpp"
 #include "core/support/Paths.hpp"
 #include "core/support/Sha256.hpp"
 #include "core/support/Text.hpp"
@@ -15,6 +16,7 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace quorvel {
 
@@ -252,23 +254,25 @@ public:
     }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
-    ~Hold() QUORVEL_RELEASE() {
-        service_.publish();
-        service_.mutex_.unlock();
-    }
+    ~Hold() QUORVEL_RELEASE() { leave(); }
 
 private:
     void enter(Secrets secrets) QUORVEL_ACQUIRE(service_.mutex_) {
         service_.mutex_.lock();
-        if (secrets == Secrets::loaded && !service_.hasLoadedSecretState_) {
-            try {
+        try {
+            service_.lockStore();
+            if (secrets == Secrets::loaded && !service_.hasLoadedSecretState_)
                 service_.reloadSecretState();
-            } catch (...) {
-                service_.publish();
-                service_.mutex_.unlock();
-                throw;
-            }
+        } catch (...) {
+            leave();
+            throw;
         }
+    }
+
+    void leave() QUORVEL_RELEASE(service_.mutex_) {
+        service_.storeLock_.reset();
+        service_.publish();
+        service_.mutex_.unlock();
     }
 
     VaultService& service_;
@@ -321,15 +325,34 @@ std::unordered_set<Uuid> retainedSecretIDs(const AppState& state) {
     return ids;
 }
 
+// The redacted copy as the service starts from it.
+AppState metadataState(SecretStoring& store, Date now) {
+    AppState state = store.loadMetadata();
+    hydrateLegacyInventoryIfNeeded(state, now);
+    return state;
+}
+
+// The lock file's text, or nothing when it cannot be read: a mismatch only costs one more read.
+std::string peekGeneration(const fs::path& path) {
+    try {
+        return files::readRegularFileIfExists(path, FileLock::maxContentsSize).value_or(std::string());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 } // namespace
 
 VaultService::VaultService(std::shared_ptr<SecretStoring> store,
                            std::shared_ptr<Authenticating> authenticator, std::shared_ptr<FileAccess> files,
-                           Clock now)
+                           Clock now, std::chrono::milliseconds storeWait)
     : store_(std::move(store)), authenticator_(std::move(authenticator)), files_(std::move(files)),
-      now_(std::move(now)) {
-    state_ = store_->loadMetadata();
-    hydrateLegacyInventoryIfNeeded(state_, now_());
+      now_(std::move(now)), storeWait_(storeWait) {
+    // Read before the metadata, and without the lock, which would create the file: a write in between
+    // only makes the first operation read the store again.
+    if (const auto path = store_->lockPath())
+        storeGeneration_ = peekGeneration(*path);
+    state_ = metadataState(*store_, now_());
     publish();
 }
 
@@ -340,6 +363,11 @@ std::shared_ptr<const AppState> VaultService::snapshot() const {
 
 bool VaultService::hasLoadedSecretState() const {
     return hasLoadedSecretState_;
+}
+
+std::optional<std::string> VaultService::takeNotice() {
+    const MutexLock lock(mutex_);
+    return std::exchange(notice_, std::nullopt);
 }
 
 void VaultService::publish() {
@@ -373,9 +401,49 @@ void VaultService::reload(const std::string& reason) {
     reloadSecretState();
 }
 
+void VaultService::lockStore() {
+    const auto path = store_->lockPath();
+    if (!path)
+        return;
+    try {
+        storeLock_.emplace(*path, storeWait_);
+    } catch (const FileError& error) {
+        if (error.code() != std::errc::resource_unavailable_try_again)
+            throw;
+        const auto seconds = std::chrono::ceil<std::chrono::seconds>(storeWait_).count();
+        throw QuorvelError::invalidRequest(
+            "Another Quorvel process is changing the vaults and did not finish within " +
+            std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
+            ". Nothing was changed; try again.");
+    }
+    std::string generation = storeLock_->contents();
+    if (generation == storeGeneration_)
+        return;
+    // Another process wrote the store since this service last read or wrote it: what it wrote is read
+    // before anything here changes, or the next save would put the old state back over it.
+    if (hasLoadedSecretState_) {
+        hasLoadedSecretState_ = false;
+        reloadSecretState();
+    } else {
+        AppState loaded = metadataState(*store_, now_());
+        loaded.auditEvents = mergedAuditEvents(state_.auditEvents, loaded.auditEvents);
+        state_ = std::move(loaded);
+    }
+    storeGeneration_ = std::move(generation);
+}
+
+void VaultService::markStoreWritten() {
+    if (!storeLock_)
+        return;
+    std::string generation = Uuid::random().toString();
+    storeLock_->replaceContents(generation);
+    storeGeneration_ = std::move(generation);
+}
+
 void VaultService::reloadSecretState() {
     AppState loaded = store_->loadState();
     hydrateLegacyInventoryIfNeeded(loaded, now_());
+    settleUnknownOutcome(loaded);
     loaded.auditEvents = mergedAuditEvents(state_.auditEvents, loaded.auditEvents);
     state_ = std::move(loaded);
     hasLoadedSecretState_ = true;
@@ -389,6 +457,7 @@ void VaultService::persist() {
         throw std::logic_error("The protected state has not been read; it cannot be saved over.");
     const auto retained = retainedSecretIDs(state_);
     std::erase_if(state_.secrets, [&](const SecretRecord& record) { return !retained.contains(record.id); });
+    markStoreWritten();
     try {
         store_->saveState(state_);
     } catch (...) {
@@ -407,6 +476,7 @@ void VaultService::rollBack(AppState previous, bool saving) {
     if (!saving || !hasLoadedSecretState_)
         return;
     try {
+        markStoreWritten();
         store_->saveState(state_);
     } catch (...) {
         hasLoadedSecretState_ = false;
@@ -424,10 +494,12 @@ void VaultService::persistChange(AppState previous) {
 
 void VaultService::persistAuditEvent(const AuditEvent& event) {
     state_.auditEvents.push_back(event);
-    if (hasLoadedSecretState_)
+    if (hasLoadedSecretState_) {
         persist();
-    else
+    } else {
+        markStoreWritten();
         store_->saveMetadata(state_);
+    }
 }
 
 void VaultService::recordAuditEvent(const AuditEvent& event) {
@@ -704,6 +776,7 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
                                               const std::set<std::string>& removingKeys,
                                               AppState previousState,
                                               const std::optional<AuditEvent>& auditEvent) {
+    const Uuid vaultID = state_.vaults[index].id;
     std::optional<DotenvFilePatch> patch;
     bool applied = false;
     bool saving = false;
@@ -727,7 +800,47 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
             }
         }
         rollBack(std::move(previousState), saving);
+        // The item may hold the change all the same; the next read of it tells.
+        if (applied && auditEvent && !hasLoadedSecretState_)
+            unknownOutcome_ = UnknownOutcome{auditEvent->id, vaultID, keysOf(upserting), removingKeys};
         throw;
+    }
+}
+
+void VaultService::settleUnknownOutcome(const AppState& loaded) {
+    if (!unknownOutcome_)
+        return;
+    const UnknownOutcome change = std::move(*unknownOutcome_);
+    unknownOutcome_.reset();
+    if (std::none_of(loaded.auditEvents.begin(), loaded.auditEvents.end(),
+                     [&](const AuditEvent& event) { return event.id == change.eventID; }))
+        return;
+    const auto vault = std::find_if(loaded.vaults.begin(), loaded.vaults.end(),
+                                    [&](const EnvVault& v) { return v.id == change.vaultID; });
+    if (vault == loaded.vaults.end())
+        return;
+    // The values the item holds now, which a later change of another process may have replaced.
+    const auto held = [&](const std::string& key) {
+        return std::find_if(vault->variables.begin(), vault->variables.end(),
+                            [&](const EnvVariable& v) { return text::canonicallyEqual(v.key, key); });
+    };
+    WipedSelection upserting{{}};
+    for (const auto& key : change.upsertingKeys)
+        if (const auto it = held(key); it != vault->variables.end())
+            upserting.variables.push_back(*it);
+    std::set<std::string> removing;
+    for (const auto& key : change.removingKeys)
+        if (held(key) == vault->variables.end())
+            removing.insert(key);
+    try {
+        const auto patch = makeDotenvFilePatch(*files_, *vault, upserting.variables, removing);
+        if (!patch)
+            return;
+        files_->writeAtomically(patch->folder, patch->name, patch->patchedText.str(),
+                                files::ModePolicy::keepExisting);
+        notice_ = "The system keyring saved the change after all; the dotenv file was brought up to date";
+    } catch (const std::exception&) {
+        // The operation that read the item goes on; the file keeps what it had, and no notice says otherwise.
     }
 }
 

@@ -59,4 +59,8 @@ void KeychainStore::saveMetadata(const AppState& state) {
     storefile::write(metadataPath_, AppStateJson::encodeMetadata(state, JsonLayout::compact));
 }
 
+std::optional<std::filesystem::path> KeychainStore::lockPath() const {
+    return storefile::lockPath(metadataPath_);
+}
+
 } // namespace quorvel

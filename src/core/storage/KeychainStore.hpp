@@ -29,6 +29,8 @@ public:
     // Never touches the keychain. A file that still holds values is rewritten redacted.
     AppState loadMetadata() override;
     void saveMetadata(const AppState& state) override;
+    // Beside the metadata file.
+    std::optional<std::filesystem::path> lockPath() const override;
 
 private:
     static std::filesystem::path defaultMetadataPath();

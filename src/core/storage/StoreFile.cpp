@@ -21,4 +21,10 @@ void write(const std::filesystem::path& path, std::string_view contents) {
     files::writeAtomically(path, contents, files::ModePolicy::privateFile);
 }
 
+std::filesystem::path lockPath(const std::filesystem::path& path) {
+    std::filesystem::path lock = path;
+    lock += ".lock";
+    return lock;
+}
+
 } // namespace quorvel::storefile

@@ -17,4 +17,7 @@ std::optional<std::string> read(const std::filesystem::path& path);
 // On failure the old file stays as it was.
 void write(const std::filesystem::path& path, std::string_view contents);
 
+// The lock file of the store kept in `path`: beside it, with ".lock" appended to its name.
+std::filesystem::path lockPath(const std::filesystem::path& path);
+
 } // namespace quorvel::storefile

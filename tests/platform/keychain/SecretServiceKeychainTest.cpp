@@ -4,7 +4,9 @@
 #include "PrivateSessionBus.hpp"
 #include "SecretServiceProbe.hpp"
 #include "TestServicesGuard.hpp"
+#include "core/auth/NoopAuthenticator.hpp"
 #include "core/model/AppStateJson.hpp"
+#include "core/service/VaultService.hpp"
 #include "core/storage/KeychainAuthorizationGrantStore.hpp"
 #include "core/storage/KeychainStore.hpp"
 #include "core/support/BundleIdentifier.hpp"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace quorvel;
 using quorvel::testing::KeyringDaemon;
@@ -365,4 +368,72 @@ TEST_F(SecretServiceTest, AStoppedDaemonFailsWithinTheBoundAndTheOutcomeIsNotKno
     daemon.resume();
     const AppState stored = store.loadState();
     EXPECT_TRUE(stored == first || stored == second) << "the save may or may not have happened";
+}
+
+// The program and the command-line side are two services over one item and one metadata file.
+TEST_F(SharedSecretServiceTest, TwoServicesWritingAtOnceLoseNoUpdate) {
+    const auto open = [&] {
+        auto own = std::make_shared<KeychainStore>(std::make_shared<SecretServiceKeychain>(), service,
+                                                   account, metadataPath);
+        auto vaults = std::make_unique<VaultService>(own, std::make_shared<NoopAuthenticator>());
+        vaults->unlock("Unlock", ApprovalCapability::readSecrets);
+        return vaults;
+    };
+    const Uuid vault = open()->upsertVault("shop", (dir / "shop").string(), std::nullopt).id;
+    constexpr int writers = 2;
+    constexpr int updates = 8;
+    std::vector<std::thread> threads;
+    std::vector<std::string> failures(writers);
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back([&, w] {
+            try {
+                auto vaults = open();
+                for (int i = 0; i < updates; ++i)
+                    vaults->setVariable(vault, "W" + std::to_string(w) + "_" + std::to_string(i), "v",
+                                        "project");
+            } catch (const std::exception& error) {
+                failures[w] = error.what();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& failure : failures)
+        EXPECT_EQ(failure, "");
+    EXPECT_EQ(store.loadState().vaults.at(0).variables.size(), std::size_t{writers * updates});
+    EXPECT_EQ(store.loadMetadata().vaults.at(0).variables.size(), std::size_t{writers * updates});
+}
+
+// A save that timed out while the daemon was stopped may still land once it runs again: the next operation
+// reads the item, and the tracked file, put back at the time-out, follows what the item holds.
+TEST_F(SecretServiceTest, AChangeThatLandedAfterATimeOutReachesTheTrackedFile) {
+    const PrivateSessionBus bus = PrivateSessionBus::empty();
+    const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    const TemporaryDirectory keyrings;
+    KeyringDaemon daemon(bus.address(), keyrings.path(), "throwaway");
+    auto store = std::make_shared<KeychainStore>(std::make_shared<SecretServiceKeychain>(), service, account,
+                                                 metadataPath);
+    VaultService vaults(store, std::make_shared<NoopAuthenticator>());
+    vaults.unlock("Unlock", ApprovalCapability::readSecrets);
+    const EnvVault vault = vaults.upsertVault("shop", (dir / "shop").string(), std::string(".env"));
+    vaults.setVariable(vault.id, "A", "1", "project");
+    const auto dotenv = dir / "shop" / ".env";
+
+    daemon.suspend();
+    EXPECT_NE(keychainMessage([&] {
+                  vaults.setVariable(vault.id, "A", "2", "project");
+              }).find("the outcome is not known"),
+              std::string::npos);
+    EXPECT_EQ(readFile(dotenv), "A=1\n");
+    daemon.resume();
+
+    vaults.unlock("Unlock", ApprovalCapability::readSecrets);
+    const std::string stored = store->loadState().vaults.at(0).variables.at(0).value;
+    ASSERT_TRUE(stored == "1" || stored == "2");
+    const bool landed = stored == "2";
+    EXPECT_EQ(vaults.snapshot()->vaults.at(0).variables.at(0).value, stored);
+    EXPECT_EQ(readFile(dotenv), "A=" + stored + "\n");
+    EXPECT_EQ(vaults.takeNotice(),
+              landed ? std::optional<std::string>("The system keyring saved the change after all; the dotenv "
+                                                  "file was brought up to date")
+                     : std::nullopt);
 }
