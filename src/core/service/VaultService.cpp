@@ -87,6 +87,16 @@ void requireText(const std::optional<std::string>& text, std::string_view what) 
         text::requireValidUtf8(*text, what);
 }
 
+// Paths and file names: UTF-8 as every text, and without a NUL.
+void requirePath(const std::string& path, std::string_view what) {
+    text::requirePathText(path, what);
+}
+
+void requirePath(const std::optional<std::string>& path, std::string_view what) {
+    if (path)
+        text::requirePathText(*path, what);
+}
+
 void validateValue(const std::string& key, const std::string& value) {
     requireText(value, "The value of " + key);
     SecretValueValidator::validate(value, key);
@@ -126,7 +136,7 @@ void requireAuditEventText(const AuditEvent& event) {
 void requireExportTarget(const std::string& path) {
     if (path.empty())
         throw QuorvelError::invalidRequest("The export target must be a regular file.");
-    requireText(path, "The export target");
+    requirePath(path, "The export target");
 }
 
 void validateExportableSecretValues(const std::vector<EnvVariable>& variables) {
@@ -171,6 +181,14 @@ void requirePlainFileName(const std::string& name) {
         throw QuorvelError::invalidRequest("The tracked file name " + name + " is not a plain file name.");
 }
 
+// Dotenv text that a later change or export could not read back is never written.
+void requireReadableSize(std::string_view text, const std::string& whatWouldGrow) {
+    if (text.size() > files::maxTextFileSize)
+        throw QuorvelError::invalidRequest(whatWouldGrow + " larger than " +
+                                           std::to_string(files::maxTextFileSize) +
+                                           " bytes, the most that is read back; nothing was changed.");
+}
+
 std::optional<WipedString> readWiped(FileAccess& files, const files::Directory& folder,
                                      const std::string& name) {
     auto text = files.readTextIfExists(folder, name);
@@ -209,12 +227,8 @@ std::optional<DotenvFilePatch> makeDotenvFilePatch(FileAccess& files, const EnvV
     patch.patchedText = WipedString(
         DotenvCodec::patch(patch.originalText ? std::string_view(*patch.originalText) : std::string_view(),
                            upserting, removingKeys));
-    // Every later change would fail to read the file back.
-    if (patch.patchedText.str().size() > files::maxTextFileSize)
-        throw QuorvelError::invalidRequest("The change would make the tracked file " +
-                                           (folder / name).string() + " larger than " +
-                                           std::to_string(files::maxTextFileSize) +
-                                           " bytes, the most that is read back; nothing was changed.");
+    requireReadableSize(patch.patchedText.str(),
+                        "The change would make the tracked file " + (folder / name).string());
     return patch;
 }
 
@@ -535,8 +549,8 @@ std::size_t VaultService::vaultIndex(const Uuid& vaultID) const {
 EnvVault VaultService::upsertVaultWithoutUnlock(const std::string& name, const std::string& projectPath,
                                                 const std::optional<std::string>& dotenvFileName) {
     requireText(name, "The vault name");
-    requireText(projectPath, "The project path");
-    requireText(dotenvFileName, "The tracked file name");
+    requirePath(projectPath, "The project path");
+    requirePath(dotenvFileName, "The tracked file name");
     AppState previous = state_;
     auto it = std::find_if(state_.vaults.begin(), state_.vaults.end(), [&](const EnvVault& vault) {
         return text::canonicallyEqual(vault.projectPath, projectPath);
@@ -565,7 +579,7 @@ EnvVault VaultService::createProjectVault(const std::string& name, const std::st
     const Hold hold(*this, Hold::WriteAccess{"Create a project and Quorvel vault."});
 
     requireText(name, "The project name");
-    requireText(parentDirectory, "The parent folder");
+    requirePath(parentDirectory, "The parent folder");
     const std::string projectName(text::trimWhitespaceAndNewlines(name));
     if (projectName.empty())
         throw QuorvelError::invalidRequest("Project name is required.");
@@ -579,6 +593,8 @@ EnvVault VaultService::createProjectVault(const std::string& name, const std::st
     if (parent.is_relative())
         parent = fs::absolute(parent);
     const fs::path projectFolder = parent / projectName;
+    // "~" may have brought in a home folder that is not UTF-8: refused before anything is made.
+    requirePath(projectFolder.string(), "The project path");
     if (files::entryKind(projectFolder) != files::EntryKind::missing)
         throw QuorvelError::invalidRequest("A folder already exists at " + projectFolder.string() + ".");
 
@@ -909,8 +925,9 @@ std::string VaultService::exportDotenv(const Uuid& vaultID,
 DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const std::string& toFile,
                                                    const std::optional<std::vector<std::string>>& keys,
                                                    const std::optional<std::string>& requester) {
-    requireExportTarget(toFile);
+    // Checked as expanded: the home folder's own path enters the prompt and the history too.
     const std::string target = paths::expandTilde(toFile);
+    requireExportTarget(target);
     std::vector<std::string> keySet;
     {
         const MutexLock lock(mutex_);
@@ -945,6 +962,7 @@ DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const st
     const auto existing = readWiped(*files_, *folder, name);
     const WipedString patched(DotenvCodec::patch(existing ? std::string_view(*existing) : std::string_view(),
                                                  selection.variables, {}));
+    requireReadableSize(patched.str(), "The export would make " + path.string());
     // Created 0600 from the start: the values are never readable by others on the way.
     files_->writeAtomically(*folder, name, patched.str(), files::ModePolicy::privateFile);
 
