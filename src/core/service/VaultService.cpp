@@ -124,6 +124,22 @@ std::string withValidUtf8(std::string_view text) {
     return out;
 }
 
+// A summary is one line of the history; a longer one would only swell every later save.
+constexpr std::size_t maxAuditSummarySize = 1024;
+
+std::string boundedSummary(std::string summary) {
+    if (summary.size() <= maxAuditSummarySize)
+        return summary;
+    constexpr std::string_view ellipsis = "\u2026";
+    std::size_t end = maxAuditSummarySize - ellipsis.size();
+    // Never inside a scalar: the text stays UTF-8.
+    while (end > 0 && (static_cast<unsigned char>(summary[end]) & 0xC0) == 0x80)
+        --end;
+    summary.resize(end);
+    summary += ellipsis;
+    return summary;
+}
+
 void requireAuditEventText(const AuditEvent& event) {
     requireText(event.summary, "The audit event summary");
     for (const auto& [name, value] : event.details) {
@@ -315,12 +331,14 @@ std::vector<AuditEvent> mergedAuditEvents(const std::vector<AuditEvent>& first,
     std::vector<AuditEvent> merged;
     std::unordered_map<Uuid, std::size_t> positions;
     for (const auto* list : {&first, &second}) {
-        for (const auto& event : *list) {
+        for (AuditEvent event : *list) {
+            // Also those stored before summaries had a bound, so the merged state can be saved again.
+            event.summary = boundedSummary(std::move(event.summary));
             const auto [it, inserted] = positions.emplace(event.id, merged.size());
             if (inserted)
-                merged.push_back(event);
+                merged.push_back(std::move(event));
             else
-                merged[it->second] = event;
+                merged[it->second] = std::move(event);
         }
     }
     std::stable_sort(merged.begin(), merged.end(),
@@ -518,8 +536,10 @@ void VaultService::persistAuditEvent(const AuditEvent& event) {
 
 void VaultService::recordAuditEvent(const AuditEvent& event) {
     requireAuditEventText(event);
+    AuditEvent bounded = event;
+    bounded.summary = boundedSummary(std::move(bounded.summary));
     Hold hold(*this);
-    persistAuditEvent(event);
+    persistAuditEvent(bounded);
 }
 
 void VaultService::recordFailedAuthentication(const std::string& reason, const std::exception_ptr& error) {
@@ -536,7 +556,7 @@ void VaultService::recordFailedAuthentication(const std::string& reason, const s
 
 AuditEvent VaultService::makeEvent(AuditEvent::EventType type, std::string summary,
                                    std::map<std::string, std::string> details) const {
-    return {Uuid::random(), type, now_(), std::move(summary), std::move(details)};
+    return {Uuid::random(), type, now_(), boundedSummary(std::move(summary)), std::move(details)};
 }
 
 std::size_t VaultService::vaultIndex(const Uuid& vaultID) const {
