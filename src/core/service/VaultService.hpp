@@ -37,7 +37,7 @@ namespace quorvel {
 class VaultService {
 public:
     // How long an operation waits for another process's operation on the same store.
-    static constexpr std::chrono::milliseconds defaultStoreWait{30000};
+    static constexpr std::chrono::milliseconds defaultStoreWait{60000};
 
     // Reads only the redacted copy; never prompts.
     VaultService(std::shared_ptr<SecretStoring> store, std::shared_ptr<Authenticating> authenticator,

@@ -34,7 +34,11 @@ KeychainItemQuery KeychainStore::baseQuery() const {
 }
 
 AppState KeychainStore::loadState() {
-    auto data = readKeychainItem(*keychain_, baseQuery(), {operationPrompt, true});
+    // The item holds at least what its redacted copy holds.
+    std::error_code error;
+    const auto metadataSize = std::filesystem::file_size(metadataPath_, error);
+    auto data = readKeychainItem(*keychain_, baseQuery(),
+                                 {operationPrompt, true, error ? 0 : static_cast<std::size_t>(metadataSize)});
     if (!data)
         return {};
     const ScopedWipe wipe(*data);

@@ -437,3 +437,32 @@ TEST_F(SecretServiceTest, AChangeThatLandedAfterATimeOutReachesTheTrackedFile) {
                                                   "file was brought up to date")
                      : std::nullopt);
 }
+
+// A step that carries a large secret waits longer, by the secret's size: a busy machine does not make a
+// large vault time out where it would have completed. Reads wait by the largest secret carried so far.
+TEST_F(SecretServiceTest, TheBoundOfAStepGrowsWithTheSizeOfItsSecret) {
+    const PrivateSessionBus bus = PrivateSessionBus::empty();
+    const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    const TemporaryDirectory keyrings;
+    KeyringDaemon daemon(bus.address(), keyrings.path(), "throwaway");
+    KeychainStore store(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
+    const AppState large = stateWithVariables(1500, std::string(1024, 'v'));
+    const std::size_t size = AppStateJson::encodeAppState(large, JsonLayout::compact).size();
+    ASSERT_GT(size, std::size_t{3} << 20);
+    ASSERT_LT(size, std::size_t{4} << 20);
+    store.saveState(large);
+
+    // 5 s and 3 whole MiB at 0.4 s each.
+    const std::string notKnown =
+        "Keychain error: The system keyring did not answer within 7 seconds: the outcome is not known.";
+    EXPECT_EQ(SecretServiceKeychain::callTimeoutFor(size), std::chrono::milliseconds(6200));
+    // Each on a kept session that knows the item, so the step that times out is the one with the secret.
+    for (const auto& [what, operation] : std::vector<std::pair<std::string, std::function<void()>>>{
+             {"read", [&] { store.loadState(); }}, {"save", [&] { store.saveState(large); }}}) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(store.loadState(), large);
+        daemon.suspend();
+        EXPECT_EQ(keychainMessage(operation), notKnown);
+        daemon.resume();
+    }
+}
