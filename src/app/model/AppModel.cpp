@@ -236,21 +236,27 @@ void AppModel::restoreSelection(const std::optional<Uuid>& previousVaultID,
     setSelectedVariableID(firstVariableID(vault));
 }
 
-void AppModel::load() {
+QFuture<void> AppModel::load() {
     QUORVEL_ASSERT_GUI_THREAD();
     // One service for the program's life: a second one would start from the redacted copy, and a later
     // save from the edit box could write an empty value over a real secret.
     if (service_)
-        return;
-    std::shared_ptr<VaultService> service;
-    try {
-        service = dependencies_.makeService();
-    } catch (...) {
-        setErrorMessage(errorText(std::current_exception()));
-        return;
-    }
-    if (!service)
-        return;
+        return done();
+    // The metadata file is read on the pool: a large one must not freeze the window.
+    return runJob(dependencies_.servicePool, dependencies_.makeService)
+        .then(this, [this](Outcome<std::shared_ptr<VaultService>> outcome) {
+            if (service_)
+                return;
+            if (!outcome.succeeded()) {
+                setErrorMessage(errorText(outcome.error));
+                return;
+            }
+            if (*outcome.value)
+                publishLoadedService(std::move(*outcome.value));
+        });
+}
+
+void AppModel::publishLoadedService(std::shared_ptr<VaultService> service) {
     setService(std::move(service));
     copyStateFromService();
     refreshApprovals();
