@@ -25,7 +25,8 @@ public:
     }
     std::set<std::string> storedKeys() {
         std::set<std::string> keys;
-        for (const auto& variable : FileStateStore(statePath).loadState().vaults.at(0).variables)
+        const AppState stored = FileStateStore(statePath).loadState();
+        for (const auto& variable : stored.vaults.at(0).variables)
             keys.insert(variable.key);
         return keys;
     }
