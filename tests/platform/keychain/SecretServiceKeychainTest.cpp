@@ -340,11 +340,25 @@ TEST_F(SecretServiceTest, AKeptSessionOutlivesARestartOfTheDaemon) {
     EXPECT_EQ(store.loadState(), second);
 }
 
-TEST_F(SecretServiceTest, AStoppedDaemonFailsWithinTheBoundAndTheOutcomeIsNotKnown) {
+// A daemon of the test's own on a bus of its own, which the test may stop (SIGSTOP) and let go on.
+class StoppableDaemonTest : public SecretServiceTest {
+protected:
+    // Only once the base has found the test services' bus: the daemon goes onto a bus of its own.
+    void SetUp() override {
+        SecretServiceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        onBus.emplace("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        daemon.emplace(bus.address(), keyrings.path(), "throwaway");
+    }
+
     const PrivateSessionBus bus = PrivateSessionBus::empty();
-    const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
     const TemporaryDirectory keyrings;
-    KeyringDaemon daemon(bus.address(), keyrings.path(), "throwaway");
+    std::optional<ScopedEnvironment> onBus;
+    std::optional<KeyringDaemon> daemon;
+};
+
+TEST_F(StoppableDaemonTest, AStoppedDaemonFailsWithinTheBoundAndTheOutcomeIsNotKnown) {
     KeychainStore store(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
     const AppState first = stateWithVariables(3, "before-");
     const AppState second = stateWithVariables(3, "after-");
@@ -353,7 +367,7 @@ TEST_F(SecretServiceTest, AStoppedDaemonFailsWithinTheBoundAndTheOutcomeIsNotKno
     EXPECT_EQ(store.loadState(), first);
     const std::string metadata = readFile(metadataPath);
 
-    daemon.suspend();
+    daemon->suspend();
     const std::string notKnown =
         "Keychain error: The system keyring did not answer within 5 seconds: the outcome is not known.";
     for (const auto& [what, operation] : std::vector<std::pair<std::string, std::function<void()>>>{
@@ -365,7 +379,7 @@ TEST_F(SecretServiceTest, AStoppedDaemonFailsWithinTheBoundAndTheOutcomeIsNotKno
     }
     EXPECT_EQ(readFile(metadataPath), metadata) << "a save whose item write timed out leaves the file alone";
 
-    daemon.resume();
+    daemon->resume();
     const AppState stored = store.loadState();
     EXPECT_TRUE(stored == first || stored == second) << "the save may or may not have happened";
 }
@@ -405,11 +419,7 @@ TEST_F(SharedSecretServiceTest, TwoServicesWritingAtOnceLoseNoUpdate) {
 
 // A save that timed out while the daemon was stopped may still land once it runs again: the next operation
 // reads the item, and the tracked file, put back at the time-out, follows what the item holds.
-TEST_F(SecretServiceTest, AChangeThatLandedAfterATimeOutReachesTheTrackedFile) {
-    const PrivateSessionBus bus = PrivateSessionBus::empty();
-    const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
-    const TemporaryDirectory keyrings;
-    KeyringDaemon daemon(bus.address(), keyrings.path(), "throwaway");
+TEST_F(StoppableDaemonTest, AChangeThatLandedAfterATimeOutReachesTheTrackedFile) {
     auto store = std::make_shared<KeychainStore>(std::make_shared<SecretServiceKeychain>(), service, account,
                                                  metadataPath);
     VaultService vaults(store, std::make_shared<NoopAuthenticator>());
@@ -418,13 +428,13 @@ TEST_F(SecretServiceTest, AChangeThatLandedAfterATimeOutReachesTheTrackedFile) {
     vaults.setVariable(vault.id, "A", "1", "project");
     const auto dotenv = dir / "shop" / ".env";
 
-    daemon.suspend();
+    daemon->suspend();
     EXPECT_NE(keychainMessage([&] {
                   vaults.setVariable(vault.id, "A", "2", "project");
               }).find("the outcome is not known"),
               std::string::npos);
     EXPECT_EQ(readFile(dotenv), "A=1\n");
-    daemon.resume();
+    daemon->resume();
 
     vaults.unlock("Unlock", ApprovalCapability::readSecrets);
     const std::string stored = store->loadState().vaults.at(0).variables.at(0).value;
@@ -440,11 +450,7 @@ TEST_F(SecretServiceTest, AChangeThatLandedAfterATimeOutReachesTheTrackedFile) {
 
 // A step that carries a large secret waits longer, by the secret's size: a busy machine does not make a
 // large vault time out where it would have completed. Reads wait by the largest secret carried so far.
-TEST_F(SecretServiceTest, TheBoundOfAStepGrowsWithTheSizeOfItsSecret) {
-    const PrivateSessionBus bus = PrivateSessionBus::empty();
-    const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
-    const TemporaryDirectory keyrings;
-    KeyringDaemon daemon(bus.address(), keyrings.path(), "throwaway");
+TEST_F(StoppableDaemonTest, TheBoundOfAStepGrowsWithTheSizeOfItsSecret) {
     KeychainStore store(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
     const AppState large = stateWithVariables(1500, std::string(1024, 'v'));
     const std::size_t size = AppStateJson::encodeAppState(large, JsonLayout::compact).size();
@@ -461,8 +467,8 @@ TEST_F(SecretServiceTest, TheBoundOfAStepGrowsWithTheSizeOfItsSecret) {
              {"read", [&] { store.loadState(); }}, {"save", [&] { store.saveState(large); }}}) {
         SCOPED_TRACE(what);
         EXPECT_EQ(store.loadState(), large);
-        daemon.suspend();
+        daemon->suspend();
         EXPECT_EQ(keychainMessage(operation), notKnown);
-        daemon.resume();
+        daemon->resume();
     }
 }
