@@ -72,7 +72,7 @@ void modelLoadAndUnlock(benchmark::State& state) {
     StoredState stored(int(state.range(0)));
     for (auto _ : state) {
         Model m(stored.store);
-        m.model->load();
+        await(m.model->load());
         await(m.model->unlock());
         if (!m.model->hasUnlockedSecretState())
             state.SkipWithError("unlock failed");
@@ -101,7 +101,7 @@ BENCHMARK(coreSetVariable)->Arg(100)->Arg(10'000)->Unit(benchmark::kMillisecond)
 void modelSetVariable(benchmark::State& state) {
     StoredState stored(int(state.range(0)));
     Model m(stored.store);
-    m.model->load();
+    await(m.model->load());
     await(m.model->unlock());
     int n = 0;
     for (auto _ : state) {

@@ -52,7 +52,11 @@ struct LargeWindow {
         deps.servicePool = &pool;
         deps.scanPool = &pool;
         model = std::make_unique<AppModel>(std::move(deps));
-        model->load();
+        // The service is built on the pool; the window opens over its state.
+        auto loading = model->load();
+        while (!loading.isFinished())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        QApplication::processEvents();
         MainWindow::Seams seams;
         seams.settings = std::make_shared<QSettings>(dir.path() + "/settings.ini", QSettings::IniFormat);
         window = std::make_unique<MainWindow>(*model, std::move(seams));

@@ -110,7 +110,7 @@ AppModel& AppModelHarness::make(AppModel::Dependencies deps) {
 AppModel& AppModelHarness::loaded() {
     if (!model)
         make();
-    model->load();
+    await(model->load());
     // The approvals arrive on their own; let them land so that later signal logs see only the operation.
     EXPECT_TRUE(runUntilQuiet()) << "the approvals did not arrive";
     return *model;

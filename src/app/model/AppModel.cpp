@@ -188,6 +188,11 @@ void AppModel::copyStateFromService() {
     setDuplicateHints(service_->duplicateHints());
 }
 
+void AppModel::showServiceNotice() {
+    if (auto notice = service_->takeNotice())
+        setStatus(std::move(*notice));
+}
+
 void AppModel::fail(const std::exception_ptr& error) {
     setIsWorking(false);
     setErrorMessage(errorText(error));
@@ -231,21 +236,27 @@ void AppModel::restoreSelection(const std::optional<Uuid>& previousVaultID,
     setSelectedVariableID(firstVariableID(vault));
 }
 
-void AppModel::load() {
+QFuture<void> AppModel::load() {
     QUORVEL_ASSERT_GUI_THREAD();
     // One service for the program's life: a second one would start from the redacted copy, and a later
     // save from the edit box could write an empty value over a real secret.
     if (service_)
-        return;
-    std::shared_ptr<VaultService> service;
-    try {
-        service = dependencies_.makeService();
-    } catch (...) {
-        setErrorMessage(errorText(std::current_exception()));
-        return;
-    }
-    if (!service)
-        return;
+        return done();
+    // The metadata file is read on the pool: a large one must not freeze the window.
+    return runJob(dependencies_.servicePool, dependencies_.makeService)
+        .then(this, [this](Outcome<std::shared_ptr<VaultService>> outcome) {
+            if (service_)
+                return;
+            if (!outcome.succeeded()) {
+                setErrorMessage(errorText(outcome.error));
+                return;
+            }
+            if (*outcome.value)
+                publishLoadedService(std::move(*outcome.value));
+        });
+}
+
+void AppModel::publishLoadedService(std::shared_ptr<VaultService> service) {
     setService(std::move(service));
     copyStateFromService();
     refreshApprovals();
@@ -292,6 +303,7 @@ QFuture<bool> AppModel::unlock() {
             copyStateFromService();
             markUnlocked();
             setStatus("Unlocked with device authentication");
+            showServiceNotice();
             return true;
         });
 }
@@ -312,9 +324,11 @@ template <class Job, class Apply> auto AppModel::perform(Job job, Apply apply) {
             }
             if constexpr (std::is_void_v<Applied>) {
                 apply(*outcome.value);
+                showServiceNotice();
                 setIsWorking(false);
             } else {
                 Applied result = apply(*outcome.value);
+                showServiceNotice();
                 setIsWorking(false);
                 return result;
             }

@@ -44,7 +44,8 @@ public:
 
     // What the model needs from outside; the program wires the real services, tests their own.
     struct Dependencies {
-        // Builds the service (store and authenticator included); may throw. Called once, by load().
+        // Builds the service (store and authenticator included); may throw. Called by load(), on the
+        // service pool.
         std::function<std::shared_ptr<VaultService>()> makeService;
         // The command-line grants valid at the given time; may throw; never prompts.
         std::function<std::vector<AuthorizationGrant>(Date)> readValidGrants;
@@ -86,8 +87,9 @@ public:
     void dismissError();
     void requestSearchFocus(SearchFocusField field);
 
-    // Builds the service and publishes its redacted state; does nothing once a service exists.
-    void load();
+    // Builds the service on the service pool and publishes its redacted state; does nothing once a
+    // service exists.
+    QFuture<void> load();
     // Returns at once; the latest request's answer lands later. Any error gives no approvals.
     void refreshApprovals();
     QFuture<bool> unlock();
@@ -146,6 +148,7 @@ private:
     void setIsWorking(bool working);
     void setService(std::shared_ptr<VaultService> service);
     void markUnlocked();
+    void publishLoadedService(std::shared_ptr<VaultService> service);
 
     // The newest published state and hints of the service.
     void copyStateFromService();
@@ -167,6 +170,8 @@ private:
     // service pool; back on the GUI thread either applies the result and clears the flag, or clears the flag
     // and then shows the error, leaving state, selection and status alone.
     template <class Job, class Apply> auto perform(Job job, Apply apply);
+    // What the service said besides the operation's own result replaces the status.
+    void showServiceNotice();
     // isWorking off first, then the alert.
     void fail(const std::exception_ptr& error);
     const EnvVault* vaultWithID(const Uuid& id) const;

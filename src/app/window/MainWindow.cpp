@@ -429,10 +429,7 @@ void MainWindow::showEvent(QShowEvent* event) {
         return;
     appearQueued_ = true;
     updateShortcutHints();
-    QTimer::singleShot(0, this, [this] {
-        model_.load();
-        appear();
-    });
+    QTimer::singleShot(0, this, [this] { model_.load().then(this, [this] { appear(); }); });
 }
 
 void MainWindow::appear() {

@@ -12,4 +12,10 @@ void requireValidUtf8(std::string_view text, std::string_view what) {
         throw QuorvelError::invalidRequest(std::string(what) + " is not valid UTF-8 text.");
 }
 
+void requirePathText(std::string_view text, std::string_view what) {
+    requireValidUtf8(text, what);
+    if (text.find('\0') != std::string_view::npos)
+        throw QuorvelError::invalidRequest(std::string(what) + " contains a NUL character.");
+}
+
 } // namespace quorvel::text

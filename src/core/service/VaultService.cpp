@@ -5,6 +5,7 @@
 #include "core/model/SecretValueValidator.hpp"
 #include "core/model/TextRequirement.hpp"
 #include "core/service/TrackedSecretWriter.hpp"
+#include "core/support/FileSystem.hpp"
 #include "core/support/Paths.hpp"
 #include "core/support/Sha256.hpp"
 #include "core/support/Text.hpp"
@@ -15,6 +16,7 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace quorvel {
 
@@ -85,6 +87,16 @@ void requireText(const std::optional<std::string>& text, std::string_view what) 
         text::requireValidUtf8(*text, what);
 }
 
+// Paths and file names: UTF-8 as every text, and without a NUL.
+void requirePath(const std::string& path, std::string_view what) {
+    text::requirePathText(path, what);
+}
+
+void requirePath(const std::optional<std::string>& path, std::string_view what) {
+    if (path)
+        text::requirePathText(*path, what);
+}
+
 void validateValue(const std::string& key, const std::string& value) {
     requireText(value, "The value of " + key);
     SecretValueValidator::validate(value, key);
@@ -112,6 +124,22 @@ std::string withValidUtf8(std::string_view text) {
     return out;
 }
 
+// A summary is one line of the history; a longer one would only swell every later save.
+constexpr std::size_t maxAuditSummarySize = 1024;
+
+std::string boundedSummary(std::string summary) {
+    if (summary.size() <= maxAuditSummarySize)
+        return summary;
+    constexpr std::string_view ellipsis = "\u2026";
+    std::size_t end = maxAuditSummarySize - ellipsis.size();
+    // Never inside a scalar: the text stays UTF-8.
+    while (end > 0 && (static_cast<unsigned char>(summary[end]) & 0xC0) == 0x80)
+        --end;
+    summary.resize(end);
+    summary += ellipsis;
+    return summary;
+}
+
 void requireAuditEventText(const AuditEvent& event) {
     requireText(event.summary, "The audit event summary");
     for (const auto& [name, value] : event.details) {
@@ -124,7 +152,7 @@ void requireAuditEventText(const AuditEvent& event) {
 void requireExportTarget(const std::string& path) {
     if (path.empty())
         throw QuorvelError::invalidRequest("The export target must be a regular file.");
-    requireText(path, "The export target");
+    requirePath(path, "The export target");
 }
 
 void validateExportableSecretValues(const std::vector<EnvVariable>& variables) {
@@ -169,6 +197,14 @@ void requirePlainFileName(const std::string& name) {
         throw QuorvelError::invalidRequest("The tracked file name " + name + " is not a plain file name.");
 }
 
+// Dotenv text that a later change or export could not read back is never written.
+void requireReadableSize(std::string_view text, const std::string& whatWouldGrow) {
+    if (text.size() > files::maxTextFileSize)
+        throw QuorvelError::invalidRequest(whatWouldGrow + " larger than " +
+                                           std::to_string(files::maxTextFileSize) +
+                                           " bytes, the most that is read back; nothing was changed.");
+}
+
 std::optional<WipedString> readWiped(FileAccess& files, const files::Directory& folder,
                                      const std::string& name) {
     auto text = files.readTextIfExists(folder, name);
@@ -207,12 +243,8 @@ std::optional<DotenvFilePatch> makeDotenvFilePatch(FileAccess& files, const EnvV
     patch.patchedText = WipedString(
         DotenvCodec::patch(patch.originalText ? std::string_view(*patch.originalText) : std::string_view(),
                            upserting, removingKeys));
-    // Every later change would fail to read the file back.
-    if (patch.patchedText.str().size() > files::maxTextFileSize)
-        throw QuorvelError::invalidRequest("The change would make the tracked file " +
-                                           (folder / name).string() + " larger than " +
-                                           std::to_string(files::maxTextFileSize) +
-                                           " bytes, the most that is read back; nothing was changed.");
+    requireReadableSize(patch.patchedText.str(),
+                        "The change would make the tracked file " + (folder / name).string());
     return patch;
 }
 
@@ -238,6 +270,8 @@ public:
                                files::ModePolicy::keepExisting);
         written_.push_back(std::move(*patch));
     }
+
+    bool wroteAny() const { return !written_.empty(); }
 
     // The latest first, so a file written twice ends with the text it had before the change.
     void restoreAll() noexcept {
@@ -297,23 +331,25 @@ public:
     }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
-    ~Hold() QUORVEL_RELEASE() {
-        service_.publish();
-        service_.mutex_.unlock();
-    }
+    ~Hold() QUORVEL_RELEASE() { leave(); }
 
 private:
     void enter(Secrets secrets) QUORVEL_ACQUIRE(service_.mutex_) {
         service_.mutex_.lock();
-        if (secrets == Secrets::loaded && !service_.hasLoadedSecretState_) {
-            try {
+        try {
+            service_.lockStore();
+            if (secrets == Secrets::loaded && !service_.hasLoadedSecretState_)
                 service_.reloadSecretState();
-            } catch (...) {
-                service_.publish();
-                service_.mutex_.unlock();
-                throw;
-            }
+        } catch (...) {
+            leave();
+            throw;
         }
+    }
+
+    void leave() QUORVEL_RELEASE(service_.mutex_) {
+        service_.storeLock_.reset();
+        service_.publish();
+        service_.mutex_.unlock();
     }
 
     VaultService& service_;
@@ -342,12 +378,14 @@ std::vector<AuditEvent> mergedAuditEvents(const std::vector<AuditEvent>& first,
     std::vector<AuditEvent> merged;
     std::unordered_map<Uuid, std::size_t> positions;
     for (const auto* list : {&first, &second}) {
-        for (const auto& event : *list) {
+        for (AuditEvent event : *list) {
+            // Also those stored before summaries had a bound, so the merged state can be saved again.
+            event.summary = boundedSummary(std::move(event.summary));
             const auto [it, inserted] = positions.emplace(event.id, merged.size());
             if (inserted)
-                merged.push_back(event);
+                merged.push_back(std::move(event));
             else
-                merged[it->second] = event;
+                merged[it->second] = std::move(event);
         }
     }
     std::stable_sort(merged.begin(), merged.end(),
@@ -366,15 +404,34 @@ std::unordered_set<Uuid> retainedSecretIDs(const AppState& state) {
     return ids;
 }
 
+// The redacted copy as the service starts from it.
+AppState metadataState(SecretStoring& store, Date now) {
+    AppState state = store.loadMetadata();
+    hydrateLegacyInventoryIfNeeded(state, now);
+    return state;
+}
+
+// The lock file's text, or nothing when it cannot be read: a mismatch only costs one more read.
+std::string peekGeneration(const fs::path& path) {
+    try {
+        return files::readRegularFileIfExists(path, FileLock::maxContentsSize).value_or(std::string());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 } // namespace
 
 VaultService::VaultService(std::shared_ptr<SecretStoring> store,
                            std::shared_ptr<Authenticating> authenticator, std::shared_ptr<FileAccess> files,
-                           Clock now)
+                           Clock now, std::chrono::milliseconds storeWait)
     : store_(std::move(store)), authenticator_(std::move(authenticator)), files_(std::move(files)),
-      now_(std::move(now)) {
-    state_ = store_->loadMetadata();
-    hydrateLegacyInventoryIfNeeded(state_, now_());
+      now_(std::move(now)), storeWait_(storeWait) {
+    // Read before the metadata, and without the lock, which would create the file: a write in between
+    // only makes the first operation read the store again.
+    if (const auto path = store_->lockPath())
+        storeGeneration_ = peekGeneration(*path);
+    state_ = metadataState(*store_, now_());
     publish();
 }
 
@@ -385,6 +442,11 @@ std::shared_ptr<const AppState> VaultService::snapshot() const {
 
 bool VaultService::hasLoadedSecretState() const {
     return hasLoadedSecretState_;
+}
+
+std::optional<std::string> VaultService::takeNotice() {
+    const MutexLock lock(mutex_);
+    return std::exchange(notice_, std::nullopt);
 }
 
 void VaultService::publish() {
@@ -418,9 +480,49 @@ void VaultService::reload(const std::string& reason) {
     reloadSecretState();
 }
 
+void VaultService::lockStore() {
+    const auto path = store_->lockPath();
+    if (!path)
+        return;
+    try {
+        storeLock_.emplace(*path, storeWait_);
+    } catch (const FileError& error) {
+        if (error.code() != std::errc::resource_unavailable_try_again)
+            throw;
+        const auto seconds = std::chrono::ceil<std::chrono::seconds>(storeWait_).count();
+        throw QuorvelError::invalidRequest(
+            "Another Quorvel process is changing the vaults and did not finish within " +
+            std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
+            ". Nothing was changed; try again.");
+    }
+    std::string generation = storeLock_->contents();
+    if (generation == storeGeneration_)
+        return;
+    // Another process wrote the store since this service last read or wrote it: what it wrote is read
+    // before anything here changes, or the next save would put the old state back over it.
+    if (hasLoadedSecretState_) {
+        hasLoadedSecretState_ = false;
+        reloadSecretState();
+    } else {
+        AppState loaded = metadataState(*store_, now_());
+        loaded.auditEvents = mergedAuditEvents(state_.auditEvents, loaded.auditEvents);
+        state_ = std::move(loaded);
+    }
+    storeGeneration_ = std::move(generation);
+}
+
+void VaultService::markStoreWritten() {
+    if (!storeLock_)
+        return;
+    std::string generation = Uuid::random().toString();
+    storeLock_->replaceContents(generation);
+    storeGeneration_ = std::move(generation);
+}
+
 void VaultService::reloadSecretState() {
     AppState loaded = store_->loadState();
     hydrateLegacyInventoryIfNeeded(loaded, now_());
+    settleUnknownOutcome(loaded);
     loaded.auditEvents = mergedAuditEvents(state_.auditEvents, loaded.auditEvents);
     state_ = std::move(loaded);
     hasLoadedSecretState_ = true;
@@ -434,6 +536,7 @@ void VaultService::persist() {
         throw std::logic_error("The protected state has not been read; it cannot be saved over.");
     const auto retained = retainedSecretIDs(state_);
     std::erase_if(state_.secrets, [&](const SecretRecord& record) { return !retained.contains(record.id); });
+    markStoreWritten();
     try {
         store_->saveState(state_);
     } catch (...) {
@@ -452,6 +555,7 @@ void VaultService::rollBack(AppState previous, bool saving) {
     if (!saving || !hasLoadedSecretState_)
         return;
     try {
+        markStoreWritten();
         store_->saveState(state_);
     } catch (...) {
         hasLoadedSecretState_ = false;
@@ -469,16 +573,20 @@ void VaultService::persistChange(AppState previous) {
 
 void VaultService::persistAuditEvent(const AuditEvent& event) {
     state_.auditEvents.push_back(event);
-    if (hasLoadedSecretState_)
+    if (hasLoadedSecretState_) {
         persist();
-    else
+    } else {
+        markStoreWritten();
         store_->saveMetadata(state_);
+    }
 }
 
 void VaultService::recordAuditEvent(const AuditEvent& event) {
     requireAuditEventText(event);
+    AuditEvent bounded = event;
+    bounded.summary = boundedSummary(std::move(bounded.summary));
     Hold hold(*this);
-    persistAuditEvent(event);
+    persistAuditEvent(bounded);
 }
 
 void VaultService::recordFailedAuthentication(const std::string& reason, const std::exception_ptr& error) {
@@ -495,7 +603,7 @@ void VaultService::recordFailedAuthentication(const std::string& reason, const s
 
 AuditEvent VaultService::makeEvent(AuditEvent::EventType type, std::string summary,
                                    std::map<std::string, std::string> details) const {
-    return {Uuid::random(), type, now_(), std::move(summary), std::move(details)};
+    return {Uuid::random(), type, now_(), boundedSummary(std::move(summary)), std::move(details)};
 }
 
 std::size_t VaultService::vaultIndex(const Uuid& vaultID) const {
@@ -516,8 +624,8 @@ EnvVault VaultService::upsertVaultWithoutUnlock(const std::string& name, const s
 std::size_t VaultService::upsertVaultInState(const std::string& name, const std::string& projectPath,
                                              const std::optional<std::string>& dotenvFileName) {
     requireText(name, "The vault name");
-    requireText(projectPath, "The project path");
-    requireText(dotenvFileName, "The tracked file name");
+    requirePath(projectPath, "The project path");
+    requirePath(dotenvFileName, "The tracked file name");
     auto it = std::find_if(state_.vaults.begin(), state_.vaults.end(), [&](const EnvVault& vault) {
         return text::canonicallyEqual(vault.projectPath, projectPath);
     });
@@ -543,7 +651,7 @@ EnvVault VaultService::createProjectVault(const std::string& name, const std::st
     const Hold hold(*this, Hold::WriteAccess{"Create a project and Quorvel vault."});
 
     requireText(name, "The project name");
-    requireText(parentDirectory, "The parent folder");
+    requirePath(parentDirectory, "The parent folder");
     const std::string projectName(text::trimWhitespaceAndNewlines(name));
     if (projectName.empty())
         throw QuorvelError::invalidRequest("Project name is required.");
@@ -557,6 +665,8 @@ EnvVault VaultService::createProjectVault(const std::string& name, const std::st
     if (parent.is_relative())
         parent = fs::absolute(parent);
     const fs::path projectFolder = parent / projectName;
+    // "~" may have brought in a home folder that is not UTF-8: refused before anything is made.
+    requirePath(projectFolder.string(), "The project path");
     if (files::entryKind(projectFolder) != files::EntryKind::missing)
         throw QuorvelError::invalidRequest("A folder already exists at " + projectFolder.string() + ".");
 
@@ -667,9 +777,9 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
     // Every file is checked before anything changes.
     for (const auto& file : detected) {
         // Names on disk are bytes; only text can enter the state.
-        requireText(file.fileName, "The name of a found dotenv file");
-        requireText(file.path, "The path of a found dotenv file");
-        requireText(file.projectPath, "The project path of a found dotenv file");
+        requirePath(file.fileName, "The name of a found dotenv file");
+        requirePath(file.path, "The path of a found dotenv file");
+        requirePath(file.projectPath, "The project path of a found dotenv file");
         validateDotenvVariables(file.variables);
         keyCount += file.variables.size();
     }
@@ -778,6 +888,7 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
                                               const std::set<std::string>& removingKeys,
                                               AppState previousState,
                                               const std::optional<AuditEvent>& auditEvent) {
+    const Uuid vaultID = state_.vaults[index].id;
     TrackedFileWrites writes(*files_);
     bool saving = false;
     try {
@@ -789,7 +900,47 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
     } catch (...) {
         writes.restoreAll();
         rollBack(std::move(previousState), saving);
+        // The item may hold the change all the same; the next read of it tells.
+        if (writes.wroteAny() && auditEvent && !hasLoadedSecretState_)
+            unknownOutcome_ = UnknownOutcome{auditEvent->id, vaultID, keysOf(upserting), removingKeys};
         throw;
+    }
+}
+
+void VaultService::settleUnknownOutcome(const AppState& loaded) {
+    if (!unknownOutcome_)
+        return;
+    const UnknownOutcome change = std::move(*unknownOutcome_);
+    unknownOutcome_.reset();
+    if (std::none_of(loaded.auditEvents.begin(), loaded.auditEvents.end(),
+                     [&](const AuditEvent& event) { return event.id == change.eventID; }))
+        return;
+    const auto vault = std::find_if(loaded.vaults.begin(), loaded.vaults.end(),
+                                    [&](const EnvVault& v) { return v.id == change.vaultID; });
+    if (vault == loaded.vaults.end())
+        return;
+    // The values the item holds now, which a later change of another process may have replaced.
+    const auto held = [&](const std::string& key) {
+        return std::find_if(vault->variables.begin(), vault->variables.end(),
+                            [&](const EnvVariable& v) { return text::canonicallyEqual(v.key, key); });
+    };
+    WipedSelection upserting{{}};
+    for (const auto& key : change.upsertingKeys)
+        if (const auto it = held(key); it != vault->variables.end())
+            upserting.variables.push_back(*it);
+    std::set<std::string> removing;
+    for (const auto& key : change.removingKeys)
+        if (held(key) == vault->variables.end())
+            removing.insert(key);
+    try {
+        const auto patch = makeDotenvFilePatch(*files_, *vault, upserting.variables, removing);
+        if (!patch)
+            return;
+        files_->writeAtomically(patch->folder, patch->name, patch->patchedText.str(),
+                                files::ModePolicy::keepExisting);
+        notice_ = "The system keyring saved the change after all; the dotenv file was brought up to date";
+    } catch (const std::exception&) {
+        // The operation that read the item goes on; the file keeps what it had, and no notice says otherwise.
     }
 }
 
@@ -858,8 +1009,9 @@ std::string VaultService::exportDotenv(const Uuid& vaultID,
 DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const std::string& toFile,
                                                    const std::optional<std::vector<std::string>>& keys,
                                                    const std::optional<std::string>& requester) {
-    requireExportTarget(toFile);
+    // Checked as expanded: the home folder's own path enters the prompt and the history too.
     const std::string target = paths::expandTilde(toFile);
+    requireExportTarget(target);
     std::vector<std::string> keySet;
     {
         const MutexLock lock(mutex_);
@@ -894,6 +1046,7 @@ DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const st
     const auto existing = readWiped(*files_, *folder, name);
     const WipedString patched(DotenvCodec::patch(existing ? std::string_view(*existing) : std::string_view(),
                                                  selection.variables, {}));
+    requireReadableSize(patched.str(), "The export would make " + path.string());
     // Created 0600 from the start: the values are never readable by others on the way.
     files_->writeAtomically(*folder, name, patched.str(), files::ModePolicy::privateFile);
 

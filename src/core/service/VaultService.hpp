@@ -10,9 +10,11 @@
 #include "core/service/DotenvFileExportReceipt.hpp"
 #include "core/service/FileAccess.hpp"
 #include "core/storage/SecretStoring.hpp"
+#include "core/support/FileLock.hpp"
 #include "core/support/Mutex.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,14 +31,25 @@ namespace quorvel {
 // blocks another. After its prompt an operation takes the lock once and keeps it to its end: the loaded
 // flag, the vault lookup, the rollback copy, the change, the file write and the save are never seen
 // half done. Snapshots come from a published copy and never wait for the lock.
+//
+// Other processes may work on the same store (the program and the command-line side): each operation also
+// holds the store's file lock, taken after the prompt, and first reads whatever another process wrote
+// since this service last read or wrote the store, so no process saves over another's change.
 class VaultService {
 public:
+    // How long an operation waits for another process's operation on the same store.
+    static constexpr std::chrono::milliseconds defaultStoreWait{60000};
+
     // Reads only the redacted copy; never prompts.
     VaultService(std::shared_ptr<SecretStoring> store, std::shared_ptr<Authenticating> authenticator,
-                 std::shared_ptr<FileAccess> files = FileAccess::local(), Clock now = currentDate);
+                 std::shared_ptr<FileAccess> files = FileAccess::local(), Clock now = currentDate,
+                 std::chrono::milliseconds storeWait = defaultStoreWait);
 
     std::shared_ptr<const AppState> snapshot() const;
     bool hasLoadedSecretState() const;
+    // Given once: what an operation did besides its own change. So far only that a change whose save had
+    // an outcome that was not known landed after all, and its tracked file was brought up to date.
+    std::optional<std::string> takeNotice();
 
     void recordAuditEvent(const AuditEvent& event);
     void reload(const std::string& reason);
@@ -76,6 +89,10 @@ private:
     // Asks the authenticator with the lock released; a refusal is recorded and rethrown.
     void authenticate(const std::string& reason, const ApprovalSubject& subject) QUORVEL_EXCLUDES(mutex_);
     void reloadSecretState() QUORVEL_REQUIRES(mutex_);
+    // Takes the store's lock for the operation, then reads what another process wrote meanwhile.
+    void lockStore() QUORVEL_REQUIRES(mutex_);
+    // Before every write that changes the store: the other processes read it again before their next change.
+    void markStoreWritten() QUORVEL_REQUIRES(mutex_);
     // Saves the protected item, then its redacted copy. A failed item write leaves the protected state
     // unread, so the next operation reads the item again before it changes anything.
     void persist() QUORVEL_REQUIRES(mutex_);
@@ -113,16 +130,35 @@ private:
     AuditEvent makeEvent(AuditEvent::EventType type, std::string summary,
                          std::map<std::string, std::string> details) const;
     void publish() QUORVEL_REQUIRES(mutex_) QUORVEL_EXCLUDES(publishedMutex_);
+    // After the item was read again: a tracked file put back after a save of unknown outcome gets the
+    // change again when the item holds it.
+    void settleUnknownOutcome(const AppState& loaded) QUORVEL_REQUIRES(mutex_);
+
+    // A tracked-file change whose save had an outcome that is not known; its audit event tells whether the
+    // item holds it.
+    struct UnknownOutcome {
+        Uuid eventID;
+        Uuid vaultID;
+        std::vector<std::string> upsertingKeys;
+        std::set<std::string> removingKeys;
+    };
 
     const std::shared_ptr<SecretStoring> store_;
     const std::shared_ptr<Authenticating> authenticator_;
     const std::shared_ptr<FileAccess> files_;
     const Clock now_;
+    const std::chrono::milliseconds storeWait_;
 
     // Guards the state, and with it every use of the store and every file write.
     mutable Mutex mutex_;
     AppState state_ QUORVEL_GUARDED_BY(mutex_);
     std::atomic<bool> hasLoadedSecretState_ = false;
+    // Held while an operation runs.
+    std::optional<FileLock> storeLock_ QUORVEL_GUARDED_BY(mutex_);
+    // What the lock file said when this service last read or wrote the store.
+    std::string storeGeneration_ QUORVEL_GUARDED_BY(mutex_);
+    std::optional<UnknownOutcome> unknownOutcome_ QUORVEL_GUARDED_BY(mutex_);
+    std::optional<std::string> notice_ QUORVEL_GUARDED_BY(mutex_);
 
     mutable Mutex publishedMutex_;
     std::shared_ptr<const AppState> published_ QUORVEL_GUARDED_BY(publishedMutex_);

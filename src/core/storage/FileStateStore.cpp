@@ -16,4 +16,8 @@ void FileStateStore::saveState(const AppState& state) {
     storefile::write(path_, AppStateJson::encodeAppState(state, JsonLayout::pretty));
 }
 
+std::optional<std::filesystem::path> FileStateStore::lockPath() const {
+    return storefile::lockPath(path_);
+}
+
 } // namespace quorvel

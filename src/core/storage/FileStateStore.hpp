@@ -19,6 +19,8 @@ public:
     AppState loadState() override;
     // Creates the missing folders (0700) and replaces the file atomically (0600).
     void saveState(const AppState& state) override;
+    // Beside the file, for the program and the command-line side alike.
+    std::optional<std::filesystem::path> lockPath() const override;
 
 private:
     std::filesystem::path path_;

@@ -2,6 +2,7 @@
 
 #include "core/model/QuorvelError.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ struct KeychainItemQuery {
 struct KeychainReadContext {
     std::string localizedReason;
     bool interactionAllowed = true;
+    // What is known of the data's size, if anything: a keychain may bound its wait by it.
+    std::size_t expectedSize = 0;
 };
 
 // What update and add write; an absent entry is left as it is.

@@ -14,12 +14,16 @@ namespace {
 constexpr const char* itemLabel = "Quorvel Secret Vault";
 constexpr const char* operationPrompt = "Access the Quorvel secret vault.";
 
+std::string bytes(std::size_t size) {
+    return std::to_string(size) + " bytes";
+}
+
 } // namespace
 
 KeychainStore::KeychainStore(std::shared_ptr<Keychain> keychain, std::string service, std::string account,
-                             std::optional<std::filesystem::path> metadataPath)
+                             std::optional<std::filesystem::path> metadataPath, std::size_t maxSize)
     : keychain_(std::move(keychain)), service_(std::move(service)), account_(std::move(account)),
-      metadataPath_(metadataPath ? std::move(*metadataPath) : defaultMetadataPath()) {}
+      metadataPath_(metadataPath ? std::move(*metadataPath) : defaultMetadataPath()), maxSize_(maxSize) {}
 
 std::filesystem::path KeychainStore::defaultMetadataPath() {
     return paths::dataHome() / std::string(bundleIdentifier) / "vault-metadata.json";
@@ -30,10 +34,18 @@ KeychainItemQuery KeychainStore::baseQuery() const {
 }
 
 AppState KeychainStore::loadState() {
-    auto data = readKeychainItem(*keychain_, baseQuery(), {operationPrompt, true});
+    // The item holds at least what its redacted copy holds.
+    std::error_code error;
+    const auto metadataSize = std::filesystem::file_size(metadataPath_, error);
+    auto data = readKeychainItem(*keychain_, baseQuery(),
+                                 {operationPrompt, true, error ? 0 : static_cast<std::size_t>(metadataSize)});
     if (!data)
         return {};
     const ScopedWipe wipe(*data);
+    if (data->size() > maxSize_)
+        throw QuorvelError::invalidRequest("The vaults in the system keyring take " + bytes(data->size()) +
+                                           ", more than the " + bytes(maxSize_) +
+                                           " that are read; the item was left as it is.");
     return AppStateJson::decodeAppState(*data);
 }
 
@@ -41,11 +53,15 @@ void KeychainStore::saveState(const AppState& state) {
     auto attributes = KeychainItemProtection::protectedAttributes(
         *keychain_, AppStateJson::encodeAppState(state, JsonLayout::compact), itemLabel, operationPrompt);
     const ScopedWipe wipe(*attributes.data);
+    if (attributes.data->size() > maxSize_)
+        throw QuorvelError::invalidRequest("The vaults would take " + bytes(attributes.data->size()) +
+                                           " in the system keyring, more than the " + bytes(maxSize_) +
+                                           " they may take; nothing was saved.");
     writeKeychainItem(*keychain_, baseQuery(), attributes);
 }
 
 AppState KeychainStore::loadMetadata() {
-    const auto contents = storefile::read(metadataPath_);
+    const auto contents = storefile::read(metadataPath_, maxSize_);
     if (!contents)
         return {};
     AppState state = AppStateJson::decodeAppState(*contents);
@@ -56,7 +72,18 @@ AppState KeychainStore::loadMetadata() {
 }
 
 void KeychainStore::saveMetadata(const AppState& state) {
-    storefile::write(metadataPath_, AppStateJson::encodeMetadata(state, JsonLayout::compact));
+    const std::string encoded = AppStateJson::encodeMetadata(state, JsonLayout::compact);
+    if (encoded.size() > maxSize_)
+        throw QuorvelError::invalidRequest("The metadata file " + metadataPath_.string() + " would take " +
+                                           bytes(encoded.size()) + ", more than the " + bytes(maxSize_) +
+                                           " it may take; it was left as it is.");
+    if (storefile::holds(metadataPath_, encoded))
+        return;
+    storefile::write(metadataPath_, encoded);
+}
+
+std::optional<std::filesystem::path> KeychainStore::lockPath() const {
+    return storefile::lockPath(metadataPath_);
 }
 
 } // namespace quorvel

@@ -14,9 +14,14 @@ namespace quorvel {
 // that is read without any prompt. Nothing is cached: every call reads or writes anew.
 class KeychainStore final : public SecretStoring {
 public:
+    // The most the item and the metadata file may each hold: far above any real set of vaults, and well
+    // below what one message on the session bus can carry. Larger ones are refused and left as they are.
+    static constexpr std::size_t defaultMaxSize = std::size_t{64} * 1024 * 1024;
+
     // Without a metadata path the file lies in the data home's application folder.
     KeychainStore(std::shared_ptr<Keychain> keychain, std::string service, std::string account,
-                  std::optional<std::filesystem::path> metadataPath = std::nullopt);
+                  std::optional<std::filesystem::path> metadataPath = std::nullopt,
+                  std::size_t maxSize = defaultMaxSize);
 
     const std::string& service() const { return service_; }
     const std::string& account() const { return account_; }
@@ -28,7 +33,10 @@ public:
     void saveState(const AppState& state) override;
     // Never touches the keychain. A file that still holds values is rewritten redacted.
     AppState loadMetadata() override;
+    // A file that already holds these bytes is not written again.
     void saveMetadata(const AppState& state) override;
+    // Beside the metadata file.
+    std::optional<std::filesystem::path> lockPath() const override;
 
 private:
     static std::filesystem::path defaultMetadataPath();
@@ -38,6 +46,7 @@ private:
     std::string service_;
     std::string account_;
     std::filesystem::path metadataPath_;
+    std::size_t maxSize_;
 };
 
 } // namespace quorvel

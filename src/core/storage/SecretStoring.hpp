@@ -2,6 +2,9 @@
 
 #include "core/model/AppState.hpp"
 
+#include <filesystem>
+#include <optional>
+
 namespace quorvel {
 
 // Where the vault service keeps the state: the full state, which may sit behind device-owner
@@ -19,6 +22,10 @@ public:
     // Stores without a redacted copy of their own read the full state and redact it, and keep nothing.
     virtual AppState loadMetadata() { return loadState().redactedForMetadata(); }
     virtual void saveMetadata(const AppState&) {}
+
+    // The file whose lock every process over this store holds for each read-modify-write; nothing for a
+    // store that only one process can reach.
+    virtual std::optional<std::filesystem::path> lockPath() const { return std::nullopt; }
 };
 
 } // namespace quorvel

@@ -12,13 +12,34 @@ constexpr std::size_t maxStoreFileSize = std::size_t{1} << 30;
 } // namespace
 
 std::optional<std::string> read(const std::filesystem::path& path) {
-    return files::readRegularFileIfExists(path, maxStoreFileSize);
+    return read(path, maxStoreFileSize);
+}
+
+std::optional<std::string> read(const std::filesystem::path& path, std::size_t maxSize) {
+    return files::readRegularFileIfExists(path, maxSize);
+}
+
+bool holds(const std::filesystem::path& path, std::string_view contents) {
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) != contents.size() || error)
+        return false;
+    try {
+        return read(path, contents.size()) == contents;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void write(const std::filesystem::path& path, std::string_view contents) {
     if (path.has_parent_path())
         files::createPrivateDirectories(path.parent_path());
     files::writeAtomically(path, contents, files::ModePolicy::privateFile);
+}
+
+std::filesystem::path lockPath(const std::filesystem::path& path) {
+    std::filesystem::path lock = path;
+    lock += ".lock";
+    return lock;
 }
 
 } // namespace quorvel::storefile

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,9 +13,16 @@ namespace quorvel::storefile {
 // (a folder, a link, a path through a file, a folder that may not be searched) fails with a FileError, so
 // that a file which could not be read is never taken for a missing one and overwritten.
 std::optional<std::string> read(const std::filesystem::path& path);
+// As read(), with a file over `maxSize` bytes refused and left as it is.
+std::optional<std::string> read(const std::filesystem::path& path, std::size_t maxSize);
 
 // Creates the missing parent folders (each 0700), then replaces the file as a whole with a 0600 file.
 // On failure the old file stays as it was.
 void write(const std::filesystem::path& path, std::string_view contents);
+// Whether the file at `path` holds exactly `contents`; false also when it cannot be read.
+bool holds(const std::filesystem::path& path, std::string_view contents);
+
+// The lock file of the store kept in `path`: beside it, with ".lock" appended to its name.
+std::filesystem::path lockPath(const std::filesystem::path& path);
 
 } // namespace quorvel::storefile

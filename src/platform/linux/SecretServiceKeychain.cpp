@@ -5,6 +5,7 @@
 // The calls on object paths: they let the keychain keep an item's path and talk to it with a bound of its
 // own, without a proxy object per item.
 #define SECRET_API_SUBJECT_TO_CHANGE
+#include <algorithm>
 #include <libsecret/secret.h>
 #include <map>
 #include <openssl/crypto.h>
@@ -41,6 +42,8 @@ struct Failure {
     KeychainStatus status;
     std::string detail;
     Cause cause = Cause::other;
+    // How long a step that timed out waited.
+    int waitedMs = timeoutMs;
 };
 
 struct ObjectUnref {
@@ -203,7 +206,8 @@ GVariant* itemAttributes(const KeychainItemQuery& query) {
 // The buffer stays the caller's, who wipes it.
 void leaveToCaller(gpointer) {}
 
-std::optional<std::string> describe(KeychainStatus status, const std::string& detail) {
+std::optional<std::string> describe(KeychainStatus status, const std::string& detail,
+                                    int waitedMs = timeoutMs) {
     std::string sentence;
     switch (status) {
     case keychainSuccess:
@@ -226,8 +230,7 @@ std::optional<std::string> describe(KeychainStatus status, const std::string& de
         sentence = "The system keyring reported an error";
         break;
     case SecretServiceKeychain::timedOut:
-        sentence = "The system keyring did not answer within " +
-                   std::to_string(SecretServiceKeychain::callTimeout.count() / 1000) +
+        sentence = "The system keyring did not answer within " + std::to_string((waitedMs + 999) / 1000) +
                    " seconds: the outcome is not known";
         break;
     default:
@@ -322,10 +325,11 @@ public:
 
     // The item's secret. libsecret's own copy is wiped before it is freed: a large one does not fit its
     // locked memory and would otherwise be given back as it is.
-    std::string readSecret(const std::string& item) {
+    std::string readSecret(const std::string& item, int waitMs) {
         const VariantPtr reply =
             call(item, itemInterface, "GetSecret",
-                 g_variant_new("(o)", secret_service_get_session_dbus_path(service_.get())), "((oayays))");
+                 g_variant_new("(o)", secret_service_get_session_dbus_path(service_.get())), "((oayays))",
+                 serviceFailed, waitMs);
         const VariantPtr encoded(g_variant_get_child_value(reply.get(), 0));
         const ValuePtr value(secret_service_decode_dbus_secret(service_.get(), encoded.get()));
         if (value == nullptr)
@@ -343,7 +347,8 @@ public:
     void write(Found& item, const KeychainAttributes& attributes) {
         if (attributes.data)
             call(item.path, itemInterface, "SetSecret",
-                 g_variant_new("(@(oayays))", encodedSecret(*attributes.data)), "()");
+                 g_variant_new("(@(oayays))", encodedSecret(*attributes.data)), "()", serviceFailed,
+                 waitFor(attributes.data->size()));
         if (attributes.label) {
             if (!item.label) {
                 const VariantPtr label = property(item.path, itemInterface, "Label");
@@ -379,7 +384,7 @@ public:
             call(collection, collectionInterface, "CreateItem",
                  g_variant_new("(a{sv}@(oayays)b)", &properties,
                                encodedSecret(attributes.data ? *attributes.data : none), TRUE),
-                 "(oo)");
+                 "(oo)", serviceFailed, waitFor(attributes.data ? attributes.data->size() : 0));
         const gchar* item = nullptr;
         const gchar* prompt = nullptr;
         g_variant_get(reply.get(), "(&o&o)", &item, &prompt);
@@ -445,16 +450,26 @@ private:
         }
     }
 
-    // One method call that waits at most callTimeout for its answer.
+    // One method call that waits at most `waitMs` for its answer.
     VariantPtr call(const std::string& path, const char* interface, const char* method, GVariant* parameters,
-                    const char* replyType, KeychainStatus status = serviceFailed) {
+                    const char* replyType, KeychainStatus status = serviceFailed, int waitMs = timeoutMs) {
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_sync(
             connection_.get(), busName_.c_str(), path.c_str(), interface, method, parameters,
-            G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, &error);
-        if (reply == nullptr)
-            fail(error, status);
+            G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, waitMs, nullptr, &error);
+        if (reply == nullptr) {
+            try {
+                fail(error, status);
+            } catch (Failure& failure) {
+                failure.waitedMs = waitMs;
+                throw;
+            }
+        }
         return VariantPtr(reply);
+    }
+
+    static int waitFor(std::size_t secretSize) {
+        return static_cast<int>(SecretServiceKeychain::callTimeoutFor(secretSize).count());
     }
 
     VariantPtr property(const std::string& path, const char* interface, const char* name) {
@@ -533,6 +548,12 @@ private:
     std::map<std::pair<std::string, std::string>, Found> found_;
 };
 
+std::chrono::milliseconds SecretServiceKeychain::callTimeoutFor(std::size_t secretSize) {
+    // Whole MiB only: a small item keeps the plain bound.
+    const auto mebibytes = static_cast<std::chrono::milliseconds::rep>(secretSize >> 20);
+    return callTimeout + timeoutPerMiB * mebibytes;
+}
+
 SecretServiceKeychain::SecretServiceKeychain() = default;
 SecretServiceKeychain::~SecretServiceKeychain() = default;
 
@@ -575,10 +596,12 @@ template <typename Result, typename Step> Result SecretServiceKeychain::withSess
 KeychainReadResult SecretServiceKeychain::copyMatching(const KeychainItemQuery& query,
                                                        const KeychainReadContext& context) {
     try {
-        return withSession<KeychainReadResult>([&](Session& session) -> KeychainReadResult {
+        const int waitMs = static_cast<int>(
+            callTimeoutFor(std::max<std::size_t>(largestSecret_, context.expectedSize)).count());
+        auto result = withSession<KeychainReadResult>([&](Session& session) -> KeychainReadResult {
             if (const Session::Found* known = session.remembered(query)) {
                 try {
-                    return {keychainSuccess, session.readSecret(known->path), std::nullopt};
+                    return {keychainSuccess, session.readSecret(known->path, waitMs), std::nullopt};
                 } catch (const Failure& failure) {
                     if (failure.cause != Cause::gone && failure.status != collectionLocked)
                         throw;
@@ -597,18 +620,23 @@ KeychainReadResult SecretServiceKeychain::copyMatching(const KeychainItemQuery& 
                 session.unlock(items.locked);
                 item = items.locked.front();
             }
-            std::string data = session.readSecret(item);
+            std::string data = session.readSecret(item, waitMs);
             if (items.count() == 1)
                 session.remember(query, {item, std::nullopt});
             return {keychainSuccess, std::move(data), std::nullopt};
         });
+        if (result.data)
+            noteSecretSize(result.data->size());
+        return result;
     } catch (const Failure& failure) {
-        return {failure.status, std::nullopt, describe(failure.status, failure.detail)};
+        return {failure.status, std::nullopt, describe(failure.status, failure.detail, failure.waitedMs)};
     }
 }
 
 KeychainResult SecretServiceKeychain::update(const KeychainItemQuery& query,
                                              const KeychainAttributes& attributes) {
+    if (attributes.data)
+        noteSecretSize(attributes.data->size());
     try {
         return withSession<KeychainResult>([&](Session& session) -> KeychainResult {
             if (Session::Found* known = session.remembered(query)) {
@@ -637,19 +665,21 @@ KeychainResult SecretServiceKeychain::update(const KeychainItemQuery& query,
             return {keychainSuccess, std::nullopt};
         });
     } catch (const Failure& failure) {
-        return {failure.status, describe(failure.status, failure.detail)};
+        return {failure.status, describe(failure.status, failure.detail, failure.waitedMs)};
     }
 }
 
 KeychainResult SecretServiceKeychain::add(const KeychainItemQuery& query,
                                           const KeychainAttributes& attributes) {
+    if (attributes.data)
+        noteSecretSize(attributes.data->size());
     try {
         return withSession<KeychainResult>([&](Session& session) -> KeychainResult {
             session.remember(query, session.create(query, attributes));
             return {keychainSuccess, std::nullopt};
         });
     } catch (const Failure& failure) {
-        return {failure.status, describe(failure.status, failure.detail)};
+        return {failure.status, describe(failure.status, failure.detail, failure.waitedMs)};
     }
 }
 
@@ -657,6 +687,12 @@ std::optional<KeychainAccessControl>
 SecretServiceKeychain::createAccessControl(KeychainAccessibility accessibility,
                                            KeychainAccessControlFlags flags) {
     return KeychainAccessControl{accessibility, flags};
+}
+
+void SecretServiceKeychain::noteSecretSize(std::size_t size) {
+    std::size_t largest = largestSecret_;
+    while (size > largest && !largestSecret_.compare_exchange_weak(largest, size)) {
+    }
 }
 
 std::optional<std::string> SecretServiceKeychain::errorMessage(KeychainStatus status) {

@@ -2,7 +2,9 @@
 
 #include "core/storage/Keychain.hpp"
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,7 +21,9 @@ namespace quorvel {
 // It keeps one connection with its encrypted session, and the object path of each item it found, between
 // calls; a restarted daemon, a closed bus, a vanished item or a collection locked again make it find them
 // anew by itself. Calls on several threads at once each get a connection of their own. Every step waits
-// at most callTimeout for an answer; only a prompt, which a person answers, has no bound.
+// at most callTimeout for an answer, a step that carries a secret longer by its size (for a read, the
+// largest secret this keychain has carried, or the size the context expects); only a prompt, which a
+// person answers, has no bound.
 class SecretServiceKeychain final : public Keychain {
 public:
     // The failures this layer tells apart, besides keychainItemNotFound.
@@ -32,6 +36,10 @@ public:
     static constexpr KeychainStatus timedOut = -2071;
 
     static constexpr std::chrono::milliseconds callTimeout{5000};
+    // What a step that carries a secret waits on top, per whole MiB of the secret: a large item on a
+    // busy machine must not time out where it would have completed.
+    static constexpr std::chrono::milliseconds timeoutPerMiB{400};
+    static std::chrono::milliseconds callTimeoutFor(std::size_t secretSize);
 
     SecretServiceKeychain();
     ~SecretServiceKeychain() override;
@@ -59,9 +67,12 @@ private:
     // Runs `step` on the kept session, or on a new one when it is in use or no longer good; a kept session
     // that turns out stale is replaced and the step runs once more.
     template <typename Result, typename Step> Result withSession(Step step);
+    // A later read waits as long as the largest secret needs.
+    void noteSecretSize(std::size_t size);
 
     std::mutex mutex_;
     std::unique_ptr<Session> kept_;
+    std::atomic<std::size_t> largestSecret_ = 0;
 };
 
 } // namespace quorvel

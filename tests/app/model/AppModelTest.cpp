@@ -4,7 +4,10 @@
 #include "core/support/FileSystem.hpp"
 #include "support/ScopedEnvironment.hpp"
 
+#include <QThread>
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace quorvel::testing {
@@ -31,7 +34,7 @@ TEST_F(Load, PublishesTheRedactedStateSelectsTheFirstVaultAndVariableAndIsReady)
     seed();
     make();
     SignalLog log(*model);
-    model->load();
+    await(model->load());
     ASSERT_TRUE(model->service());
     ASSERT_EQ(model->state().vaults.size(), 2u);
     const EnvVault& first = model->state().vaults.front();
@@ -49,12 +52,38 @@ TEST_F(Load, PublishesTheRedactedStateSelectsTheFirstVaultAndVariableAndIsReady)
         (std::vector<std::string>{"service", "state", "selectedVaultID", "selectedVariableID", "status"}));
 }
 
+// The metadata file may be large: it is read on the service pool while the window goes on.
+TEST_F(Load, BuildsTheServiceOnThePoolAndReturnsAtOnce) {
+    seed();
+    auto deps = dependencies();
+    auto build = deps.makeService;
+    auto release = std::make_shared<std::promise<void>>();
+    auto released = release->get_future().share();
+    auto onGuiThread = std::make_shared<std::atomic<bool>>(true);
+    auto* gui = QThread::currentThread();
+    deps.makeService = [build, released, onGuiThread, gui] {
+        *onGuiThread = QThread::currentThread() == gui;
+        released.wait();
+        return build();
+    };
+    make(std::move(deps));
+    auto loading = model->load();
+    EXPECT_FALSE(model->service()) << "load() returned while the service was being built";
+    EXPECT_EQ(model->status(), "Locked");
+    release->set_value();
+    await(loading);
+    EXPECT_FALSE(*onGuiThread);
+    ASSERT_TRUE(model->service());
+    EXPECT_EQ(model->state().vaults.size(), 2u);
+    EXPECT_EQ(model->status(), "Ready");
+}
+
 TEST_F(Load, KeepsIdsAlreadySetAndTestsThemIndependently) {
     const auto ids = seed();
     make();
     const Uuid stale = Uuid::random();
     model->setSelectedVaultID(stale);
-    model->load();
+    await(model->load());
     EXPECT_EQ(model->selectedVaultID(), stale);
     // The stale id falls back to the first vault, whose first variable is then selected.
     ASSERT_TRUE(model->selectedVault());
@@ -68,7 +97,7 @@ TEST_F(Load, KeepsTheLiveServiceWhenCalledAgain) {
     loaded();
     const auto service = model->service();
     SignalLog log(*model);
-    model->load();
+    await(model->load());
     EXPECT_EQ(model->service(), service);
     EXPECT_TRUE(log.names.empty());
 }
@@ -104,7 +133,7 @@ TEST_F(Load, AFailureShowsItsSentenceAndLeavesEverythingElse) {
         const std::string before = f.storedText();
         if (!f.model)
             f.make();
-        f.model->load();
+        await(f.model->load());
         EXPECT_FALSE(f.model->service());
         ASSERT_TRUE(f.model->errorMessage());
         if (!c.expected.empty()) {

@@ -106,12 +106,82 @@ TEST_F(KeychainFaults, ADamagedItemStaysLockedWithoutQuotingIt) {
 TEST_F(KeychainFaults, ADamagedMetadataFileKeepsTheProgramLockedAndTheItemIntact) {
     std::ofstream(metadataPath, std::ios::trunc) << R"({"vaults": [{"name": "alpha-secret-1", )";
     const auto item = storedItem();
-    model->load();
+    await(model->load());
     EXPECT_FALSE(model->service());
     ASSERT_TRUE(model->errorMessage());
     EXPECT_EQ(model->errorMessage()->find("alpha-secret-1"), std::string::npos) << *model->errorMessage();
     EXPECT_EQ(model->status(), "Locked");
     EXPECT_EQ(storedItem(), item);
+}
+
+// Writes through, then answers as a keyring that gave no answer in time, while `late` is set.
+class LateKeychain final : public Keychain {
+public:
+    explicit LateKeychain(std::shared_ptr<Keychain> inner) : inner_(std::move(inner)) {}
+    bool late = false;
+
+    KeychainReadResult copyMatching(const KeychainItemQuery& query,
+                                    const KeychainReadContext& context) override {
+        return inner_->copyMatching(query, context);
+    }
+    KeychainResult update(const KeychainItemQuery& query, const KeychainAttributes& attributes) override {
+        return answer(inner_->update(query, attributes));
+    }
+    KeychainResult add(const KeychainItemQuery& query, const KeychainAttributes& attributes) override {
+        return answer(inner_->add(query, attributes));
+    }
+    std::optional<KeychainAccessControl> createAccessControl(KeychainAccessibility accessibility,
+                                                             KeychainAccessControlFlags flags) override {
+        return inner_->createAccessControl(accessibility, flags);
+    }
+    std::optional<std::string> errorMessage(KeychainStatus status) override {
+        return inner_->errorMessage(status);
+    }
+
+private:
+    KeychainResult answer(KeychainResult result) const {
+        if (!late || result.status != keychainSuccess)
+            return result;
+        return {SecretServiceKeychain::timedOut,
+                "The system keyring did not answer within 5 seconds: the outcome is not known."};
+    }
+    std::shared_ptr<Keychain> inner_;
+};
+
+// The keyring hangs mid-save and the write lands later: the next operation brings the tracked file up to
+// date and says so, so the item, the window and the file agree.
+TEST_F(KeychainFaults, AChangeWhoseSaveTimedOutButLandedReachesTheTrackedFile) {
+    auto late = std::make_shared<LateKeychain>(keychain);
+    auto store = std::make_shared<KeychainStore>(late, std::string(bundleIdentifier),
+                                                 std::string(accounts::vaultState), metadataPath);
+    Uuid shop;
+    {
+        VaultService seeding(store, std::make_shared<ScriptedAuthenticator>());
+        seeding.unlock("seed", ApprovalCapability::readSecrets);
+        shop = seeding.upsertVault("shop", (dir / "shop").string(), std::string(".env")).id;
+        seeding.setVariable(shop, "A", "1", "project");
+    }
+    auto deps = dependencies();
+    auto prompt = this->prompt;
+    deps.makeService = [store, prompt] { return std::make_shared<VaultService>(store, prompt); };
+    make(std::move(deps));
+    unlocked();
+    model->setSelectedVaultID(shop);
+
+    late->late = true;
+    await(model->setVariable("A", "2", "project"));
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_NE(model->errorMessage()->find("the outcome is not known"), std::string::npos);
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "A=1\n");
+
+    late->late = false;
+    model->dismissError();
+    await(model->reload("Reloaded"));
+    EXPECT_FALSE(model->errorMessage());
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "A=2\n");
+    EXPECT_EQ(variableNamed(vault(shop), "A")->value, "2");
+    EXPECT_EQ(model->status(),
+              "The system keyring saved the change after all; the dotenv file was brought up to date");
 }
 
 using RealKeyring = AppModelFixture;

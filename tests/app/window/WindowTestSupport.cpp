@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <atomic>
 
 namespace quorvel::testing {
 
@@ -31,6 +32,15 @@ MainWindow& WindowFixture::open() {
 MainWindow& WindowFixture::open(AppModel::Dependencies deps) {
     settings = std::make_shared<QSettings>(QString::fromStdString((dir / "settings.ini").string()),
                                            QSettings::IniFormat);
+    // The service is built on the pool: the window appears once the first build is back.
+    auto builds = std::make_shared<std::atomic<int>>(0);
+    deps.makeService = [build = std::move(deps.makeService), builds] {
+        const struct Counted {
+            std::atomic<int>& count;
+            ~Counted() { ++count; }
+        } counted{*builds};
+        return build();
+    };
     make(std::move(deps));
     MainWindow::Seams seams;
     seams.fileDialogs = dialogs;
@@ -38,6 +48,7 @@ MainWindow& WindowFixture::open(AppModel::Dependencies deps) {
     seams.delays = delays;
     window = std::make_unique<MainWindow>(*model, std::move(seams));
     window->show();
+    EXPECT_TRUE(spinUntil([&] { return *builds > 0; })) << "the service was never built";
     settle();
     return *window;
 }

@@ -203,19 +203,51 @@ TEST_F(Exports, TheFirstExportLoadsTheProtectedState) {
     EXPECT_TRUE(service->hasLoadedSecretState());
 }
 
-TEST_F(Exports, TargetsThatAreNotUtf8AreRefusedBeforeThePrompt) {
+TEST_F(Exports, TargetsThatAreNotPathTextAreRefusedBeforeThePrompt) {
     const std::string bad = (dir / "caf\xE9.env").string();
+    const std::string cut = (dir / "cut.env").string();
+    const std::string nul = cut + std::string(1, '\0') + ".rest";
     const std::size_t promptsBefore = prompt->prompts().size();
     const std::size_t eventsBefore = state().auditEvents.size();
-    EXPECT_TRUE(
-        throwsError<QuorvelError>([&] { service->exportDotenv(vault.id, bad, std::nullopt, std::nullopt); },
-                                  "The export target is not valid UTF-8 text."));
-    EXPECT_TRUE(throwsError<QuorvelError>(
-        [&] { service->exportDotenv(vault.id, std::nullopt, ApprovalDestination::file(bad), std::nullopt); },
-        "The export target is not valid UTF-8 text."));
+    for (const auto& [target, message] : std::vector<std::pair<std::string, std::string>>{
+             {bad, "The export target is not valid UTF-8 text."},
+             {nul, "The export target contains a NUL character."}}) {
+        EXPECT_TRUE(throwsError<QuorvelError>(
+            [&] { service->exportDotenv(vault.id, target, std::nullopt, std::nullopt); }, message));
+        EXPECT_TRUE(throwsError<QuorvelError>(
+            [&] {
+                service->exportDotenv(vault.id, std::nullopt, ApprovalDestination::file(target),
+                                      std::nullopt);
+            },
+            message));
+    }
+    // Checked after "~" is expanded: a home folder that is not UTF-8 would make every later save fail.
+    std::filesystem::create_directory(dir / "caf\xE9");
+    {
+        const ScopedEnvironment home("HOME", (dir / "caf\xE9").string());
+        EXPECT_TRUE(throwsError<QuorvelError>(
+            [&] { service->exportDotenv(vault.id, "~/out.env", std::nullopt, std::nullopt); },
+            "The export target is not valid UTF-8 text."));
+    }
     EXPECT_EQ(prompt->prompts().size(), promptsBefore);
     EXPECT_EQ(state().auditEvents.size(), eventsBefore);
     EXPECT_FALSE(std::filesystem::exists(bad));
+    EXPECT_FALSE(std::filesystem::exists(cut));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "caf\xE9"));
+    service->setVariable(vault.id, "LATER", "1", "project");
+}
+
+// An export never makes a file that the next export could not read back.
+TEST_F(Exports, AFileExportPastTheSizeCapIsRefusedBeforeAnyWrite) {
+    const std::string big = "# " + std::string(files::maxTextFileSize - 3, 'x') + "\n";
+    const auto target = dir.write("big.env", big);
+    const std::size_t eventsBefore = state().auditEvents.size();
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] { service->exportDotenv(vault.id, target.string(), std::nullopt, std::nullopt); },
+        "The export would make " + target.string() + " larger than 4194304 bytes, the most that is read " +
+            "back; nothing was changed."));
+    EXPECT_EQ(readFile(target), big);
+    EXPECT_EQ(state().auditEvents.size(), eventsBefore);
 }
 
 // The parent is opened once: swapping it for a link after the read cannot send the values elsewhere.

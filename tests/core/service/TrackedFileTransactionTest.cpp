@@ -11,6 +11,15 @@ mode_t modeOf(const std::filesystem::path& path) {
     ::stat(path.c_str(), &info);
     return info.st_mode & 07777;
 }
+
+// A new service over a new store, unlocked, with a vault tracking "shop/.env" in `folder`.
+EnvVault restartWithTrackedVault(ServiceFixture& t, const TemporaryDirectory& folder) {
+    t.store = std::make_shared<MemoryStateStore>();
+    t.files = std::make_shared<FailingFileAccess>();
+    t.unlocked();
+    return t.service->upsertVault("shop", (folder / "shop").string(), std::string(".env"));
+}
+
 } // namespace
 
 using TrackedFileTransaction = ServiceFixture;
@@ -77,11 +86,7 @@ TEST_F(TrackedFileTransaction, EveryFailureRollsBackStateAndFile) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (fileExisted ? ", file existed" : ", new file"));
             TemporaryDirectory folder;
-            store = std::make_shared<MemoryStateStore>();
-            files = std::make_shared<FailingFileAccess>();
-            unlocked();
-            const EnvVault vault =
-                service->upsertVault("shop", (folder / "shop").string(), std::string(".env"));
+            const EnvVault vault = restartWithTrackedVault(*this, folder);
             const auto path = folder / "shop" / ".env";
             if (fileExisted)
                 folder.write("shop/.env", "A=1\r\n# keep me\n");
@@ -365,4 +370,52 @@ TEST_F(TrackedFileTransaction, ATextImportLeavesMultiLineValuesOut) {
     EXPECT_EQ(keys, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(readFile(path), text);
     EXPECT_EQ(files->writeCount, 0);
+}
+
+// A save whose outcome is not known may have landed: when the next read of the item shows it did, the
+// tracked file gets the change again and a notice says so; when it did not, nothing changes.
+TEST_F(TrackedFileTransaction, AChangeOfUnknownOutcomeThatLandedReachesTheFileAfterAll) {
+    const std::string notice =
+        "The system keyring saved the change after all; the dotenv file was brought up to date";
+    struct Change {
+        const char* name;
+        std::function<void(VaultService&, const EnvVault&)> run;
+        std::string fileAfter;
+    };
+    const std::vector<Change> changes = {
+        {"set", [](auto& s, const EnvVault& v) { s.setVariable(v.id, "A", "2", "project"); }, "A=2\nB=b\n"},
+        {"delete",
+         [](auto& s, const EnvVault& v) {
+             for (const auto& variable : s.snapshot()->vaults[0].variables)
+                 if (variable.key == "B")
+                     s.deleteVariable(v.id, variable.id);
+         },
+         "A=1\n"},
+    };
+    for (const auto& change : changes) {
+        for (const bool landed : {true, false}) {
+            SCOPED_TRACE(std::string(change.name) + (landed ? ", landed" : ", lost"));
+            TemporaryDirectory folder;
+            const EnvVault vault = restartWithTrackedVault(*this, folder);
+            service->importVariables({makeVariable("A", "1"), makeVariable("B", "b")}, vault.id);
+            const auto path = folder / "shop" / ".env";
+            ASSERT_EQ(readFile(path), "A=1\nB=b\n");
+
+            if (landed)
+                store->failAfterItemWrite = [] { return true; };
+            else
+                store->failSaveState = [] { return true; };
+            EXPECT_THROW(change.run(*service, vault), QuorvelError);
+            EXPECT_EQ(readFile(path), "A=1\nB=b\n");
+            store->failAfterItemWrite = [] { return false; };
+            store->failSaveState = [] { return false; };
+
+            service->unlock("Unlock", ApprovalCapability::readSecrets);
+            EXPECT_EQ(readFile(path), landed ? change.fileAfter : "A=1\nB=b\n");
+            EXPECT_EQ(service->takeNotice(), landed ? std::optional<std::string>(notice) : std::nullopt);
+            EXPECT_EQ(service->takeNotice(), std::nullopt) << "said once";
+            service->setVariable(vault.id, "C", "3", "project");
+            EXPECT_EQ(service->takeNotice(), std::nullopt) << "settled once";
+        }
+    }
 }

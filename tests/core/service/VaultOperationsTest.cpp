@@ -169,6 +169,7 @@ TEST_F(VaultOperations, TextThatIsNotUtf8IsRefusedBeforeAnythingChanges) {
     unlocked();
     const EnvVault vault = addVault("shop");
     const std::string bad = "caf\xE9";
+    const std::string nul(1, '\0');
     const std::vector<std::pair<std::function<void()>, std::string>> cases = {
         {[&] { service->upsertVault(bad, "/p", std::nullopt); }, "The vault name is not valid UTF-8 text."},
         {[&] { service->upsertVault("p", "/" + bad, std::nullopt); },
@@ -180,13 +181,28 @@ TEST_F(VaultOperations, TextThatIsNotUtf8IsRefusedBeforeAnythingChanges) {
          "The project name is not valid UTF-8 text."},
         {[&] { service->createProjectVault("p", (dir / bad).string()); },
          "The parent folder is not valid UTF-8 text."},
+        // A path would end at a NUL, and the folder or file land at the shorter path.
+        {[&] { service->upsertVault("p", (dir / "cut").string() + nul + "rest", std::nullopt); },
+         "The project path contains a NUL character."},
+        {[&] { service->upsertVault("p", "/p", ".env" + nul + "x"); },
+         "The tracked file name contains a NUL character."},
+        {[&] { service->createProjectVault("p", (dir / "cut").string() + nul + "rest"); },
+         "The parent folder contains a NUL character."},
+        // "~" brings in a home folder that is not UTF-8: nothing is made there.
+        {[&] {
+             const ScopedEnvironment home("HOME", (dir / bad).string());
+             service->createProjectVault("p", "~");
+         },
+         "The project path is not valid UTF-8 text."},
     };
+    std::filesystem::create_directory(dir / bad);
     const AppState before = state();
     const AppState storedBefore = *store->item;
     for (const auto& [operation, message] : cases)
         EXPECT_TRUE(throwsError<QuorvelError>(operation, message));
     EXPECT_EQ(state(), before);
     EXPECT_EQ(*store->item, storedBefore);
-    EXPECT_FALSE(std::filesystem::exists(dir / bad));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / bad));
+    EXPECT_FALSE(std::filesystem::exists(dir / "cut"));
     addVault("next");
 }

@@ -241,6 +241,25 @@ TEST_F(VaultServiceCore, AnAuditEventThatIsNotUtf8IsRefusedAndNothingIsRecorded)
     EXPECT_EQ(store->item->auditEvents.size(), 1u);
 }
 
+// A summary is stored with a bound, cut between scalars, whether it is recorded now or was stored
+// before, so one huge event cannot make every later save too large.
+TEST_F(VaultServiceCore, AnAuditSummaryIsStoredWithABound) {
+    const std::string huge = "\u00e9" + std::string(1 << 20, 'x');
+    const std::string cut = "\u00e9" + std::string(1024 - 2 - 3, 'x') + "\u2026";
+    AppState stored = stateWithSecret();
+    stored.auditEvents.push_back(event(AuditEvent::EventType::approval, when, huge));
+    store->seed(stored);
+    start();
+    AuditEvent recorded = event(AuditEvent::EventType::approval, when, "x" + huge);
+    service->recordAuditEvent(recorded);
+    service->unlock("Unlock", ApprovalCapability::readSecrets);
+    service->recordAuditEvent(event(AuditEvent::EventType::approval, when, "short"));
+    ASSERT_EQ(store->item->auditEvents.size(), 3u);
+    EXPECT_EQ(store->item->auditEvents[0].summary, cut);
+    EXPECT_EQ(store->item->auditEvents[1].summary, "x\u00e9" + std::string(1024 - 3 - 3, 'x') + "\u2026");
+    EXPECT_EQ(store->item->auditEvents[2].summary, "short");
+}
+
 TEST_F(VaultServiceCore, ReloadWhileLockedPromptsForReading) {
     store->seed(stateWithSecret());
     start();

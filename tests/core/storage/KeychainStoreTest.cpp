@@ -1,7 +1,10 @@
 #include "core/storage/KeychainStore.hpp"
 
+#include "core/auth/NoopAuthenticator.hpp"
 #include "core/model/AppStateJson.hpp"
+#include "core/service/VaultService.hpp"
 #include "core/support/FileSystem.hpp"
+#include "support/ExpectThrow.hpp"
 #include "support/InMemoryKeychain.hpp"
 #include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
@@ -17,6 +20,7 @@ using quorvel::testing::InMemoryKeychain;
 using quorvel::testing::readFile;
 using quorvel::testing::ScopedEnvironment;
 using quorvel::testing::TemporaryDirectory;
+using quorvel::testing::thrownMessage;
 using Operation = InMemoryKeychain::Operation;
 
 namespace {
@@ -266,4 +270,64 @@ TEST_F(KeychainStoreTest, ADamagedItemNeverPutsItsValueIntoTheMessage) {
             EXPECT_EQ(std::string(error.what()).find("sk-live"), std::string::npos) << error.what();
         }
     }
+}
+
+// Past the cap an item or a file is refused with a sentence and left as it is; nothing larger is written.
+TEST_F(KeychainStoreTest, AnItemOrAMetadataFileOverTheCapIsRefusedAndLeftAsItIs) {
+    constexpr std::size_t cap = 4096;
+    KeychainStore small(keychain, "org.quorvel.Quorvel", "vault-state", metadataPath, cap);
+    AppState big = stateWithValues();
+    big.vaults[0].name = std::string(cap, 'n');
+    const std::size_t itemSize = AppStateJson::encodeAppState(big, JsonLayout::compact).size();
+    const std::size_t fileSize = AppStateJson::encodeMetadata(big, JsonLayout::compact).size();
+
+    store.saveState(big);
+    store.saveMetadata(big);
+    const auto item = keychain->item(stateItem)->data;
+    const std::string file = readFile(metadataPath);
+    const int writes = keychain->updateCount() + keychain->addCount();
+
+    EXPECT_EQ(thrownMessage<QuorvelError>([&] { small.loadState(); }),
+              "The vaults in the system keyring take " + std::to_string(itemSize) +
+                  " bytes, more than the 4096 bytes that are read; the item was left as it is.");
+    EXPECT_EQ(thrownMessage<FileError>([&] { small.loadMetadata(); }),
+              "Could not read " + metadataPath.string() + " (larger than 4096 bytes).");
+    EXPECT_EQ(thrownMessage<QuorvelError>([&] { small.saveState(big); }),
+              "The vaults would take " + std::to_string(itemSize) +
+                  " bytes in the system keyring, more than the 4096 bytes they may take; nothing was saved.");
+    EXPECT_EQ(thrownMessage<QuorvelError>([&] { small.saveMetadata(big); }),
+              "The metadata file " + metadataPath.string() + " would take " + std::to_string(fileSize) +
+                  " bytes, more than the 4096 bytes it may take; it was left as it is.");
+    EXPECT_EQ(keychain->item(stateItem)->data, item);
+    EXPECT_EQ(keychain->updateCount() + keychain->addCount(), writes);
+    EXPECT_EQ(readFile(metadataPath), file);
+}
+
+TEST_F(KeychainStoreTest, MetadataThatIsAlreadyInTheFileIsNotWrittenAgain) {
+    const AppState state = stateWithValues();
+    store.saveMetadata(state);
+    const ino_t first = inodeOf(metadataPath);
+    store.saveMetadata(state);
+    EXPECT_EQ(inodeOf(metadataPath), first);
+    AppState renamed = state;
+    renamed.vaults[1].name = "news";
+    store.saveMetadata(renamed);
+    EXPECT_NE(inodeOf(metadataPath), first);
+    EXPECT_EQ(store.loadMetadata(), renamed.redactedForMetadata());
+}
+
+// An unlock reads the item and finds the metadata it would write already in the file.
+TEST_F(KeychainStoreTest, AnUnlockThatChangesNothingLeavesTheMetadataFile) {
+    auto shared =
+        std::make_shared<KeychainStore>(keychain, "org.quorvel.Quorvel", "vault-state", metadataPath);
+    {
+        VaultService first(shared, std::make_shared<NoopAuthenticator>());
+        first.unlock("Unlock", ApprovalCapability::readSecrets);
+        first.setVariable(first.upsertVault("shop", "/home/dev/shop", std::nullopt).id, "A", "1", "project");
+    }
+    const ino_t before = inodeOf(metadataPath);
+    VaultService next(shared, std::make_shared<NoopAuthenticator>());
+    next.unlock("Unlock", ApprovalCapability::readSecrets);
+    EXPECT_EQ(inodeOf(metadataPath), before);
+    EXPECT_EQ(next.snapshot()->vaults[0].variables[0].value, "1");
 }

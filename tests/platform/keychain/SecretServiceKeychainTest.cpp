@@ -4,7 +4,9 @@
 #include "PrivateSessionBus.hpp"
 #include "SecretServiceProbe.hpp"
 #include "TestServicesGuard.hpp"
+#include "core/auth/NoopAuthenticator.hpp"
 #include "core/model/AppStateJson.hpp"
+#include "core/service/VaultService.hpp"
 #include "core/storage/KeychainAuthorizationGrantStore.hpp"
 #include "core/storage/KeychainStore.hpp"
 #include "core/support/BundleIdentifier.hpp"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace quorvel;
 using quorvel::testing::KeyringDaemon;
@@ -337,11 +340,25 @@ TEST_F(SecretServiceTest, AKeptSessionOutlivesARestartOfTheDaemon) {
     EXPECT_EQ(store.loadState(), second);
 }
 
-TEST_F(SecretServiceTest, AStoppedDaemonFailsWithinTheBoundAndTheOutcomeIsNotKnown) {
+// A daemon of the test's own on a bus of its own, which the test may stop (SIGSTOP) and let go on.
+class StoppableDaemonTest : public SecretServiceTest {
+protected:
+    // Only once the base has found the test services' bus: the daemon goes onto a bus of its own.
+    void SetUp() override {
+        SecretServiceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        onBus.emplace("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        daemon.emplace(bus.address(), keyrings.path(), "throwaway");
+    }
+
     const PrivateSessionBus bus = PrivateSessionBus::empty();
-    const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
     const TemporaryDirectory keyrings;
-    KeyringDaemon daemon(bus.address(), keyrings.path(), "throwaway");
+    std::optional<ScopedEnvironment> onBus;
+    std::optional<KeyringDaemon> daemon;
+};
+
+TEST_F(StoppableDaemonTest, AStoppedDaemonFailsWithinTheBoundAndTheOutcomeIsNotKnown) {
     KeychainStore store(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
     const AppState first = stateWithVariables(3, "before-");
     const AppState second = stateWithVariables(3, "after-");
@@ -350,7 +367,7 @@ TEST_F(SecretServiceTest, AStoppedDaemonFailsWithinTheBoundAndTheOutcomeIsNotKno
     EXPECT_EQ(store.loadState(), first);
     const std::string metadata = readFile(metadataPath);
 
-    daemon.suspend();
+    daemon->suspend();
     const std::string notKnown =
         "Keychain error: The system keyring did not answer within 5 seconds: the outcome is not known.";
     for (const auto& [what, operation] : std::vector<std::pair<std::string, std::function<void()>>>{
@@ -362,7 +379,96 @@ TEST_F(SecretServiceTest, AStoppedDaemonFailsWithinTheBoundAndTheOutcomeIsNotKno
     }
     EXPECT_EQ(readFile(metadataPath), metadata) << "a save whose item write timed out leaves the file alone";
 
-    daemon.resume();
+    daemon->resume();
     const AppState stored = store.loadState();
     EXPECT_TRUE(stored == first || stored == second) << "the save may or may not have happened";
+}
+
+// The program and the command-line side are two services over one item and one metadata file.
+TEST_F(SharedSecretServiceTest, TwoServicesWritingAtOnceLoseNoUpdate) {
+    const auto open = [&] {
+        auto own = std::make_shared<KeychainStore>(std::make_shared<SecretServiceKeychain>(), service,
+                                                   account, metadataPath);
+        auto vaults = std::make_unique<VaultService>(own, std::make_shared<NoopAuthenticator>());
+        vaults->unlock("Unlock", ApprovalCapability::readSecrets);
+        return vaults;
+    };
+    const Uuid vault = open()->upsertVault("shop", (dir / "shop").string(), std::nullopt).id;
+    constexpr int writers = 2;
+    constexpr int updates = 8;
+    std::vector<std::thread> threads;
+    std::vector<std::string> failures(writers);
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back([&, w] {
+            try {
+                auto vaults = open();
+                for (int i = 0; i < updates; ++i)
+                    vaults->setVariable(vault, "W" + std::to_string(w) + "_" + std::to_string(i), "v",
+                                        "project");
+            } catch (const std::exception& error) {
+                failures[w] = error.what();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& failure : failures)
+        EXPECT_EQ(failure, "");
+    EXPECT_EQ(store.loadState().vaults.at(0).variables.size(), std::size_t{writers * updates});
+    EXPECT_EQ(store.loadMetadata().vaults.at(0).variables.size(), std::size_t{writers * updates});
+}
+
+// A save that timed out while the daemon was stopped may still land once it runs again: the next operation
+// reads the item, and the tracked file, put back at the time-out, follows what the item holds.
+TEST_F(StoppableDaemonTest, AChangeThatLandedAfterATimeOutReachesTheTrackedFile) {
+    auto store = std::make_shared<KeychainStore>(std::make_shared<SecretServiceKeychain>(), service, account,
+                                                 metadataPath);
+    VaultService vaults(store, std::make_shared<NoopAuthenticator>());
+    vaults.unlock("Unlock", ApprovalCapability::readSecrets);
+    const EnvVault vault = vaults.upsertVault("shop", (dir / "shop").string(), std::string(".env"));
+    vaults.setVariable(vault.id, "A", "1", "project");
+    const auto dotenv = dir / "shop" / ".env";
+
+    daemon->suspend();
+    EXPECT_NE(keychainMessage([&] {
+                  vaults.setVariable(vault.id, "A", "2", "project");
+              }).find("the outcome is not known"),
+              std::string::npos);
+    EXPECT_EQ(readFile(dotenv), "A=1\n");
+    daemon->resume();
+
+    vaults.unlock("Unlock", ApprovalCapability::readSecrets);
+    const std::string stored = store->loadState().vaults.at(0).variables.at(0).value;
+    ASSERT_TRUE(stored == "1" || stored == "2");
+    const bool landed = stored == "2";
+    EXPECT_EQ(vaults.snapshot()->vaults.at(0).variables.at(0).value, stored);
+    EXPECT_EQ(readFile(dotenv), "A=" + stored + "\n");
+    EXPECT_EQ(vaults.takeNotice(),
+              landed ? std::optional<std::string>("The system keyring saved the change after all; the dotenv "
+                                                  "file was brought up to date")
+                     : std::nullopt);
+}
+
+// A step that carries a large secret waits longer, by the secret's size: a busy machine does not make a
+// large vault time out where it would have completed. Reads wait by the largest secret carried so far.
+TEST_F(StoppableDaemonTest, TheBoundOfAStepGrowsWithTheSizeOfItsSecret) {
+    KeychainStore store(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
+    const AppState large = stateWithVariables(1500, std::string(1024, 'v'));
+    const std::size_t size = AppStateJson::encodeAppState(large, JsonLayout::compact).size();
+    ASSERT_GT(size, std::size_t{3} << 20);
+    ASSERT_LT(size, std::size_t{4} << 20);
+    store.saveState(large);
+
+    // 5 s and 3 whole MiB at 0.4 s each.
+    const std::string notKnown =
+        "Keychain error: The system keyring did not answer within 7 seconds: the outcome is not known.";
+    EXPECT_EQ(SecretServiceKeychain::callTimeoutFor(size), std::chrono::milliseconds(6200));
+    // Each on a kept session that knows the item, so the step that times out is the one with the secret.
+    for (const auto& [what, operation] : std::vector<std::pair<std::string, std::function<void()>>>{
+             {"read", [&] { store.loadState(); }}, {"save", [&] { store.saveState(large); }}}) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(store.loadState(), large);
+        daemon->suspend();
+        EXPECT_EQ(keychainMessage(operation), notKnown);
+        daemon->resume();
+    }
 }

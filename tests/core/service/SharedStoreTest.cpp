@@ -1,0 +1,130 @@
+#include "ServiceFixture.hpp"
+#include "core/auth/NoopAuthenticator.hpp"
+#include "core/storage/FileStateStore.hpp"
+#include "core/support/FileLock.hpp"
+
+#include <future>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace quorvel;
+using namespace quorvel::testing;
+
+// The program and the command-line side are two services over one store, in two processes.
+class SharedStore : public ::testing::Test {
+public:
+    TemporaryDirectory dir;
+    std::filesystem::path statePath = dir / "data" / "state.json";
+
+    std::unique_ptr<VaultService>
+    openService(std::shared_ptr<Authenticating> authenticator = std::make_shared<NoopAuthenticator>(),
+                std::chrono::milliseconds wait = VaultService::defaultStoreWait) {
+        return std::make_unique<VaultService>(std::make_shared<FileStateStore>(statePath),
+                                              std::move(authenticator), FileAccess::local(), currentDate,
+                                              wait);
+    }
+    std::set<std::string> storedKeys() {
+        std::set<std::string> keys;
+        const AppState stored = FileStateStore(statePath).loadState();
+        for (const auto& variable : stored.vaults.at(0).variables)
+            keys.insert(variable.key);
+        return keys;
+    }
+};
+
+// Each change is built on what the other service saved, whatever either holds in memory.
+TEST_F(SharedStore, InterleavedChangesOfTwoServicesAllSurvive) {
+    auto first = openService();
+    first->unlock("Unlock", ApprovalCapability::readSecrets);
+    const EnvVault vault = first->upsertVault("shop", (dir / "shop").string(), std::nullopt);
+    auto second = openService();
+    second->unlock("Unlock", ApprovalCapability::readSecrets);
+
+    first->setVariable(vault.id, "A", "1", "project");
+    second->setVariable(vault.id, "B", "2", "project");
+    first->setVariable(vault.id, "C", "3", "project");
+    second->renameVault(vault.id, "renamed");
+    first->recordAuditEvent({Uuid::random(), AuditEvent::EventType::scan, currentDate(), "noted", {}});
+
+    EXPECT_EQ(storedKeys(), (std::set<std::string>{"A", "B", "C"}));
+    const AppState stored = FileStateStore(statePath).loadState();
+    EXPECT_EQ(stored.vaults[0].name, "renamed");
+    EXPECT_EQ(stored.auditEvents.back().summary, "noted");
+    EXPECT_EQ(first->snapshot()->vaults, stored.vaults);
+}
+
+TEST_F(SharedStore, TwoProcessesWritingAtOnceLoseNoUpdate) {
+    const Uuid vaultID = [&] {
+        auto setup = openService();
+        setup->unlock("Unlock", ApprovalCapability::readSecrets);
+        return setup->upsertVault("shop", (dir / "shop").string(), std::string(".env")).id;
+    }();
+    constexpr int processes = 2;
+    constexpr int updates = 40;
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int status = 0;
+            try {
+                auto service = openService();
+                for (int i = 0; i < updates; ++i)
+                    service->setVariable(vaultID, "P" + std::to_string(p) + "_" + std::to_string(i), "v",
+                                         "project");
+            } catch (...) {
+                status = 1;
+            }
+            ::_exit(status);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(storedKeys().size(), std::size_t{processes * updates});
+    // The tracked file followed every change too.
+    const std::string dotenv = readFile(dir / "shop" / ".env");
+    for (int p = 0; p < processes; ++p)
+        for (int i = 0; i < updates; ++i)
+            EXPECT_NE(dotenv.find("P" + std::to_string(p) + "_" + std::to_string(i) + "=v"),
+                      std::string::npos);
+}
+
+TEST_F(SharedStore, AnOperationThatCannotGetTheStoreFailsAfterItsWaitAndChangesNothing) {
+    auto service = openService(std::make_shared<NoopAuthenticator>(), std::chrono::milliseconds(50));
+    service->unlock("Unlock", ApprovalCapability::readSecrets);
+    const EnvVault vault = service->upsertVault("shop", (dir / "shop").string(), std::nullopt);
+    const std::string before = readFile(statePath);
+    {
+        const FileLock other(statePath.string() + ".lock", std::chrono::milliseconds(0));
+        EXPECT_TRUE(throwsError<QuorvelError>(
+            [&] { service->setVariable(vault.id, "A", "1", "project"); },
+            "Another Quorvel process is changing the vaults and did not finish within 1 second. Nothing "
+            "was changed; try again."));
+        EXPECT_EQ(readFile(statePath), before);
+        EXPECT_TRUE(service->snapshot()->vaults[0].variables.empty());
+    }
+    service->setVariable(vault.id, "A", "1", "project");
+    EXPECT_EQ(storedKeys(), std::set<std::string>{"A"});
+}
+
+// The lock is taken after the prompt: a service waiting for the device owner blocks no other process.
+TEST_F(SharedStore, AWaitingPromptDoesNotHoldTheStore) {
+    auto prompt = std::make_shared<ScriptedAuthenticator>();
+    auto waiting = openService(prompt);
+    auto other = openService(std::make_shared<NoopAuthenticator>(), std::chrono::milliseconds(0));
+    other->unlock("Unlock", ApprovalCapability::readSecrets);
+    const EnvVault vault = other->upsertVault("shop", (dir / "shop").string(), std::nullopt);
+
+    prompt->holdPrompts();
+    auto change =
+        std::async(std::launch::async, [&] { waiting->setVariable(vault.id, "A", "1", "project"); });
+    prompt->waitForPrompts(1);
+    other->setVariable(vault.id, "B", "2", "project");
+    prompt->release();
+    change.get();
+    EXPECT_EQ(storedKeys(), (std::set<std::string>{"A", "B"}));
+}
