@@ -11,8 +11,12 @@ const QString plainText = QStringLiteral("text/plain");
 } // namespace
 
 void wipe(QString& text) noexcept {
-    if (text.isDetached())
-        wipeBytes(text.data(), std::size_t(text.capacity()) * sizeof(QChar));
+    if (!text.isDetached()) {
+        text.clear();
+        return;
+    }
+    // The whole buffer; resize(0) keeps it, so it is not freed in between.
+    wipeBytes(text.data(), std::size_t(text.capacity()) * sizeof(QChar));
     text.resize(0);
 }
 

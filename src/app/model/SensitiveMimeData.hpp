@@ -26,7 +26,7 @@ private:
 };
 
 // Overwrites the buffer of a string that holds a value and that nothing else shares, then empties it and
-// keeps the buffer; a shared string is only emptied, since the other holder still reads it.
+// keeps the buffer; a shared string is only let go of, since the other holder still reads it.
 void wipe(QString& text) noexcept;
 
 } // namespace quorvel

@@ -5,6 +5,7 @@ while they are read are skipped. Prints "pass N" after each whole walk; once std
 read and every distinct text, one per line, for the caller to check."""
 import sys
 import threading
+import time
 
 import dbus
 
@@ -58,6 +59,7 @@ while not done.is_set():
     read('org.a11y.atspi.Registry', '/org/a11y/atspi/accessible/root', 0)
     passes += 1
     print('pass', passes, flush=True)
+    time.sleep(0.01)  # a breath between walks, as a reader's own work gives
 print(nodes)
 for text in sorted(texts):
     print(text.replace('\n', ' '))

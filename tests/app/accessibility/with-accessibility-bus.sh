@@ -2,7 +2,21 @@
 # Runs a command with the AT-SPI accessibility bus on the private session bus of with-test-services.sh:
 # at-spi2-core's launcher is started here (the test bus activates nothing) in a private runtime folder,
 # and ended with the command. Exits with the command's status.
+#
+# With --poll TIMES, the command runs TIMES times with Qt's bridge forced on, while
+# poll-accessible-tree.py reads the whole tree over the bus the whole time, as a screen reader would; it
+# fails at the first run that fails, or when the client read no node at all.
 set -euo pipefail
+
+runs=""
+if [ "${1:-}" = --poll ]; then
+    runs=$2
+    shift 2
+fi
+if [ $# -eq 0 ]; then
+    echo "usage: $0 [--poll TIMES] COMMAND [ARGUMENT...]" >&2
+    exit 2
+fi
 
 readonly launcher=/usr/libexec/at-spi-bus-launcher
 if [ -z "${QUORVEL_TEST_BUS_ADDRESS:-}" ] || [ "${DBUS_SESSION_BUS_ADDRESS:-}" != "$QUORVEL_TEST_BUS_ADDRESS" ]; then
@@ -15,12 +29,14 @@ if [ ! -x "$launcher" ]; then
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-a11y.XXXXXX")
 launcher_pid=""
+client_pid=""
 cleanup() {
     # The launcher takes its accessibility bus and registry down with it.
-    if [ -n "$launcher_pid" ]; then
-        kill "$launcher_pid" 2>/dev/null || true
-        wait "$launcher_pid" 2>/dev/null || true
-    fi
+    for pid in "$client_pid" "$launcher_pid"; do
+        [ -n "$pid" ] || continue
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -43,8 +59,32 @@ until dbus-send --session --print-reply --reply-timeout=1000 --dest=org.a11y.Bus
     sleep 0.1
 done
 
-set +e
-"$@"
-status=$?
-set -e
-exit "$status"
+if [ -z "$runs" ]; then
+    set +e
+    "$@"
+    status=$?
+    set -e
+    exit "$status"
+fi
+
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# The client reads until its input closes: this script holds the pipe open on fd 4.
+mkfifo "$work/hold"
+"$(dirname "$0")/poll-accessible-tree.py" <"$work/hold" >"$work/client.out" 2>"$work/client.log" &
+client_pid=$!
+exec 4>"$work/hold"
+for ((run = 1; run <= runs; ++run)); do
+    if ! "$@"; then
+        echo "with-accessibility-bus: run $run of $runs failed while the client read the tree" >&2
+        exit 1
+    fi
+done
+exec 4>&-
+wait "$client_pid" || { cat "$work/client.log" >&2; exit 1; }
+client_pid=""
+nodes=$(grep -v '^pass ' "$work/client.out" | head -n 1)
+if [ "${nodes:-0}" -le 0 ]; then
+    echo "with-accessibility-bus: the client read no node" >&2
+    exit 1
+fi
+echo "the client read $nodes nodes over $runs runs"
