@@ -13,7 +13,7 @@ TEST_PACKAGES=(
     clang libclang-rt-14-dev
     dbus gnome-keyring
     xvfb xauth xclip xdotool fonts-dejavu-core desktop-file-utils
-    at-spi2-core python3-dbus
+    at-spi2-core python3-dbus python3-gi
 )
 
 # Installs, in one non-interactive apt-get call, the packages that are not installed yet.

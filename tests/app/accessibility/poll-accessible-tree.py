@@ -1,22 +1,29 @@
 #!/usr/bin/python3
 """Reads the whole accessible tree over AT-SPI, again and again, as a screen reader does: every node's
-name, description, role, state, text and children, and every cell of every table. Objects that vanish
-while they are read are skipped. Prints "pass N" after each whole walk; once stdin closes, the number of nodes
-read and every distinct text, one per line, for the caller to check."""
+name, description, role, state, text and children, and every cell of every table; it listens to every
+event and reads what each one was about before the next walk. Objects that vanish while they are read are
+skipped. Prints "pass N" after each whole walk; once stdin closes, the number of nodes read and every
+distinct text, one per line, for the caller to check."""
 import sys
-import threading
-import time
 
 import dbus
+import dbus.mainloop.glib
+from gi.repository import GLib
 
 ACCESSIBLE = 'org.a11y.atspi.Accessible'
 PROPERTIES = 'org.freedesktop.DBus.Properties'
 TEXT = 'org.a11y.atspi.Text'
 TABLE = 'org.a11y.atspi.Table'
 
-session = dbus.SessionBus()
+loop = dbus.mainloop.glib.DBusGMainLoop()
+session = dbus.SessionBus(mainloop=loop)
 address = session.get_object('org.a11y.Bus', '/org/a11y/bus').GetAddress(dbus_interface='org.a11y.Bus')
-bus = dbus.bus.BusConnection(str(address))
+bus = dbus.bus.BusConnection(str(address), mainloop=loop)
+# Listening to every object, window and focus event, as a screen reader does, makes the program send
+# them all: the bridge does its work for each change only when someone listens.
+registry = bus.get_object('org.a11y.atspi.Registry', '/org/a11y/atspi/registry', introspect=False)
+for event in ('object:', 'window:', 'focus:'):
+    registry.RegisterEvent(event, dbus.Array([], signature='s'), '', dbus_interface='org.a11y.atspi.Registry')
 texts = set()
 nodes = 0
 
@@ -52,14 +59,43 @@ def read(name, path, depth):
         pass  # gone while it was read
 
 
-done = threading.Event()
-threading.Thread(target=lambda: (sys.stdin.read(), done.set()), daemon=True).start()
+# What events were about, read before the next walk; a flood of events about one object reads it once.
+sources = set()
+
+
+def note_source(*arguments, sender=None, path=None):
+    sources.add((str(sender), str(path)))
+    for argument in arguments:
+        if isinstance(argument, dbus.Struct) and len(argument) == 2 and isinstance(argument[1], dbus.ObjectPath):
+            sources.add((str(argument[0]), str(argument[1])))
+
+
+for interface in ('org.a11y.atspi.Event.Object', 'org.a11y.atspi.Event.Window', 'org.a11y.atspi.Event.Focus'):
+    bus.add_signal_receiver(note_source, dbus_interface=interface, sender_keyword='sender', path_keyword='path')
+
 passes = 0
-while not done.is_set():
+
+
+def walk():
+    global passes
+    while sources:
+        name, path = sources.pop()
+        read(name, path, 64)  # the object alone, as a reader does on an event
     read('org.a11y.atspi.Registry', '/org/a11y/atspi/accessible/root', 0)
     passes += 1
     print('pass', passes, flush=True)
-    time.sleep(0.01)  # a breath between walks, as a reader's own work gives
+    return True
+
+
+def finish(*_):
+    loop_.quit()
+    return False
+
+
+loop_ = GLib.MainLoop()
+GLib.idle_add(walk)
+GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_HUP | GLib.IO_IN, finish)
+loop_.run()
 print(nodes)
 for text in sorted(texts):
     print(text.replace('\n', ' '))
