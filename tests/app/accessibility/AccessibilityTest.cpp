@@ -51,7 +51,14 @@ public:
             read(node->child(i), depth + 1);
     }
 
-    void readApplication() { read(QAccessible::queryAccessibleInterface(qApp)); }
+    // The tree from the application down, then every widget by itself, hidden ones included, as a client
+    // that kept a reference to one would ask it.
+    void readApplication() {
+        read(QAccessible::queryAccessibleInterface(qApp));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QWidget* widget : top->findChildren<QWidget*>())
+                read(QAccessible::queryAccessibleInterface(widget), 64);
+    }
 
     int nodes = 0;
     std::vector<QString> texts;
