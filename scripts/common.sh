@@ -13,6 +13,7 @@ TEST_PACKAGES=(
     clang libclang-rt-14-dev
     dbus gnome-keyring
     xvfb xauth xclip xdotool fonts-dejavu-core desktop-file-utils
+    at-spi2-core python3-dbus python3-gi
 )
 
 # The program's own build, which ./run starts.

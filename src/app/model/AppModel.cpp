@@ -10,6 +10,7 @@
 #include "core/support/FileSystem.hpp"
 #include "core/support/Paths.hpp"
 #include "core/support/Text.hpp"
+#include "core/support/WipedString.hpp"
 
 #include <QThread>
 #include <QThreadPool>
@@ -568,10 +569,12 @@ QFuture<void> AppModel::exportDotenv(std::optional<std::vector<std::string>> key
     // No snapshot after an export: its audit entry arrives with the next operation that copies one.
     return perform(
         [vaultID, exportable = std::move(exportable)](VaultService& service) {
-            return service.exportDotenv(vaultID, exportable, ApprovalDestination::clipboard(), std::nullopt);
+            // Shared, not copied, on its way through the futures, and wiped once the last of them goes.
+            return std::make_shared<const WipedString>(
+                service.exportDotenv(vaultID, exportable, ApprovalDestination::clipboard(), std::nullopt));
         },
-        [this, status = std::move(status)](const std::string& text) {
-            copySensitiveToClipboard(text, std::nullopt);
+        [this, status = std::move(status)](const std::shared_ptr<const WipedString>& text) {
+            copySensitiveToClipboard(text->str(), std::nullopt);
             setStatus(status);
         });
 }

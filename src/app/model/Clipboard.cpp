@@ -1,8 +1,10 @@
 #include "app/model/Clipboard.hpp"
 
 #include "app/model/ContinuousTimer.hpp"
+#include "app/model/SensitiveMimeData.hpp"
 #include "core/support/BundleIdentifier.hpp"
 
+#include <QAnyStringView>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -36,9 +38,8 @@ Clipboard::Clipboard(QClipboard& clipboard, std::unique_ptr<ContinuousTimer> tim
 Clipboard::~Clipboard() = default;
 
 std::unique_ptr<QMimeData> Clipboard::sensitiveContents(const std::string& text) {
-    auto contents = std::make_unique<QMimeData>();
     // Formats are offered in the order they are set: the text first.
-    contents->setText(fromUtf8(text));
+    auto contents = std::make_unique<SensitiveMimeData>(text);
     contents->setData(passwordManagerHint, secretHint);
     contents->setData(concealedType, QByteArray());
     contents->setData(transientType, QByteArray());
@@ -80,8 +81,17 @@ bool Clipboard::hasPendingClear() const {
 
 void Clipboard::clearIfUnchanged() {
     const QMimeData* current = clipboard_.mimeData(QClipboard::Clipboard);
-    if (current != nullptr && current->hasText() && current->text() == fromUtf8(pending_.view()))
-        clipboard_.setMimeData(clearedContents().release(), QClipboard::Clipboard);
+    if (current != nullptr && current->hasText()) {
+        // Compared as they are, with no third copy of the value; the text read is wiped unless it is the
+        // buffer of our own contents, which goes with them.
+        QString text = current->text();
+        const bool unchanged = QAnyStringView::equal(
+            text, QUtf8StringView(pending_.view().data(), qsizetype(pending_.view().size())));
+        wipe(text);
+        // Replacing our contents deletes them, and that wipes their text.
+        if (unchanged)
+            clipboard_.setMimeData(clearedContents().release(), QClipboard::Clipboard);
+    }
     pending_.clear();
 }
 

@@ -171,9 +171,8 @@ void ActivityPanelWidget::rebuild() {
         for (const auto& event : historyOrder(inputs_.events))
             history->addWidget(eventRow(fresh, event, *dates_));
     }
-    // Nothing inside the old rows is emitting now: the refresh button lives in the header.
     const std::unique_ptr<QLayoutItem> replaced(this->layout()->replaceWidget(sections_, fresh));
-    const std::unique_ptr<QWidget> old(sections_);
+    retire(sections_);
     sections_ = fresh;
 }
 

@@ -125,7 +125,7 @@ void ExportVariablesDialog::setInputs(const ExportInputs& inputs) {
 
 void ExportVariablesDialog::rebuildRows() {
     for (auto& entry : rows_)
-        entry.second->parentWidget()->deleteLater();
+        retire(entry.second->parentWidget());
     rows_.clear();
     rowStyles_ = {};
     while (auto* item = rowsLayout_->takeAt(0))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QWidget>
 #include <memory>
 #include <utility>
 
@@ -16,6 +17,15 @@ template <typename Layout, typename Outer> Layout* addNestedLayout(Outer* outer,
     Layout* raw = layout.get();
     outer->addLayout(layout.release(), stretch);
     return raw;
+}
+
+// Takes a replaced widget out of the window: hidden first, so that an accessibility client hears its whole
+// subtree go while it is still whole, then out of its parent, so that no lookup finds it, and deleted once
+// control is back in the event loop, never under a call in progress.
+inline void retire(QWidget* widget) {
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
 }
 
 } // namespace quorvel

@@ -3,6 +3,7 @@
 #include "app/logic/UploadChoices.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/sheets/ActivityPanelWidget.hpp"
+#include "app/sheets/ParentOwned.hpp"
 #include "app/sheets/SheetPresenter.hpp"
 #include "app/theme/EnvDivider.hpp"
 #include "app/theme/FocusState.hpp"
@@ -842,7 +843,7 @@ void MainWindow::openRemoveDialog() {
 void MainWindow::replaceSlotPage(QStackedWidget* slot, QWidget*& page, std::unique_ptr<QWidget> replacement) {
     const int index = slot->indexOf(page);
     slot->removeWidget(page);
-    page->deleteLater();
+    retire(page);
     page = replacement.release();
     slot->insertWidget(index, page);
     scheduleRender();

@@ -126,9 +126,7 @@ void ProjectInspector::buildNotice() {
     if (notice_ != nullptr) {
         // The layout hands back the old item for the caller to delete.
         const std::unique_ptr<QLayoutItem> replaced(layout()->replaceWidget(notice_, notice));
-        notice_->setObjectName(QString());
-        notice_->hide();
-        notice_->deleteLater();
+        retire(notice_);
     } else {
         layout()->addWidget(notice);
     }

@@ -5,10 +5,14 @@
 
 namespace quorvel {
 
+void wipeBytes(void* data, std::size_t size) noexcept {
+    OPENSSL_cleanse(data, size);
+}
+
 void wipe(std::string& text) noexcept {
     // The whole buffer, not only the current text; a moved-from string keeps its short text inline.
     text.resize(text.capacity()); // no reallocation
-    OPENSSL_cleanse(text.data(), text.size());
+    wipeBytes(text.data(), text.size());
     text.clear();
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace quorvel {
+
+// Overwrites bytes that held secret values (OPENSSL_cleanse: the compiler cannot drop it), as for a buffer
+// of another library's string that the caller owns alone.
+void wipeBytes(void* data, std::size_t size) noexcept;
 
 // Overwrites the whole buffer of a string that held secret values, then empties it.
 void wipe(std::string& text) noexcept;

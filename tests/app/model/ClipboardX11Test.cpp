@@ -18,9 +18,7 @@ class X11Clipboard : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         server_ = std::make_unique<XvfbServer>();
-        qputenv("DISPLAY", QByteArray::fromStdString(server_->display()));
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        qunsetenv("WAYLAND_DISPLAY");
+        server_->useForQt();
         application_ = std::make_unique<QApplication>(argc_, argv_);
     }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -74,6 +75,12 @@ XvfbServer::XvfbServer() {
     }
     number.pop_back();
     display_ = ":" + number;
+}
+
+void XvfbServer::useForQt() const {
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("WAYLAND_DISPLAY");
 }
 
 XvfbServer::~XvfbServer() {

@@ -17,6 +17,8 @@ public:
 
     // ":<number>", for DISPLAY.
     const std::string& display() const { return display_; }
+    // Points the QApplication made after this call at this server, over xcb, whatever the session offers.
+    void useForQt() const;
 
 private:
     void stop();
