@@ -2,7 +2,7 @@
 // alone and once through AppModel (a job on the service pool, the result applied on the GUI thread, the
 // snapshot and hints copied and compared, the change signals).
 #include "BenchFixtures.hpp"
-#include "app/model/AppModel.hpp"
+#include "app/viewmodel/AppModel.hpp"
 #include "core/auth/NoopAuthenticator.hpp"
 #include "core/service/VaultService.hpp"
 #include "core/storage/FileStateStore.hpp"

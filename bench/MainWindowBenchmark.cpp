@@ -2,7 +2,7 @@
 // keystroke of the variable filter, one keystroke of the all-variable search; and the blur of a large locked
 // window. Goal: each within a frame (16 ms).
 #include "NoClipboard.hpp"
-#include "app/model/AppModel.hpp"
+#include "app/viewmodel/AppModel.hpp"
 #include "app/window/MainWindow.hpp"
 #include "app/window/OpaqueBlurEffect.hpp"
 #include "app/window/WindowState.hpp"

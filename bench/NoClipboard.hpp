@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/ClipboardPort.hpp"
+#include "app/clipboard/ClipboardPort.hpp"
 
 namespace quorvel::bench {
 

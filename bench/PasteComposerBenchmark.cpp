@@ -2,7 +2,7 @@
 // keystroke in the editor, then the window's render pass that reviews the text and redraws the summary,
 // the diagnostics and the Save button. One frame is 16 ms.
 #include "NoClipboard.hpp"
-#include "app/model/AppModel.hpp"
+#include "app/viewmodel/AppModel.hpp"
 #include "app/window/MainWindow.hpp"
 
 #include <QPlainTextEdit>

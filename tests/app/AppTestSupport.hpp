@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/model/AppModel.hpp"
-#include "app/model/ClipboardPort.hpp"
+#include "app/clipboard/ClipboardPort.hpp"
+#include "app/viewmodel/AppModel.hpp"
 #include "core/storage/FileAuthorizationGrantStore.hpp"
 #include "core/storage/FileStateStore.hpp"
 #include "support/ScriptedAuthenticator.hpp"

@@ -1,8 +1,8 @@
 #include "app/sheets/CreateProjectDialog.hpp"
 
 #include "app/logic/CreateProjectRules.hpp"
-#include "app/sheets/ParentOwned.hpp"
-#include "app/sheets/SheetChrome.hpp"
+#include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/SheetChrome.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>

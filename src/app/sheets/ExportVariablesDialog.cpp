@@ -1,10 +1,10 @@
 #include "app/sheets/ExportVariablesDialog.hpp"
 
-#include "app/sheets/ChoiceRow.hpp"
-#include "app/sheets/ElidedLabel.hpp"
-#include "app/sheets/ParentOwned.hpp"
-#include "app/sheets/SheetChrome.hpp"
-#include "app/sheets/SheetStyle.hpp"
+#include "app/widgets/ChoiceRow.hpp"
+#include "app/widgets/ElidedLabel.hpp"
+#include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/SheetChrome.hpp"
+#include "app/widgets/Style.hpp"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -19,8 +19,7 @@
 
 namespace quorvel {
 
-using sheetStyle::Color;
-using sheetStyle::Font;
+using style::Font;
 
 ExportVariablesDialog::ExportVariablesDialog(QWidget* parent) : SheetDialog(parent, 540, 520) {
     setObjectName("exportSheet");
@@ -37,13 +36,13 @@ ExportVariablesDialog::ExportVariablesDialog(QWidget* parent) : SheetDialog(pare
     block->setSpacing(4);
     vaultName_ = sheetChrome::plainLabel(vaultBlock_);
     vaultName_->setObjectName("vaultNameLabel");
-    vaultName_->setFont(sheetStyle::font(Font::headline));
-    sheetChrome::textColor(styles(), vaultName_, Color::ink);
+    vaultName_->setFont(style::font(Font::headline));
+    sheetChrome::textColor(styles(), vaultName_, EnvColor::ink);
     block->addWidget(vaultName_);
     vaultPath_ = makeOwned<ElidedLabel>(vaultBlock_);
     vaultPath_->setObjectName("vaultPathLabel");
-    vaultPath_->setFont(sheetStyle::font(Font::caption));
-    vaultPath_->setColor(Color::muted);
+    vaultPath_->setFont(style::font(Font::caption));
+    vaultPath_->setColor(EnvColor::muted);
     block->addWidget(vaultPath_);
     layout->addWidget(vaultBlock_);
     layout->addWidget(sheetChrome::divider(this));
@@ -136,8 +135,8 @@ void ExportVariablesDialog::rebuildRows() {
             row->setObjectName(QStringLiteral("exportRow"));
             auto* key = makeOwned<ElidedLabel>(static_cast<QWidget*>(row));
             key->setObjectName("keyLabel");
-            key->setFont(sheetStyle::font(Font::body, false, false, true));
-            key->setColor(Color::ink);
+            key->setFont(style::font(Font::body, QFont::Normal, true));
+            key->setColor(EnvColor::ink);
             key->setText(QString::fromStdString(variable.key));
             row->texts()->addWidget(key);
             auto* scope = sheetChrome::caption(rowStyles_, row, QString::fromStdString(variable.scope));

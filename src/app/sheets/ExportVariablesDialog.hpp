@@ -58,7 +58,7 @@ private:
     QVBoxLayout* rowsLayout_ = nullptr;
     std::vector<std::pair<Uuid, QCheckBox*>> rows_;
     // The rows' colours, started afresh with each new set of rows.
-    windowstyle::ThemedStyles rowStyles_;
+    style::ThemedStyles rowStyles_;
     QPushButton* export_ = nullptr;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/window/WindowStyle.hpp"
+#include "app/widgets/Style.hpp"
 
 #include <QDialog>
 
@@ -29,10 +29,10 @@ protected:
     virtual void restyle() {}
 
     // Every colour the sheet sets on its widgets, applied again on every appearance change.
-    windowstyle::ThemedStyles& styles() { return styles_; }
+    style::ThemedStyles& styles() { return styles_; }
 
 private:
-    windowstyle::ThemedStyles styles_;
+    style::ThemedStyles styles_;
     bool restyling_ = false;
 };
 

@@ -3,11 +3,11 @@
 #include "app/logic/StatusTexts.hpp"
 #include "app/logic/UploadSheetRules.hpp"
 #include "app/sheets/CreateProjectDialog.hpp"
-#include "app/sheets/ElidedLabel.hpp"
-#include "app/sheets/ParentOwned.hpp"
-#include "app/sheets/SheetChrome.hpp"
-#include "app/sheets/SheetStyle.hpp"
 #include "app/sheets/UploadResultsView.hpp"
+#include "app/widgets/ElidedLabel.hpp"
+#include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/SheetChrome.hpp"
+#include "app/widgets/Style.hpp"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -22,15 +22,14 @@
 
 namespace quorvel {
 
-using sheetStyle::Color;
-using sheetStyle::Font;
+using style::Font;
 
 namespace {
 
-QLabel* headline(windowstyle::ThemedStyles& styles, QWidget* parent, const QString& text = {}) {
+QLabel* headline(style::ThemedStyles& styles, QWidget* parent, const QString& text = {}) {
     auto* label = sheetChrome::plainLabel(parent, text);
-    label->setFont(sheetStyle::font(Font::headline));
-    sheetChrome::textColor(styles, label, Color::ink);
+    label->setFont(style::font(Font::headline));
+    sheetChrome::textColor(styles, label, EnvColor::ink);
     return label;
 }
 
@@ -64,8 +63,8 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     detected->setSpacing(12);
     auto* heading = addNestedLayout<QHBoxLayout>(detected);
     heading->setSpacing(8);
-    const QFont headlineFont = sheetStyle::font(Font::headline);
-    heading->addWidget(sheetChrome::symbolLabel(this, "doc.text.magnifyingglass", Color::ink,
+    const QFont headlineFont = style::font(Font::headline);
+    heading->addWidget(sheetChrome::symbolLabel(this, "doc.text.magnifyingglass", EnvColor::ink,
                                                 QFontMetrics(headlineFont).height()));
     heading->addWidget(headline(styles(), this, tr("Detected dotenv files")));
     heading->addStretch(1);
@@ -76,9 +75,9 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
         sheetChrome::plainLabel(this, tr("Scanning only runs after you approve this folder. Documents, "
                                          "Downloads, and custom directories are supported."));
     hint->setObjectName("scanHint");
-    hint->setFont(sheetStyle::font(Font::caption));
+    hint->setFont(style::font(Font::caption));
     hint->setWordWrap(true);
-    sheetChrome::textColor(styles(), hint, Color::muted);
+    sheetChrome::textColor(styles(), hint, EnvColor::muted);
     detected->addWidget(hint);
 
     panels_ = makeOwned<QStackedWidget>(static_cast<QWidget*>(this));
@@ -101,16 +100,16 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     scanningTexts->addWidget(headline(styles(), scanning, tr("Scanning for .env files")));
     progressLine_ = sheetChrome::plainLabel(scanning);
     progressLine_->setObjectName("progressLine");
-    progressLine_->setFont(sheetStyle::font(Font::caption));
-    sheetChrome::textColor(styles(), progressLine_, Color::muted);
+    progressLine_->setFont(style::font(Font::caption));
+    sheetChrome::textColor(styles(), progressLine_, EnvColor::muted);
     scanningTexts->addWidget(progressLine_);
     auto* cancelScan = sheetChrome::plainButton(scanning, tr("Cancel"), "xmark");
     cancelScan->setObjectName("cancelScanButton");
     scanningRow->addWidget(cancelScan);
     currentPath_ = makeOwned<ElidedLabel>(static_cast<QWidget*>(scanning), 1, ElidedLabel::Elision::middle);
     currentPath_->setObjectName("currentPathLabel");
-    currentPath_->setFont(sheetStyle::font(Font::caption, false, false, true));
-    currentPath_->setColor(Color::muted);
+    currentPath_->setFont(style::font(Font::caption, QFont::Normal, true));
+    currentPath_->setColor(EnvColor::muted);
     scanningLayout->addWidget(currentPath_);
     scanningLayout->addStretch(1);
     panels_->addWidget(scanning);
@@ -125,7 +124,7 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     stateMessage_ = sheetChrome::plainLabel(state);
     stateMessage_->setObjectName("stateMessage");
     stateMessage_->setWordWrap(true);
-    sheetChrome::textColor(styles(), stateMessage_, Color::muted);
+    sheetChrome::textColor(styles(), stateMessage_, EnvColor::muted);
     stateLayout->addWidget(stateMessage_);
     stateLayout->addStretch(1);
     panels_->addWidget(state);
@@ -162,8 +161,8 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     for (const auto& [button, look] : segments) {
         button->setCheckable(true);
         button->setText(look.first);
-        button->setIcon(sheetStyle::symbol(look.second));
-        sheetStyle::setSymbol(button, look.second);
+        button->setIcon(style::symbol(look.second));
+        style::setSymbol(button, look.second);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         modes->addButton(button);
@@ -184,9 +183,9 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     // Outside the panels: a file may hold nothing but a multi-line value.
     multiLineNote_ = sheetChrome::plainLabel(this);
     multiLineNote_->setObjectName("multiLineValuesNote");
-    multiLineNote_->setFont(sheetStyle::font(Font::caption));
+    multiLineNote_->setFont(style::font(Font::caption));
     multiLineNote_->setWordWrap(true);
-    sheetChrome::textColor(styles(), multiLineNote_, Color::muted);
+    sheetChrome::textColor(styles(), multiLineNote_, EnvColor::muted);
     detected->addWidget(multiLineNote_);
 
     layout->addStretch(0);

@@ -1,8 +1,8 @@
 #include "app/sheets/UploadResultsDelegate.hpp"
 
-#include "app/sheets/ElidedLabel.hpp"
-#include "app/sheets/SheetStyle.hpp"
 #include "app/sheets/UploadResultsModel.hpp"
+#include "app/widgets/ElidedLabel.hpp"
+#include "app/widgets/Style.hpp"
 
 #include <QApplication>
 #include <QPainter>
@@ -12,8 +12,7 @@
 
 namespace quorvel {
 
-using sheetStyle::Color;
-using sheetStyle::Font;
+using style::Font;
 using Kind = UploadResultsModel::RowKind;
 
 namespace {
@@ -53,11 +52,11 @@ bool isLastRow(const QModelIndex& index) {
 }
 
 int lineHeight(Font role, bool mono = false) {
-    return QFontMetrics(sheetStyle::font(role, false, false, mono)).height();
+    return QFontMetrics(style::font(role, QFont::Normal, mono)).height();
 }
 
 int capsuleHeight() {
-    return QFontMetrics(sheetStyle::font(Font::caption, false, true)).height() + 8;
+    return QFontMetrics(style::font(Font::caption, QFont::DemiBold)).height() + 8;
 }
 
 int buttonHeight() {
@@ -70,7 +69,7 @@ int choiceContentHeight(bool showsPath) {
 }
 
 int headerContentHeight() {
-    return QFontMetrics(sheetStyle::font(Font::headline)).height() + 3 + lineHeight(Font::caption);
+    return QFontMetrics(style::font(Font::headline)).height() + 3 + lineHeight(Font::caption);
 }
 
 // The space above and below a row's content inside its rect.
@@ -97,7 +96,7 @@ QMargins rowMargins(const QModelIndex& index) {
 }
 
 QRect buttonRect(const QString& title, int x, int top) {
-    const QFontMetrics metrics(sheetStyle::font(Font::body));
+    const QFontMetrics metrics(style::font(Font::body));
     return {x, top, 16 + 6 + metrics.horizontalAdvance(title) + 8, buttonHeight()};
 }
 
@@ -110,11 +109,11 @@ QString clearProjectTitle() {
 }
 
 void drawButton(QPainter* painter, const QRect& rect, const QString& title, std::string_view symbol) {
-    const QColor accent = sheetStyle::color(Color::accent);
+    const QColor accent = style::color(EnvColor::accent);
     const QRect icon(rect.left() + 2, rect.center().y() - 8, 16, 16);
-    painter->drawPixmap(icon, sheetStyle::symbol(symbol, accent).pixmap(16, 16));
+    painter->drawPixmap(icon, style::symbol(symbol, accent).pixmap(16, 16));
     painter->setPen(accent);
-    painter->setFont(sheetStyle::font(Font::body));
+    painter->setFont(style::font(Font::body));
     painter->drawText(rect.adjusted(16 + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, title);
 }
 
@@ -168,8 +167,8 @@ void UploadResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect;
     const Kind kind = kindOf(index);
-    const QColor ink = sheetStyle::color(Color::ink);
-    const QColor muted = sheetStyle::color(Color::muted);
+    const QColor ink = style::color(EnvColor::ink);
+    const QColor muted = style::color(EnvColor::muted);
 
     if (inCard(index)) {
         // The card's fill runs through its rows; only its first and last rows round their corners.
@@ -187,7 +186,7 @@ void UploadResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         QPainterPath path;
         path.addRoundedRect(QRectF(shape), cardRadius, cardRadius);
         painter->setClipRect(card);
-        painter->fillPath(path, sheetStyle::withAlpha(sheetStyle::color(Color::panel), 0.72));
+        painter->fillPath(path, style::withAlpha(style::color(EnvColor::panel), 0.72));
         painter->setClipping(false);
     }
 
@@ -196,13 +195,13 @@ void UploadResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     case Kind::projectHeader: {
         const QRect icon(content.left(), content.top(), iconColumn, 18);
         painter->drawPixmap(icon.adjusted(1, 1, -1, -1),
-                            sheetStyle::symbol("folder", sheetStyle::color(Color::accent)).pixmap(16, 16));
+                            style::symbol("folder", style::color(EnvColor::accent)).pixmap(16, 16));
         const QString count = index.data(UploadResultsModel::groupCountRole).toString();
-        const QFont countFont = sheetStyle::font(Font::caption, false, true);
+        const QFont countFont = style::font(Font::caption, QFont::DemiBold);
         const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
         const int textLeft = content.left() + iconColumn + 10;
         const int textWidth = std::max(0, content.right() - countWidth - 10 - textLeft);
-        const QFont nameFont = sheetStyle::font(Font::headline);
+        const QFont nameFont = style::font(Font::headline);
         const int nameHeight = QFontMetrics(nameFont).height();
         painter->setFont(nameFont);
         painter->setPen(ink);
@@ -210,7 +209,7 @@ void UploadResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                           Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(nameFont).elidedText(oneLine(index.data(Qt::DisplayRole).toString()),
                                                             Qt::ElideRight, textWidth));
-        const QFont pathFont = sheetStyle::font(Font::caption);
+        const QFont pathFont = style::font(Font::caption);
         painter->setFont(pathFont);
         painter->setPen(muted);
         painter->drawText(
@@ -239,7 +238,7 @@ void UploadResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, option.widget);
 
-        const QFont capsuleFont = sheetStyle::font(Font::caption, false, true);
+        const QFont capsuleFont = style::font(Font::caption, QFont::DemiBold);
         const QFontMetrics capsuleMetrics(capsuleFont);
         const QString fileName = oneLine(index.data(UploadResultsModel::fileNameRole).toString());
         const QString scope = oneLine(index.data(UploadResultsModel::scopeRole).toString());
@@ -248,7 +247,7 @@ void UploadResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         const QRect capsule(content.right() - capsuleWidth, content.center().y() - capsuleHeight() / 2,
                             capsuleWidth, capsuleHeight());
         painter->setPen(Qt::NoPen);
-        painter->setBrush(sheetStyle::quaternaryFill(1.0));
+        painter->setBrush(style::quaternaryFill(1.0));
         painter->drawRoundedRect(capsule, capsule.height() / 2.0, capsule.height() / 2.0);
         painter->setFont(capsuleFont);
         painter->setPen(muted);
@@ -262,7 +261,7 @@ void UploadResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         const int textLeft = box.rect.right() + 1 + 8;
         const int textWidth = std::max(0, scopeRect.left() - 10 - textLeft);
         const bool showsPath = !inCard(index);
-        const QFont keyFont = sheetStyle::font(Font::body, false, false, true);
+        const QFont keyFont = style::font(Font::body, QFont::Normal, true);
         const int keyHeight = QFontMetrics(keyFont).height();
         const int textsHeight = keyHeight + (showsPath ? 4 + lineHeight(Font::caption) : 0);
         const int top = content.center().y() - textsHeight / 2;
@@ -272,7 +271,7 @@ void UploadResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                           QFontMetrics(keyFont).elidedText(oneLine(index.data(Qt::DisplayRole).toString()),
                                                            Qt::ElideRight, textWidth));
         if (showsPath) {
-            const QFont pathFont = sheetStyle::font(Font::caption);
+            const QFont pathFont = style::font(Font::caption);
             painter->setFont(pathFont);
             painter->setPen(muted);
             painter->drawText(QRect(textLeft, top + keyHeight + 4, textWidth, lineHeight(Font::caption)),

@@ -1,8 +1,8 @@
 #include "app/sheets/UploadResultsView.hpp"
 
-#include "app/sheets/ParentOwned.hpp"
 #include "app/sheets/UploadResultsDelegate.hpp"
 #include "app/sheets/UploadResultsModel.hpp"
+#include "app/widgets/ParentOwned.hpp"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

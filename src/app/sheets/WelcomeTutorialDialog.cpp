@@ -1,8 +1,8 @@
 #include "app/sheets/WelcomeTutorialDialog.hpp"
 
-#include "app/sheets/ParentOwned.hpp"
-#include "app/sheets/SheetChrome.hpp"
-#include "app/sheets/SheetStyle.hpp"
+#include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/SheetChrome.hpp"
+#include "app/widgets/Style.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,8 +12,7 @@
 
 namespace quorvel {
 
-using sheetStyle::Color;
-using sheetStyle::Font;
+using style::Font;
 
 namespace {
 
@@ -35,29 +34,29 @@ constexpr TutorialStep steps[] = {
                                                 "services like AI, email, storage, or payments.")},
 };
 
-QWidget* stepCard(windowstyle::ThemedStyles& styles, QWidget* parent, const TutorialStep& step, int index) {
+QWidget* stepCard(style::ThemedStyles& styles, QWidget* parent, const TutorialStep& step, int index) {
     auto* card = makeOwned<QFrame>(parent);
     card->setObjectName(QStringLiteral("tutorialStep%1").arg(index));
     styles.sheet(card, [name = card->objectName()] {
         return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-            .arg(name, sheetStyle::css(sheetStyle::color(Color::panel)),
-                 sheetStyle::css(sheetStyle::withAlpha(sheetStyle::color(Color::separator), 0.55)));
+            .arg(name, style::css(style::color(EnvColor::panel)),
+                 style::css(style::withAlpha(style::color(EnvColor::separator), 0.55)));
     });
     auto* row = makeOwned<QHBoxLayout>(card);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(14);
-    const int iconSize = QFontMetrics(sheetStyle::font(Font::title2)).height();
-    auto* icon = sheetChrome::symbolLabel(card, step.icon, Color::accent, iconSize);
+    const int iconSize = QFontMetrics(style::font(Font::title2)).height();
+    auto* icon = sheetChrome::symbolLabel(card, step.icon, EnvColor::accent, iconSize);
     icon->setFixedWidth(36);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = addNestedLayout<QVBoxLayout>(row, 1);
     texts->setSpacing(4);
     auto* title = sheetChrome::plainLabel(card, WelcomeTutorialDialog::tr(step.title));
-    title->setFont(sheetStyle::font(Font::headline));
-    sheetChrome::textColor(styles, title, Color::ink);
+    title->setFont(style::font(Font::headline));
+    sheetChrome::textColor(styles, title, EnvColor::ink);
     auto* text = sheetChrome::plainLabel(card, WelcomeTutorialDialog::tr(step.text));
     text->setWordWrap(true);
-    sheetChrome::textColor(styles, text, Color::muted);
+    sheetChrome::textColor(styles, text, EnvColor::muted);
     texts->addWidget(title);
     texts->addWidget(text);
     return card;
@@ -73,14 +72,14 @@ WelcomeTutorialDialog::WelcomeTutorialDialog(QWidget* parent) : SheetDialog(pare
     layout->setSpacing(22);
 
     auto* titleRow = addNestedLayout<QHBoxLayout>(layout);
-    const QFont titleFont = sheetStyle::font(Font::title, true);
+    const QFont titleFont = style::font(Font::title, QFont::Bold);
     auto* shield =
-        sheetChrome::symbolLabel(this, "lock.shield", Color::accent, QFontMetrics(titleFont).height());
+        sheetChrome::symbolLabel(this, "lock.shield", EnvColor::accent, QFontMetrics(titleFont).height());
     titleRow->addWidget(shield);
     auto* title = sheetChrome::plainLabel(this, tr("Quorvel"));
     title->setObjectName("sheetTitle");
     title->setFont(titleFont);
-    sheetChrome::textColor(styles(), title, Color::ink);
+    sheetChrome::textColor(styles(), title, EnvColor::ink);
     titleRow->addWidget(title);
     titleRow->addStretch(1);
     auto* later = sheetChrome::plainButton(this, tr("Later"));
@@ -91,9 +90,9 @@ WelcomeTutorialDialog::WelcomeTutorialDialog(QWidget* parent) : SheetDialog(pare
         sheetChrome::plainLabel(this, tr("Start by scanning an approved folder for existing .env files, "
                                          "uploading one project, or creating a clean vault."));
     intro->setObjectName("introLabel");
-    intro->setFont(sheetStyle::font(Font::title3));
+    intro->setFont(style::font(Font::title3));
     intro->setWordWrap(true);
-    sheetChrome::textColor(styles(), intro, Color::muted);
+    sheetChrome::textColor(styles(), intro, EnvColor::muted);
     layout->addWidget(intro);
 
     auto* actions = addNestedLayout<QVBoxLayout>(layout);

@@ -1,8 +1,8 @@
 #include "app/shell/AppServices.hpp"
 
-#include "app/logic/KeychainAccounts.hpp"
-#include "app/model/Clipboard.hpp"
+#include "app/clipboard/Clipboard.hpp"
 #include "core/auth/LocalAuthenticator.hpp"
+#include "core/storage/KeychainAccounts.hpp"
 #include "core/storage/KeychainAuthorizationGrantStore.hpp"
 #include "core/storage/KeychainStore.hpp"
 #include "core/support/BundleIdentifier.hpp"

@@ -1,7 +1,7 @@
 #include "app/shell/MenuCommands.hpp"
 
-#include "app/model/AppModel.hpp"
 #include "app/shell/UpdateController.hpp"
+#include "app/viewmodel/AppModel.hpp"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "app/shell/QuorvelDesktopApp.hpp"
 
 #include "app/auth/QtPamConversation.hpp"
-#include "app/model/ClipboardPort.hpp"
+#include "app/clipboard/ClipboardPort.hpp"
 #include "app/shell/AppServices.hpp"
 #include "app/shell/MenuCommands.hpp"
 #include "app/shell/UpdateController.hpp"

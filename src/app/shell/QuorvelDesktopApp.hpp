@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/AppModel.hpp"
+#include "app/viewmodel/AppModel.hpp"
 
 #include <QObject>
 #include <QThreadPool>

@@ -1,25 +1,25 @@
 #include "app/window/MainWindow.hpp"
 
 #include "app/logic/UploadChoices.hpp"
-#include "app/model/AppModel.hpp"
-#include "app/sheets/ActivityPanelWidget.hpp"
-#include "app/sheets/ParentOwned.hpp"
-#include "app/sheets/SheetPresenter.hpp"
 #include "app/theme/EnvDivider.hpp"
 #include "app/theme/FocusState.hpp"
-#include "app/window/AddVariableBar.hpp"
-#include "app/window/CollapsedInspector.hpp"
+#include "app/viewmodel/AppModel.hpp"
+#include "app/widgets/FileDialogs.hpp"
+#include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/Style.hpp"
+#include "app/window/ActivityPanelWidget.hpp"
 #include "app/window/Delays.hpp"
-#include "app/window/FileDialogs.hpp"
-#include "app/window/InspectorColumn.hpp"
 #include "app/window/OpaqueBlurEffect.hpp"
 #include "app/window/RenameVaultDialog.hpp"
+#include "app/window/SheetPresenter.hpp"
 #include "app/window/UnlockGate.hpp"
 #include "app/window/VariableTable.hpp"
 #include "app/window/VaultHeader.hpp"
 #include "app/window/VaultSidebar.hpp"
-#include "app/window/WindowStyle.hpp"
 #include "app/window/WindowToolbar.hpp"
+#include "app/window/composers/AddVariableBar.hpp"
+#include "app/window/inspector/CollapsedInspector.hpp"
+#include "app/window/inspector/InspectorColumn.hpp"
 #include "core/support/BundleIdentifier.hpp"
 #include "core/support/Paths.hpp"
 #include "core/support/Text.hpp"
@@ -191,14 +191,13 @@ void MainWindow::buildFrame() {
     promptButton->setObjectName("addVariablesPromptButton");
     promptButton->setAutoDefault(false);
     promptButton->setToolTip(tr("Add a variable or paste dotenv lines"));
-    promptButton->setFont(windowstyle::font(TextStyle::headline));
+    promptButton->setFont(style::font(style::Font::headline));
     styles_.sheet(promptButton.get(), [] {
         return QStringLiteral(
                    "QPushButton { padding: 6px 12px; color: %1; background: %2; border: 1px solid %3;"
                    " border-radius: 6px; }")
-            .arg(windowstyle::css(windowstyle::color(EnvColor::ink)),
-                 windowstyle::css(windowstyle::color(EnvColor::panel)),
-                 windowstyle::css(windowstyle::color(EnvColor::separator)));
+            .arg(style::css(style::color(EnvColor::ink)), style::css(style::color(EnvColor::panel)),
+                 style::css(style::color(EnvColor::separator)));
     });
     Symbols::apply(*promptButton.get(), "key.fill");
     connect(promptButton.get(), &QPushButton::clicked, this, [this] {

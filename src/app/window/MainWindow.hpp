@@ -3,8 +3,8 @@
 #include "app/logic/DotenvScanState.hpp"
 #include "app/logic/SearchFocusRequest.hpp"
 #include "app/logic/SearchIndex.hpp"
+#include "app/widgets/Style.hpp"
 #include "app/window/WindowState.hpp"
-#include "app/window/WindowStyle.hpp"
 #include "core/support/Date.hpp"
 
 #include <QMainWindow>
@@ -180,7 +180,7 @@ private:
     SheetPresenter* sheets_ = nullptr;
 
     bool restyling_ = false;
-    windowstyle::ThemedStyles styles_;
+    style::ThemedStyles styles_;
     FocusState* focus_ = nullptr;
     QWidget* root_ = nullptr;
     QSplitter* splitView_ = nullptr;

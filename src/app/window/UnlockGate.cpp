@@ -1,7 +1,7 @@
 #include "app/window/UnlockGate.hpp"
 
 #include "app/theme/SymbolView.hpp"
-#include "app/window/WindowStyle.hpp"
+#include "app/widgets/Style.hpp"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -61,19 +61,18 @@ UnlockGate::UnlockGate(QWidget* parent) : QFrame(parent) {
 }
 
 void UnlockGate::restyle() {
-    title_->setFont(windowstyle::font(TextStyle::largeTitle, QFont::Bold));
-    line_->setFont(windowstyle::font(TextStyle::body));
+    title_->setFont(style::font(style::Font::largeTitle, QFont::Bold));
+    line_->setFont(style::font(style::Font::body));
     setStyleSheet(QStringLiteral("#unlockGate { background: %1; border: 1px solid %2; border-radius: 18px; }"
                                  "#unlockGateTitle { color: %3; } #unlockGateLine { color: %4; }"
                                  "#unlockGateButton { background: %5; color: white; border-radius: 6px;"
                                  " padding: 8px 18px; font-weight: 600; }"
                                  "#unlockGateButton:disabled { background: %6; }")
-                      .arg(windowstyle::css(windowstyle::color(EnvColor::panel)),
-                           windowstyle::css(windowstyle::color(EnvColor::separator, 0.65)),
-                           windowstyle::css(windowstyle::color(EnvColor::ink)),
-                           windowstyle::css(windowstyle::color(EnvColor::muted)),
-                           windowstyle::css(windowstyle::color(EnvColor::accent)),
-                           windowstyle::css(windowstyle::color(EnvColor::accent, 0.5))));
+                      .arg(style::css(style::color(EnvColor::panel)),
+                           style::css(style::color(EnvColor::separator, 0.65)),
+                           style::css(style::color(EnvColor::ink)), style::css(style::color(EnvColor::muted)),
+                           style::css(style::color(EnvColor::accent)),
+                           style::css(style::color(EnvColor::accent, 0.5))));
     Symbols::apply(*button_, "touchid");
 }
 

@@ -1,7 +1,7 @@
 #include "app/window/VariableTable.hpp"
 
+#include "app/widgets/Style.hpp"
 #include "app/window/VariableTableModel.hpp"
-#include "app/window/WindowStyle.hpp"
 
 #include <QApplication>
 #include <QEvent>
@@ -87,13 +87,13 @@ private:
 
     static void paintKey(QPainter* painter, QRect area, const QString& key,
                          const QStyleOptionViewItem& option) {
-        const QFont caption = windowstyle::font(TextStyle::caption);
+        const QFont caption = style::font(style::Font::caption);
         const int iconSize = QFontMetrics(caption).height();
         const QRect icon(area.left(), area.center().y() - iconSize / 2, iconSize, iconSize);
         Symbols::tinted("key", EnvColor::muted).paint(painter, icon);
         area.setLeft(icon.right() + 10);
-        drawElided(painter, area, key, windowstyle::font(TextStyle::body, QFont::Normal, true),
-                   textColor(option, windowstyle::color(EnvColor::ink)));
+        drawElided(painter, area, key, style::font(style::Font::body, QFont::Normal, true),
+                   textColor(option, style::color(EnvColor::ink)));
     }
 
     void paintValue(QPainter* painter, QRect area, const VariableTableModel::Row& row,
@@ -102,8 +102,8 @@ private:
         const bool hovered = markers.hovered == row.id;
         const QColor color = textColor(
             option, option.palette.color(hovered ? QPalette::WindowText : QPalette::PlaceholderText));
-        const QFont mono = windowstyle::font(TextStyle::body, QFont::Normal, true);
-        const QFont caption = windowstyle::font(TextStyle::caption, QFont::DemiBold);
+        const QFont mono = style::font(style::Font::body, QFont::Normal, true);
+        const QFont caption = style::font(style::Font::caption, QFont::DemiBold);
         const int iconSize = QFontMetrics(caption).height();
         const QString hint = markers.copied == row.id
                                  ? VariableTable::tr("%1 copied to clipboard").arg(row.key)
@@ -131,25 +131,25 @@ private:
                            const QStyleOptionViewItem& option) {
         if (row.scope.isEmpty())
             return;
-        const QFont font = windowstyle::font(TextStyle::caption, QFont::DemiBold, true);
+        const QFont font = style::font(style::Font::caption, QFont::DemiBold, true);
         const QFontMetrics metrics(font);
         const int width = std::min(area.width(), metrics.horizontalAdvance(row.scope) + 16);
         const int height = metrics.height() + 8;
         const QRect badge(area.left(), area.center().y() - height / 2, width, height);
-        const QColor tint = windowstyle::color(row.tint);
+        const QColor tint = style::color(row.tint);
         painter->setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(badge, 5, 5);
         // A translucent tint vanishes on the selection colour: the badge keeps an opaque ground there.
         if (isSelected(option))
             painter->fillPath(path, option.palette.color(QPalette::Base));
-        painter->fillPath(path, windowstyle::color(row.tint, 0.14));
+        painter->fillPath(path, style::color(row.tint, 0.14));
         drawElided(painter, badge.adjusted(8, 0, -8, 0), row.scope, font, tint);
     }
 
     static void paintSecondary(QPainter* painter, const QRect& area, const QString& text,
                                const QStyleOptionViewItem& option) {
-        drawElided(painter, area, text, windowstyle::font(TextStyle::body),
+        drawElided(painter, area, text, style::font(style::Font::body),
                    textColor(option, option.palette.color(QPalette::PlaceholderText)));
     }
 
@@ -207,7 +207,7 @@ VariableTable::VariableTable(Clock now, std::function<Markers()> markers, QWidge
     layout->addWidget(footer.release());
     setLayout(layout.release());
 
-    footer_->setFont(windowstyle::font(TextStyle::caption));
+    footer_->setFont(style::font(style::Font::caption));
     restyle();
 
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -273,11 +273,11 @@ void VariableTable::select(const std::optional<Uuid>& id) {
 }
 
 void VariableTable::restyle() {
-    footer_->setStyleSheet(QStringLiteral("#variableCountLabel { color: %1; background: %2; }")
-                               .arg(windowstyle::css(windowstyle::color(EnvColor::muted)),
-                                    windowstyle::css(windowstyle::color(EnvColor::panel))));
+    footer_->setStyleSheet(
+        QStringLiteral("#variableCountLabel { color: %1; background: %2; }")
+            .arg(style::css(style::color(EnvColor::muted)), style::css(style::color(EnvColor::panel))));
     view_->setStyleSheet(QStringLiteral("QTableView#variableTable { background: %1; }")
-                             .arg(windowstyle::css(windowstyle::color(EnvColor::tableFill))));
+                             .arg(style::css(style::color(EnvColor::tableFill))));
 }
 
 void VariableTable::repaintMarkers() {

@@ -2,7 +2,7 @@
 
 #include "app/theme/SymbolView.hpp"
 #include "app/theme/TransparentSearchTextField.hpp"
-#include "app/window/WindowStyle.hpp"
+#include "app/widgets/Style.hpp"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -30,10 +30,9 @@ VaultHeader::VaultHeader(FocusState& focus, QWidget* parent) : QWidget(parent) {
     auto title = std::make_unique<QLabel>();
     title->setObjectName("vaultTitleLabel");
     title->setTextFormat(Qt::PlainText);
-    title->setFont(windowstyle::font(TextStyle::title2, QFont::DemiBold));
-    styles_.sheet(title.get(), [] {
-        return QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(EnvColor::ink)));
-    });
+    title->setFont(style::font(style::Font::title2, QFont::DemiBold));
+    styles_.sheet(title.get(),
+                  [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::ink))); });
     title->setMinimumWidth(1);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title_ = title.get();
@@ -43,10 +42,9 @@ VaultHeader::VaultHeader(FocusState& focus, QWidget* parent) : QWidget(parent) {
     auto path = std::make_unique<QLabel>();
     path->setObjectName("vaultPathLabel");
     path->setTextFormat(Qt::PlainText);
-    path->setFont(windowstyle::font(TextStyle::caption));
-    styles_.sheet(path.get(), [] {
-        return QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(EnvColor::muted)));
-    });
+    path->setFont(style::font(style::Font::caption));
+    styles_.sheet(path.get(),
+                  [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
     path->setMinimumWidth(1);
     path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     path_ = path.get();
@@ -66,8 +64,8 @@ VaultHeader::VaultHeader(FocusState& focus, QWidget* parent) : QWidget(parent) {
     styles_.sheet(filterBox.get(), [] {
         return QStringLiteral(
                    "#variableFilterBox { background: %1; border: 1px solid %2; border-radius: 6px; }")
-            .arg(windowstyle::css(windowstyle::color(EnvColor::canvas)),
-                 windowstyle::css(windowstyle::color(EnvColor::separator, 0.7)));
+            .arg(style::css(style::color(EnvColor::canvas)),
+                 style::css(style::color(EnvColor::separator, 0.7)));
     });
     auto filterLayout = std::make_unique<QHBoxLayout>();
     filterLayout->setSpacing(8);
@@ -82,9 +80,9 @@ VaultHeader::VaultHeader(FocusState& focus, QWidget* parent) : QWidget(parent) {
         std::make_unique<QLabel>(QKeySequence(Qt::CTRL | Qt::Key_L).toString(QKeySequence::NativeText));
     hint->setObjectName("variableFilterHint");
     hint->setTextFormat(Qt::PlainText);
-    hint->setFont(windowstyle::font(TextStyle::caption));
+    hint->setFont(style::font(style::Font::caption));
     styles_.sheet(hint.get(), [] {
-        return QStringLiteral("color: %1;").arg(windowstyle::css(windowstyle::color(EnvColor::muted, 0.65)));
+        return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted, 0.65)));
     });
     hint_ = hint.get();
     filterLayout->addWidget(hint.release());

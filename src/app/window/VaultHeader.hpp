@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/window/WindowStyle.hpp"
+#include "app/widgets/Style.hpp"
 
 #include <QWidget>
 #include <string>
@@ -44,7 +44,7 @@ protected:
 private:
     void elide();
 
-    windowstyle::ThemedStyles styles_;
+    style::ThemedStyles styles_;
     QLabel* title_ = nullptr;
     QLabel* path_ = nullptr;
     QWidget* pathSymbol_ = nullptr;

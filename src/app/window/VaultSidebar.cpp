@@ -2,7 +2,7 @@
 
 #include "app/theme/SymbolView.hpp"
 #include "app/theme/TransparentSearchTextField.hpp"
-#include "app/window/WindowStyle.hpp"
+#include "app/widgets/Style.hpp"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -38,17 +38,17 @@ public:
             area.adjust(0, 3, 0, -3);
             QPainterPath card;
             card.addRoundedRect(area, 6, 6);
-            painter->fillPath(card, windowstyle::color(EnvColor::panel));
+            painter->fillPath(card, style::color(EnvColor::panel));
             area.adjust(8, 7, -8, -7);
         } else {
             if (option.state & QStyle::State_Selected) {
                 QPainterPath selected;
                 selected.addRoundedRect(area.adjusted(2, 1, -2, -1), 8, 8);
-                painter->fillPath(selected, windowstyle::color(EnvColor::accent, 0.16));
+                painter->fillPath(selected, style::color(EnvColor::accent, 0.16));
             } else if (option.state & QStyle::State_MouseOver) {
                 QPainterPath hover;
                 hover.addRoundedRect(area.adjusted(2, 1, -2, -1), 8, 8);
-                painter->fillPath(hover, windowstyle::color(EnvColor::separator, 0.35));
+                painter->fillPath(hover, style::color(EnvColor::separator, 0.35));
             }
             area.adjust(8, 8, -8, -8);
         }
@@ -56,33 +56,33 @@ public:
             const QRect badge(area.left(), area.center().y() - 17, 34, 34);
             QPainterPath shape;
             shape.addRoundedRect(badge, 9, 9);
-            painter->fillPath(shape, windowstyle::color(row->badge->tint, 0.13));
-            Symbols::tinted(row->badge->symbol, windowstyle::tint(row->badge->tint))
+            painter->fillPath(shape, style::color(row->badge->tint, 0.13));
+            Symbols::tinted(row->badge->symbol, style::tint(row->badge->tint))
                 .paint(painter, badge.adjusted(7, 7, -7, -7));
             area.setLeft(badge.right() + 13);
         }
         if (row->pinned) {
-            const int size = QFontMetrics(windowstyle::font(TextStyle::caption)).height();
+            const int size = QFontMetrics(style::font(style::Font::caption)).height();
             const QRect pin(area.right() - size, area.center().y() - size / 2, size, size);
             Symbols::tinted("pin.fill", EnvColor::accent).paint(painter, pin);
             area.setRight(pin.left() - 8);
         }
-        const QFont first = hits_ ? windowstyle::font(TextStyle::caption, QFont::DemiBold, true)
-                                  : windowstyle::font(TextStyle::headline);
-        const QFont second = windowstyle::font(TextStyle::caption);
+        const QFont first = hits_ ? style::font(style::Font::caption, QFont::DemiBold, true)
+                                  : style::font(style::Font::headline);
+        const QFont second = style::font(style::Font::caption);
         const QFontMetrics firstMetrics(first);
         const QFontMetrics secondMetrics(second);
         const int spacing = hits_ ? 3 : 4;
         const int height = firstMetrics.height() + spacing + secondMetrics.height();
         int top = area.center().y() - height / 2;
         painter->setFont(first);
-        painter->setPen(windowstyle::color(EnvColor::ink));
+        painter->setPen(style::color(EnvColor::ink));
         painter->drawText(QRect(area.left(), top, area.width(), firstMetrics.height()),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           firstMetrics.elidedText(row->firstLine, Qt::ElideRight, area.width()));
         top += firstMetrics.height() + spacing;
         painter->setFont(second);
-        painter->setPen(windowstyle::color(EnvColor::muted));
+        painter->setPen(style::color(EnvColor::muted));
         painter->drawText(QRect(area.left(), top, area.width(), secondMetrics.height()),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           secondMetrics.elidedText(row->secondLine, Qt::ElideMiddle, area.width()));
@@ -91,8 +91,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         const int lines =
-            QFontMetrics(windowstyle::font(hits_ ? TextStyle::caption : TextStyle::headline)).height() +
-            QFontMetrics(windowstyle::font(TextStyle::caption)).height();
+            QFontMetrics(style::font(hits_ ? style::Font::caption : style::Font::headline)).height() +
+            QFontMetrics(style::font(style::Font::caption)).height();
         return hits_ ? QSize(100, lines + 3 + 14 + 6) : QSize(100, std::max(34, lines + 4) + 16);
     }
 
@@ -113,28 +113,27 @@ std::unique_ptr<SymbolView> symbolLabel(std::string_view symbol) {
 }
 
 // A caption in the muted colour; hints are fainter than counts.
-std::unique_ptr<QLabel> captionLabel(windowstyle::ThemedStyles& styles, const char* objectName,
-                                     const QString& text, qreal opacity) {
+std::unique_ptr<QLabel> captionLabel(style::ThemedStyles& styles, const char* objectName, const QString& text,
+                                     qreal opacity) {
     auto label = std::make_unique<QLabel>(text);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(windowstyle::font(TextStyle::caption));
+    label->setFont(style::font(style::Font::caption));
     styles.sheet(label.get(), [opacity] {
-        return QStringLiteral("color: %1;")
-            .arg(windowstyle::css(windowstyle::color(EnvColor::muted, opacity)));
+        return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted, opacity)));
     });
     return label;
 }
 
 // A rounded row holding a search field, filled and outlined as the Part gives it.
-std::unique_ptr<QFrame> fieldRow(windowstyle::ThemedStyles& styles, const char* objectName, int spacing,
+std::unique_ptr<QFrame> fieldRow(style::ThemedStyles& styles, const char* objectName, int spacing,
                                  int vertical, EnvColor fill, qreal outline) {
     auto row = std::make_unique<QFrame>();
     row->setObjectName(objectName);
     styles.sheet(row.get(), [name = QString::fromLatin1(objectName), fill, outline] {
         return QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
-            .arg(name, windowstyle::css(windowstyle::color(fill)),
-                 windowstyle::css(windowstyle::color(EnvColor::separator, outline)));
+            .arg(name, style::css(style::color(fill)),
+                 style::css(style::color(EnvColor::separator, outline)));
     });
     auto layout = std::make_unique<QHBoxLayout>();
     layout->setSpacing(spacing);
@@ -143,10 +142,10 @@ std::unique_ptr<QFrame> fieldRow(windowstyle::ThemedStyles& styles, const char* 
     return row;
 }
 
-std::unique_ptr<QLabel> sectionHeader(windowstyle::ThemedStyles& styles, const char* objectName,
+std::unique_ptr<QLabel> sectionHeader(style::ThemedStyles& styles, const char* objectName,
                                       const QString& title) {
     auto header = captionLabel(styles, objectName, title, 1.0);
-    header->setFont(windowstyle::font(TextStyle::caption, QFont::DemiBold));
+    header->setFont(style::font(style::Font::caption, QFont::DemiBold));
     header->setContentsMargins(14, 6, 14, 2);
     return header;
 }
@@ -192,7 +191,7 @@ VaultSidebar::VaultSidebar(FocusState& focus, QWidget* parent) : QWidget(parent)
     auto title = std::make_unique<QLabel>(tr("Quorvel"));
     title->setObjectName("sidebarTitle");
     title->setTextFormat(Qt::PlainText);
-    title->setFont(windowstyle::font(TextStyle::title3, QFont::Bold));
+    title->setFont(style::font(style::Font::title3, QFont::Bold));
     title->setContentsMargins(16, 14, 16, 0);
     layout->addWidget(title.release());
 
@@ -318,7 +317,7 @@ VaultSidebar::VaultSidebar(FocusState& focus, QWidget* parent) : QWidget(parent)
         styles_.sheet(button.get(), [] {
             return QStringLiteral(
                        "QPushButton { text-align: left; padding: 4px 6px; border: none; color: %1; }")
-                .arg(windowstyle::css(windowstyle::color(EnvColor::ink)));
+                .arg(style::css(style::color(EnvColor::ink)));
         });
         Symbols::apply(*button.get(), symbol);
         QPushButton* raw = button.get();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/logic/SearchFocusField.hpp"
+#include "app/widgets/Style.hpp"
 #include "app/window/VaultListModel.hpp"
-#include "app/window/WindowStyle.hpp"
 #include "core/support/Uuid.hpp"
 
 #include <QWidget>
@@ -66,7 +66,7 @@ signals:
     void uploadProjectRequested();
 
 private:
-    windowstyle::ThemedStyles styles_;
+    style::ThemedStyles styles_;
     QLineEdit* vaultSearch_ = nullptr;
     QLabel* vaultSearchHint_ = nullptr;
     QLabel* allVariableSearchHint_ = nullptr;

@@ -1,6 +1,6 @@
 #include "app/window/WindowToolbar.hpp"
 
-#include "app/window/WindowStyle.hpp"
+#include "app/widgets/Style.hpp"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "ComposersFixture.hpp"
 #include "app/support/Screenshots.hpp"
-#include "app/window/SingleKeyComposer.hpp"
+#include "app/window/composers/SingleKeyComposer.hpp"
 
 #include <QLineEdit>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "app/window/ComposerRules.hpp"
+#include "app/window/composers/ComposerRules.hpp"
 
 #include "app/window/WindowState.hpp"
 #include "core/dotenv/DotenvCodec.hpp"

@@ -1,7 +1,7 @@
 #include "ComposersFixture.hpp"
 #include "app/logic/DateText.hpp"
 #include "app/support/Screenshots.hpp"
-#include "app/window/DetailRow.hpp"
+#include "app/widgets/DetailRow.hpp"
 
 #include <QEnterEvent>
 #include <QLabel>

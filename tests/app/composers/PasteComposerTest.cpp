@@ -1,10 +1,10 @@
-#include "app/window/PasteComposer.hpp"
+#include "app/window/composers/PasteComposer.hpp"
 
 #include "ComposersFixture.hpp"
-#include "app/sheets/ElidedLabel.hpp"
 #include "app/support/Screenshots.hpp"
 #include "app/theme/SymbolView.hpp"
-#include "app/window/AddVariableBar.hpp"
+#include "app/widgets/ElidedLabel.hpp"
+#include "app/window/composers/AddVariableBar.hpp"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "SheetsFixture.hpp"
 #include "app/logic/ActivityTexts.hpp"
 #include "app/logic/DateText.hpp"
-#include "app/sheets/ActivityPanelWidget.hpp"
-#include "app/sheets/ElidedLabel.hpp"
+#include "app/widgets/ElidedLabel.hpp"
+#include "app/window/ActivityPanelWidget.hpp"
 #include "core/storage/FileAuthorizationGrantStore.hpp"
 
 #include <QTest>

@@ -1,12 +1,12 @@
 #include "app/logic/DateText.hpp"
 #include "app/logic/ExportSelection.hpp"
 #include "app/logic/UploadChoices.hpp"
-#include "app/sheets/ActivityPanelWidget.hpp"
 #include "app/sheets/CreateProjectDialog.hpp"
 #include "app/sheets/ExportVariablesDialog.hpp"
 #include "app/sheets/UploadExistingProjectDialog.hpp"
 #include "app/sheets/WelcomeTutorialDialog.hpp"
 #include "app/support/Screenshots.hpp"
+#include "app/window/ActivityPanelWidget.hpp"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "SheetsFixture.hpp"
 
-#include "app/sheets/ElidedLabel.hpp"
+#include "app/widgets/ElidedLabel.hpp"
 #include "app/window/VaultSidebar.hpp"
 
 #include <QAbstractButton>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/AppTestSupport.hpp"
-#include "app/sheets/SheetPresenter.hpp"
 #include "app/support/ManualDelays.hpp"
-#include "app/window/FileDialogs.hpp"
+#include "app/widgets/FileDialogs.hpp"
 #include "app/window/MainWindow.hpp"
+#include "app/window/SheetPresenter.hpp"
 #include "support/ScopedEnvironment.hpp"
 
 #include <QSettings>

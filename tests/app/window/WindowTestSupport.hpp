@@ -2,7 +2,7 @@
 
 #include "app/AppTestSupport.hpp"
 #include "app/support/ManualDelays.hpp"
-#include "app/window/FileDialogs.hpp"
+#include "app/widgets/FileDialogs.hpp"
 #include "app/window/MainWindow.hpp"
 
 #include <QSettings>

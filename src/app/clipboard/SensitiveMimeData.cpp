@@ -1,0 +1,38 @@
+#include "app/clipboard/SensitiveMimeData.hpp"
+
+#include "core/support/WipedString.hpp"
+
+namespace quorvel {
+
+namespace {
+
+const QString plainText = QStringLiteral("text/plain");
+
+} // namespace
+
+void wipe(QString& text) noexcept {
+    if (!text.isDetached()) {
+        text.clear();
+        return;
+    }
+    // The whole buffer; resize(0) keeps it, so it is not freed in between.
+    wipeBytes(text.data(), std::size_t(text.capacity()) * sizeof(QChar));
+    text.resize(0);
+}
+
+SensitiveMimeData::SensitiveMimeData(std::string_view text)
+    : text_(QString::fromUtf8(text.data(), qsizetype(text.size()))) {
+    setText(text_);
+}
+
+SensitiveMimeData::~SensitiveMimeData() {
+    wipe();
+}
+
+void SensitiveMimeData::wipe() {
+    // The offer lets go of its share first, so that text_ holds the buffer alone.
+    removeFormat(plainText);
+    quorvel::wipe(text_);
+}
+
+} // namespace quorvel

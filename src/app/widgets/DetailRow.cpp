@@ -1,0 +1,92 @@
+#include "app/widgets/DetailRow.hpp"
+
+#include "app/theme/SymbolView.hpp"
+#include "app/widgets/Style.hpp"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace quorvel {
+
+DetailRow::DetailRow(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {
+    setAttribute(Qt::WA_Hover);
+    auto row = std::make_unique<QHBoxLayout>();
+    row->setContentsMargins(0, 12, 0, 12);
+    auto titleLabel = std::make_unique<QLabel>(title);
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    titleLabel_ = titleLabel.get();
+    row->addWidget(titleLabel.release());
+    auto value = std::make_unique<QLabel>();
+    value->setObjectName("detailValue");
+    value->setTextFormat(Qt::PlainText);
+    value->setFont(style::font(style::Font::caption, QFont::Normal, true));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setWordWrap(true);
+    value->setMaximumHeight(value->fontMetrics().lineSpacing() * 2 + 2);
+    value_ = value.get();
+    // The value takes all the room beside the title: a wrapping label asks only for a narrow width, and a
+    // short date or key would break onto a second line.
+    row->addWidget(value.release(), 1);
+    auto copy = std::make_unique<SymbolView>("doc.on.doc", EnvColor::accent, 14);
+    copy->setObjectName("detailCopySymbol");
+    copy_ = copy.get();
+    row->addWidget(copy.release());
+    setLayout(row.release());
+    restyle();
+}
+
+void DetailRow::render(const Content& content, const std::optional<std::string>& hoveredRow,
+                       const std::optional<std::string>& copiedRow) {
+    acts_ = content.acts;
+    const std::string title = title_.toStdString();
+    const bool hovered = hoveredRow == title;
+    QString feedback;
+    if (copiedRow == title)
+        feedback = content.copiedText.value_or(tr("Copied"));
+    else
+        feedback = content.hoverText.value_or(tr("Click to copy"));
+    const bool showFeedback = hovered && acts_;
+    const QString shown = showFeedback ? feedback : content.value;
+    if (value_->text() != shown)
+        value_->setText(shown);
+    copy_->setVisible(acts_);
+    // A row without an action reports hover but shows no change and takes no click.
+    setCursor(acts_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (feedback_ != showFeedback) {
+        feedback_ = showFeedback;
+        restyle();
+    }
+}
+
+QString DetailRow::shownText() const {
+    return value_->text();
+}
+
+void DetailRow::restyle() {
+    const auto colour = [](EnvColor c) {
+        return QStringLiteral("color: %1;").arg(style::css(style::color(c)));
+    };
+    titleLabel_->setStyleSheet(colour(EnvColor::ink));
+    value_->setStyleSheet(colour(feedback_ ? EnvColor::accent : EnvColor::muted));
+}
+
+void DetailRow::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    emit hoverChanged(true);
+}
+
+void DetailRow::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    emit hoverChanged(false);
+}
+
+void DetailRow::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    if (acts_ && event->button() == Qt::LeftButton)
+        emit clicked();
+}
+
+} // namespace quorvel

@@ -1,0 +1,162 @@
+#include "app/window/composers/AddVariableBar.hpp"
+
+#include "app/theme/Symbols.hpp"
+#include "app/viewmodel/AppModel.hpp"
+#include "app/widgets/PaneRestyler.hpp"
+#include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/SheetChrome.hpp"
+#include "app/window/MainWindow.hpp"
+#include "app/window/composers/ComposerRules.hpp"
+#include "app/window/composers/PasteComposer.hpp"
+#include "app/window/composers/SingleKeyComposer.hpp"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+AddVariableBar::AddVariableBar(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+    setObjectName("addVariableBar");
+    auto column = std::make_unique<QVBoxLayout>();
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(10);
+
+    auto top = std::make_unique<QHBoxLayout>();
+    top->setSpacing(12);
+    auto picker = std::make_unique<QWidget>();
+    picker->setObjectName("addModePicker");
+    picker->setAccessibleName(tr("Add mode"));
+    picker->setFixedWidth(220);
+    auto pickerLayout = std::make_unique<QHBoxLayout>();
+    pickerLayout->setContentsMargins(0, 0, 0, 0);
+    pickerLayout->setSpacing(0);
+    auto modes = std::make_unique<QButtonGroup>(this);
+    modes->setExclusive(true);
+    for (std::size_t i = 0; i < allAddVariableModes.size(); ++i) {
+        const std::string_view raw = rawValue(allAddVariableModes[i]);
+        auto segment = std::make_unique<QToolButton>();
+        segment->setObjectName(i == 0 ? "singleModeSegment" : "pasteModeSegment");
+        segment->setText(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+        segment->setCheckable(true);
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        modes->addButton(segment.get(), int(i));
+        pickerLayout->addWidget(segment.release());
+    }
+    picker->setLayout(pickerLayout.release());
+    modes_ = modes.release();
+    // One control of two joined segments; the chosen one in the accent's soft fill.
+    styles_.sheet(picker.get(), [] {
+        using style::color;
+        using style::css;
+        return QStringLiteral(
+                   "QWidget#addModePicker QToolButton { background: %1; color: %2; border: 1px solid %3; "
+                   "padding: 3px 8px; }"
+                   "QWidget#addModePicker QToolButton#singleModeSegment { border-top-left-radius: 6px; "
+                   "border-bottom-left-radius: 6px; }"
+                   "QWidget#addModePicker QToolButton#pasteModeSegment { border-left: none; "
+                   "border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
+                   "QWidget#addModePicker QToolButton:checked { background: %4; color: %5; }")
+            .arg(css(color(EnvColor::panel)), css(color(EnvColor::ink)), css(color(EnvColor::separator)),
+                 css(color(EnvColor::accentSoft)), css(color(EnvColor::accent)));
+    });
+    top->addWidget(picker.release());
+    top->addStretch(1);
+
+    auto scopeLabel = std::make_unique<QLabel>(tr("Scope"));
+    scopeLabel->setTextFormat(Qt::PlainText);
+    scopeLabel->setFont(style::font(style::Font::caption, QFont::DemiBold));
+    styles_.sheet(scopeLabel.get(),
+                  [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
+    top->addWidget(scopeLabel.release());
+    auto scope = std::make_unique<QLineEdit>();
+    scope->setObjectName("scopeField");
+    scope->setPlaceholderText("project");
+    scope->setFont(style::font(style::Font::body, QFont::Normal, true));
+    scope->setFixedWidth(130);
+    scope_ = scope.get();
+    top->addWidget(scope.release());
+    clear_ = sheetChrome::borderlessButton(this, tr("Clear"), "xmark.circle");
+    clear_->setObjectName("clearComposerButton");
+    top->addWidget(clear_);
+    done_ = sheetChrome::borderlessButton(this, tr("Done"), "checkmark.circle");
+    done_->setObjectName("doneButton");
+    top->addWidget(done_);
+    for (QToolButton* button : {clear_, done_})
+        styles_.sheet(button, [] {
+            return QStringLiteral("QToolButton { color: %1; } QToolButton:disabled { color: %2; }")
+                .arg(style::css(style::color(EnvColor::accent)), style::css(style::color(EnvColor::muted)));
+        });
+    // Tinted at paint time, so the symbols follow the appearance as well.
+    Symbols::apply(*clear_, "xmark.circle", EnvColor::accent);
+    Symbols::apply(*done_, "checkmark.circle", EnvColor::accent);
+    column->addLayout(top.release());
+
+    auto composers = std::make_unique<QStackedWidget>();
+    composers->setObjectName("addComposers");
+    auto single = std::make_unique<SingleKeyComposer>(window_);
+    single_ = single.get();
+    composers->addWidget(single.release());
+    auto paste = std::make_unique<PasteComposer>(window_);
+    paste_ = paste.get();
+    composers->addWidget(paste.release());
+    composers_ = composers.get();
+    column->addWidget(composers.release());
+    setLayout(column.release());
+    // Its canvas and the scope, key and value fields. A palette fill would not do: the style sheet's polish
+    // puts back the palette it first saw.
+    setAttribute(Qt::WA_StyledBackground);
+    styles_.sheet(this, [] {
+        return QStringLiteral("QWidget#addVariableBar { background: %1; }")
+                   .arg(style::css(style::color(EnvColor::canvas))) +
+               textFieldSheet(QStringLiteral("QLineEdit"));
+    });
+
+    scopeBinding_ = std::make_unique<TextBinding>(window_, *scope_, &WindowState::newScope);
+    connect(modes_, &QButtonGroup::idClicked, this, [this](int id) {
+        window_.windowState().addVariableMode = allAddVariableModes[std::size_t(id)];
+        window_.scheduleRender();
+    });
+    connect(clear_, &QToolButton::clicked, this, [this] {
+        composer::clearAddComposer(window_.windowState());
+        window_.scheduleRender();
+    });
+    connect(done_, &QToolButton::clicked, this, [this] {
+        window_.windowState().showEditControls = false;
+        window_.scheduleRender();
+    });
+    makeOwned<PaneRestyler>(this, window_, [this] { restyle(); });
+    window_.addRenderHook([bar = QPointer<AddVariableBar>(this)] {
+        if (bar)
+            bar->render();
+    });
+    render();
+}
+
+AddVariableBar::~AddVariableBar() = default;
+
+void AddVariableBar::render() {
+    const WindowState& state = window_.windowState();
+    const int mode = state.addVariableMode == AddVariableMode::single ? 0 : 1;
+    if (modes_->checkedId() != mode)
+        modes_->button(mode)->setChecked(true);
+    composers_->setCurrentIndex(mode);
+    scopeBinding_->render();
+    clear_->setEnabled(!composer::isAddComposerEmpty(state));
+    single_->render();
+    // The review follows the text as it is typed, also while the single-key composer is in front.
+    paste_->render();
+}
+
+void AddVariableBar::restyle() {
+    styles_.apply();
+    single_->restyle();
+    paste_->restyle();
+}
+
+} // namespace quorvel

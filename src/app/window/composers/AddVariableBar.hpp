@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/widgets/Style.hpp"
+#include "app/window/composers/TextBinding.hpp"
+
+#include <QWidget>
+#include <memory>
+
+class QButtonGroup;
+class QLineEdit;
+class QStackedWidget;
+class QToolButton;
+
+namespace quorvel {
+
+class MainWindow;
+class PasteComposer;
+class SingleKeyComposer;
+
+// The bottom slot in edit mode: the mode picker, the scope both composers share, "Clear" and "Done", and
+// below them the single-key or the paste composer. What is typed lives in the window's state and survives
+// switching modes and leaving edit mode.
+class AddVariableBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AddVariableBar(MainWindow& window, QWidget* parent = nullptr);
+    ~AddVariableBar() override;
+
+    void render();
+    // Its own colours and those of both composers, for the current appearance.
+    void restyle();
+    SingleKeyComposer& singleComposer() const { return *single_; }
+    PasteComposer& pasteComposer() const { return *paste_; }
+
+private:
+    MainWindow& window_;
+    style::ThemedStyles styles_;
+    QButtonGroup* modes_ = nullptr;
+    QLineEdit* scope_ = nullptr;
+    QToolButton* clear_ = nullptr;
+    QToolButton* done_ = nullptr;
+    QStackedWidget* composers_ = nullptr;
+    SingleKeyComposer* single_ = nullptr;
+    PasteComposer* paste_ = nullptr;
+    std::unique_ptr<TextBinding> scopeBinding_;
+};
+
+} // namespace quorvel

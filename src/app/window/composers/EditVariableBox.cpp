@@ -1,0 +1,96 @@
+#include "app/window/composers/EditVariableBox.hpp"
+
+#include "app/viewmodel/AppModel.hpp"
+#include "app/widgets/SheetChrome.hpp"
+#include "app/window/MainWindow.hpp"
+#include "app/window/composers/ComposerRules.hpp"
+#include "core/support/Text.hpp"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+EditVariableBox::EditVariableBox(MainWindow& window, QWidget* parent)
+    : QGroupBox(tr("Edit"), parent), window_(window) {
+    setObjectName("editVariableBox");
+    auto form = std::make_unique<QVBoxLayout>();
+    form->setSpacing(10);
+    const auto field = [&](const char* name, const QString& placeholder) {
+        auto edit = std::make_unique<QLineEdit>();
+        edit->setObjectName(name);
+        edit->setPlaceholderText(placeholder);
+        QLineEdit* raw = edit.get();
+        form->addWidget(edit.release());
+        return raw;
+    };
+    key_ = field("editKeyField", "KEY");
+    key_->setFont(style::font(style::Font::body, QFont::Normal, true));
+    value_ = field("editValueField", "value");
+    value_->setEchoMode(QLineEdit::Password);
+    scope_ = field("editScopeField", "scope");
+
+    auto buttons = std::make_unique<QHBoxLayout>();
+    reset_ = sheetChrome::plainButton(this, tr("Reset"), "arrow.counterclockwise");
+    reset_->setObjectName("resetButton");
+    buttons->addWidget(reset_);
+    remove_ = sheetChrome::plainButton(this, tr("Remove"), "trash");
+    remove_->setObjectName("removeButton");
+    buttons->addWidget(remove_);
+    buttons->addStretch(1);
+    save_ = sheetChrome::plainButton(this, tr("Save"), "checkmark");
+    save_->setObjectName("saveEditButton");
+    buttons->addWidget(save_);
+    form->addLayout(buttons.release());
+    setLayout(form.release());
+
+    keyBinding_ = std::make_unique<TextBinding>(window_, *key_, &WindowState::editKey);
+    valueBinding_ = std::make_unique<TextBinding>(window_, *value_, &WindowState::editValue);
+    scopeBinding_ = std::make_unique<TextBinding>(window_, *scope_, &WindowState::editScope);
+    connect(reset_, &QPushButton::clicked, this, &EditVariableBox::reset);
+    connect(remove_, &QPushButton::clicked, this, &EditVariableBox::remove);
+    connect(save_, &QPushButton::clicked, this, &EditVariableBox::save);
+}
+
+EditVariableBox::~EditVariableBox() = default;
+
+void EditVariableBox::render() {
+    keyBinding_->render();
+    valueBinding_->render();
+    scopeBinding_->render();
+    remove_->setEnabled(window_.selectedVariable() != nullptr);
+    save_->setEnabled(!text::trimWhitespaceAndNewlines(window_.windowState().editKey).empty());
+}
+
+void EditVariableBox::reset() {
+    window_.syncEditor();
+    render();
+}
+
+void EditVariableBox::remove() {
+    if (const EnvVariable* variable = window_.selectedVariable()) {
+        window_.windowState().variablePendingDelete = *variable;
+        window_.scheduleRender();
+    }
+}
+
+void EditVariableBox::save() {
+    std::string key(text::trimWhitespaceAndNewlines(window_.windowState().editKey));
+    if (key.empty())
+        return;
+    std::string scope = composer::normalizedScope(window_.windowState().editScope);
+    // The value is read one turn later, when the update starts.
+    QTimer::singleShot(
+        0, &window_,
+        [window = QPointer<MainWindow>(&window_), key = std::move(key), scope = std::move(scope)]() mutable {
+            if (window)
+                window->model().updateSelectedVariable(std::move(key), window->windowState().editValue,
+                                                       std::move(scope));
+        });
+}
+
+} // namespace quorvel

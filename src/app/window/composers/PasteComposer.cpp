@@ -1,0 +1,180 @@
+#include "app/window/composers/PasteComposer.hpp"
+
+#include "app/theme/SymbolView.hpp"
+#include "app/viewmodel/AppModel.hpp"
+#include "app/widgets/ElidedLabel.hpp"
+#include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/SheetChrome.hpp"
+#include "app/window/MainWindow.hpp"
+#include "app/window/composers/ComposerRules.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+namespace {
+
+constexpr int shownDiagnosticRows = 4; // three diagnostics and the "more" line
+
+// The editor's text exactly as typed: Qt keeps blocks apart with U+2029, which stands for a line feed
+// here. toPlainText() would also turn no-break spaces into spaces and change a pasted secret.
+std::string editorText(const QPlainTextEdit& editor) {
+    QString raw = editor.document()->toRawText();
+    raw.replace(QChar(0x2029), QChar('\n'));
+    return raw.toStdString();
+}
+
+} // namespace
+
+PasteComposer::PasteComposer(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+    setObjectName("pastedDotenvComposer");
+    auto column = std::make_unique<QVBoxLayout>();
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(7);
+
+    auto editorRow = std::make_unique<QHBoxLayout>();
+    editorRow->setSpacing(10);
+    auto editor = std::make_unique<QPlainTextEdit>();
+    editor->setObjectName("pasteEditor");
+    editor->setFixedHeight(86);
+    editor->setFont(style::font(style::Font::body, QFont::Normal, true));
+    editor->setPlaceholderText("SERVICE_API_KEY=abc123...\nDATABASE_URL=postgres://...");
+    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor->setTabChangesFocus(true);
+    styles_.sheet(editor.get(), [] {
+        return QStringLiteral("QPlainTextEdit#pasteEditor { background: %1; border: 1px solid %2; "
+                              "border-radius: 8px; padding: 6px; }")
+            .arg(style::css(style::color(EnvColor::panel)),
+                 style::css(style::color(EnvColor::separator, 0.65)));
+    });
+    editor_ = editor.get();
+    editorRow->addWidget(editor.release(), 1, Qt::AlignTop);
+    save_ = sheetChrome::prominentButton(this, tr("Save"), "key.fill");
+    save_->setObjectName("savePasteButton");
+    save_->setMinimumWidth(88);
+    editorRow->addWidget(save_, 0, Qt::AlignTop);
+    column->addLayout(editorRow.release());
+
+    auto summaryRow = std::make_unique<QHBoxLayout>();
+    summaryRow->setSpacing(8);
+    auto icon = std::make_unique<SymbolView>("checkmark.circle", EnvColor::green, 14);
+    icon->setObjectName("pasteSummaryIcon");
+    summaryIcon_ = icon.get();
+    summaryRow->addWidget(icon.release());
+    auto summary = std::make_unique<QLabel>();
+    summary->setObjectName("pasteSummaryLabel");
+    summary->setTextFormat(Qt::PlainText);
+    summary->setFont(style::font(style::Font::caption));
+    styles_.sheet(summary.get(),
+                  [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
+    summary_ = summary.get();
+    summaryRow->addWidget(summary.release());
+    summaryRow->addStretch(1);
+    column->addLayout(summaryRow.release());
+
+    auto diagnostics = std::make_unique<QWidget>();
+    diagnostics->setObjectName("pasteDiagnostics");
+    auto diagnosticsLayout = std::make_unique<QVBoxLayout>();
+    diagnosticsLayout->setContentsMargins(0, 0, 0, 0);
+    diagnosticsLayout->setSpacing(3);
+    for (int i = 0; i < shownDiagnosticRows; ++i) {
+        auto* row = makeOwned<ElidedLabel>(diagnostics.get());
+        row->setObjectName(QStringLiteral("pasteDiagnosticRow%1").arg(i));
+        row->setFont(style::font(style::Font::caption));
+        diagnosticRows_.push_back(row);
+        diagnosticsLayout->addWidget(row);
+    }
+    diagnostics->setLayout(diagnosticsLayout.release());
+    diagnostics_ = diagnostics.get();
+    column->addWidget(diagnostics.release());
+    setLayout(column.release());
+    restyle();
+
+    connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
+        readEditor();
+        window_.scheduleRender();
+    });
+    connect(save_, &QPushButton::clicked, this, &PasteComposer::save);
+}
+
+PasteComposer::~PasteComposer() = default;
+
+void PasteComposer::readEditor() {
+    shown_ = editorText(*editor_);
+    window_.windowState().pastedDotenvText = shown_;
+}
+
+void PasteComposer::render() {
+    const WindowState& state = window_.windowState();
+    if (state.pastedDotenvText != shown_) {
+        shown_ = state.pastedDotenvText;
+        const QSignalBlocker blocker(editor_);
+        // Also clears the undo history: saved secrets cannot be undone back into the editor.
+        editor_->setPlainText(QString::fromStdString(shown_));
+    }
+    reviewCurrentText();
+    const bool clean = review_.diagnostics.empty();
+    summaryIcon_->setSymbol(clean ? "checkmark.circle" : "exclamationmark.triangle",
+                            clean ? EnvColor::green : EnvColor::orange);
+    const QString summary = QString::fromStdString(composer::pasteSummary(
+        review_, composer::pastedUpdateCount(review_, window_.model().selectedVault())));
+    if (summary_->text() != summary)
+        summary_->setText(summary);
+    const QString title = QString::fromStdString(composer::pasteSaveTitle(review_));
+    if (save_->text() != title)
+        save_->setText(title);
+    save_->setEnabled(composer::canSavePaste(review_, state.pastedDotenvText, window_.model().isWorking()));
+
+    const std::vector<std::string> rows = composer::diagnosticRows(review_);
+    diagnostics_->setVisible(!rows.empty());
+    for (std::size_t i = 0; i < diagnosticRows_.size(); ++i) {
+        diagnosticRows_[i]->setVisible(i < rows.size());
+        diagnosticRows_[i]->setText(i < rows.size() ? QString::fromStdString(rows[i]) : QString());
+    }
+}
+
+void PasteComposer::reviewCurrentText() {
+    const WindowState& state = window_.windowState();
+    std::string scope = composer::normalizedScope(state.newScope);
+    if (reviewed_ && reviewedText_ == state.pastedDotenvText && reviewedScope_ == scope)
+        return;
+    review_ = DotenvCodec::reviewPaste(state.pastedDotenvText, scope);
+    reviewedText_ = state.pastedDotenvText;
+    reviewedScope_ = std::move(scope);
+    reviewed_ = true;
+}
+
+void PasteComposer::save() {
+    const WindowState& state = window_.windowState();
+    // A press can come before the render that follows the last keystroke: the variables and the remaining
+    // lines must both come from the text as it is now, or an edited line would be saved with its old value
+    // and then dropped from the editor.
+    reviewCurrentText();
+    if (!composer::canSavePaste(review_, state.pastedDotenvText, window_.model().isWorking()))
+        return;
+    std::vector<EnvVariable> variables = review_.variables();
+    std::string remaining = composer::remainingPastedText(state.pastedDotenvText, review_);
+    QFuture<bool> saved = window_.model().importPastedDotenv(std::move(variables));
+    saved.then(this, [this, remaining = std::move(remaining)](bool ok) {
+        if (!ok)
+            return;
+        window_.windowState().pastedDotenvText = remaining;
+        window_.scheduleRender();
+    });
+}
+
+void PasteComposer::restyle() {
+    styles_.apply();
+    sheetChrome::restyleProminent(save_);
+    for (ElidedLabel* row : diagnosticRows_)
+        row->setColor(style::color(EnvColor::orange));
+}
+
+} // namespace quorvel

@@ -1,0 +1,29 @@
+#include "app/window/composers/TextBinding.hpp"
+
+#include "app/window/MainWindow.hpp"
+
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace quorvel {
+
+TextBinding::TextBinding(MainWindow& window, QLineEdit& field, std::string WindowState::*text)
+    : window_(window), field_(field), text_(text) {
+    QObject::connect(&field_, &QLineEdit::textEdited, &field_, [this](const QString& edited) {
+        shown_ = edited.toStdString();
+        window_.windowState().*text_ = shown_;
+        window_.scheduleRender();
+    });
+    render();
+}
+
+void TextBinding::render() {
+    const std::string& current = window_.windowState().*text_;
+    if (current == shown_ && field_.text().toStdString() == current)
+        return;
+    shown_ = current;
+    const QSignalBlocker blocker(&field_);
+    field_.setText(QString::fromStdString(current));
+}
+
+} // namespace quorvel

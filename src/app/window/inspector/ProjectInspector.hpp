@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/widgets/DetailRow.hpp"
+#include "app/widgets/Style.hpp"
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace quorvel {
+
+class DateText;
+class MainWindow;
+
+// Edit mode without a selected variable: the selected vault's name, folder and counts with "Add Key", or
+// a notice asking for a project when there is no vault.
+class ProjectInspector : public QWidget {
+    Q_OBJECT
+
+public:
+    ProjectInspector(MainWindow& window, std::shared_ptr<const DateText> dates, QWidget* parent = nullptr);
+    ~ProjectInspector() override;
+
+    void render();
+    void restyle();
+
+private:
+    void buildNotice();
+
+    MainWindow& window_;
+    std::shared_ptr<const DateText> dates_;
+    style::ThemedStyles styles_;
+    QWidget* summary_ = nullptr;
+    QWidget* notice_ = nullptr;
+    QLabel* name_ = nullptr;
+    QLabel* path_ = nullptr;
+    DetailRow* variables_ = nullptr;
+    DetailRow* uses_ = nullptr;
+    DetailRow* hints_ = nullptr;
+    DetailRow* modified_ = nullptr;
+    QPushButton* addKey_ = nullptr;
+};
+
+} // namespace quorvel

@@ -1,0 +1,204 @@
+#include "app/window/inspector/SelectedVariableInspector.hpp"
+
+#include "app/logic/DateText.hpp"
+#include "app/viewmodel/AppModel.hpp"
+#include "app/widgets/PaneRestyler.hpp"
+#include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/SheetChrome.hpp"
+#include "app/window/Delays.hpp"
+#include "app/window/MainWindow.hpp"
+#include "app/window/composers/EditVariableBox.hpp"
+#include "core/model/SecretValueValidator.hpp"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+namespace {
+
+QString firstCharacter(const QString& key) {
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, key);
+    const qsizetype end = graphemes.toNextBoundary();
+    return end <= 0 ? QString() : key.left(end);
+}
+
+} // namespace
+
+void showDetailCopiedFeedback(MainWindow& window, const std::string& row) {
+    window.windowState().copiedDetailRow = row;
+    window.scheduleRender();
+    window.delays().after(MainWindow::copiedMarkerDuration, window, [&window, row] {
+        if (window.windowState().copiedDetailRow != row)
+            return;
+        window.windowState().copiedDetailRow.reset();
+        window.scheduleRender();
+    });
+}
+
+void trackDetailHover(MainWindow& window, const DetailRow& row, bool inside) {
+    auto& hovered = window.windowState().hoveredDetailRow;
+    if (inside)
+        hovered = row.title().toStdString();
+    else
+        hovered.reset();
+    window.scheduleRender();
+}
+
+QWidget* detailCard(QWidget* parent, style::ThemedStyles& styles, std::initializer_list<DetailRow*> rows) {
+    auto* card = makeOwned<QFrame>(parent);
+    card->setObjectName("detailCard");
+    styles.sheet(card, [] {
+        return QStringLiteral(
+                   "QFrame#detailCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(style::css(style::color(EnvColor::panel)),
+                 style::css(style::color(EnvColor::separator, 0.55)));
+    });
+    auto layout = std::make_unique<QVBoxLayout>();
+    layout->setContentsMargins(18, 0, 18, 0);
+    layout->setSpacing(0);
+    bool first = true;
+    for (DetailRow* row : rows) {
+        if (!first) {
+            auto* line = makeOwned<QFrame>(card);
+            line->setFixedHeight(1);
+            styles.sheet(line, [] {
+                return QStringLiteral("background: %1; border: none;")
+                    .arg(style::css(style::color(EnvColor::separator)));
+            });
+            layout->addWidget(line);
+        }
+        first = false;
+        row->setParent(card);
+        layout->addWidget(row);
+    }
+    card->setLayout(layout.release());
+    return card;
+}
+
+SelectedVariableInspector::SelectedVariableInspector(MainWindow& window,
+                                                     std::shared_ptr<const DateText> dates, QWidget* parent)
+    : QWidget(parent), window_(window), dates_(std::move(dates)) {
+    setObjectName("variableInspector");
+    auto column = std::make_unique<QVBoxLayout>();
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+
+    auto badge = std::make_unique<QLabel>();
+    badge->setObjectName("variableBadge");
+    badge->setTextFormat(Qt::PlainText);
+    badge->setFixedSize(76, 76);
+    badge->setAlignment(Qt::AlignCenter);
+    QFont badgeFont = style::font(style::Font::body, QFont::DemiBold, true);
+    badgeFont.setPixelSize(42);
+    badge->setFont(badgeFont);
+    styles_.sheet(badge.get(), [] {
+        return QStringLiteral("background: %1; color: %2; border-radius: 18px;")
+            .arg(style::css(style::color(EnvColor::accentSoft)), style::css(style::color(EnvColor::accent)));
+    });
+    badge_ = badge.get();
+    column->addWidget(badge.release(), 0, Qt::AlignHCenter);
+
+    auto key = std::make_unique<QLabel>();
+    key->setObjectName("variableKeyLabel");
+    key->setTextFormat(Qt::PlainText);
+    key->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    key->setAlignment(Qt::AlignHCenter);
+    key->setWordWrap(true);
+    key->setFont(style::font(style::Font::title3, QFont::DemiBold, true));
+    key->setMaximumHeight(key->fontMetrics().lineSpacing() * 3 + 4);
+    styles_.sheet(key.get(),
+                  [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::ink))); });
+    key_ = key.get();
+    column->addWidget(key.release());
+
+    keyRow_ = makeOwned<DetailRow>(this, tr("Key"));
+    keyRow_->setObjectName("keyDetailRow");
+    valueRow_ = makeOwned<DetailRow>(this, tr("Value"));
+    valueRow_->setObjectName("valueDetailRow");
+    scopeRow_ = makeOwned<DetailRow>(this, tr("Scope"));
+    scopeRow_->setObjectName("scopeDetailRow");
+    modifiedRow_ = makeOwned<DetailRow>(this, tr("Modified"));
+    modifiedRow_->setObjectName("modifiedDetailRow");
+    QWidget* card = detailCard(this, styles_, {keyRow_, valueRow_, scopeRow_, modifiedRow_});
+    card->setObjectName("detailCard");
+    column->addWidget(card);
+
+    editKey_ = sheetChrome::plainButton(this, tr("Edit Key"), "pencil");
+    editKey_->setObjectName("editKeyButton");
+    editKey_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    column->addWidget(editKey_);
+    auto box = std::make_unique<EditVariableBox>(window_);
+    styles_.sheet(box.get(), [] {
+        return QStringLiteral("QGroupBox#editVariableBox { background: %1; color: %2; border-radius: 12px; "
+                              "border: none; margin-top: 18px; padding: 8px; }"
+                              "QGroupBox#editVariableBox::title { subcontrol-origin: margin; left: 10px; "
+                              "color: %2; }")
+                   .arg(style::css(style::color(EnvColor::panel)), style::css(style::color(EnvColor::ink))) +
+               textFieldSheet(QStringLiteral("QGroupBox#editVariableBox QLineEdit"));
+    });
+    editBox_ = box.get();
+    column->addWidget(box.release());
+    setLayout(column.release());
+
+    for (DetailRow* row : {keyRow_, valueRow_, scopeRow_, modifiedRow_})
+        connect(row, &DetailRow::hoverChanged, this, [this, row](bool inside) { hover(row, inside); });
+    connect(keyRow_, &DetailRow::clicked, this, &SelectedVariableInspector::copyKey);
+    connect(valueRow_, &DetailRow::clicked, this, &SelectedVariableInspector::copyValue);
+    connect(editKey_, &QPushButton::clicked, this, [this] {
+        window_.windowState().showEditControls = true;
+        window_.scheduleRender();
+    });
+}
+
+SelectedVariableInspector::~SelectedVariableInspector() = default;
+
+void SelectedVariableInspector::render(const EnvVariable& variable) {
+    variable_ = variable;
+    const WindowState& state = window_.windowState();
+    const QString key = QString::fromStdString(variable.key);
+    const QString first = firstCharacter(key);
+    if (badge_->text() != first)
+        badge_->setText(first);
+    if (key_->text() != key)
+        key_->setText(key);
+    const auto& hovered = state.hoveredDetailRow;
+    const auto& copied = state.copiedDetailRow;
+    keyRow_->render({key, tr("Click to copy key name"), tr("key name copied to clipboard"), true}, hovered,
+                    copied);
+    valueRow_->render({QString::fromStdString(SecretValueValidator::maskedValue(variable.value)),
+                       tr("Click to copy value"), key + tr(" copied to clipboard"), true},
+                      hovered, copied);
+    scopeRow_->render({QString::fromStdString(variable.scope), {}, {}, false}, hovered, copied);
+    modifiedRow_->render({QString::fromStdString(dates_->eventDate(variable.updatedAt)), {}, {}, false},
+                         hovered, copied);
+    editKey_->setVisible(!state.showEditControls);
+    editBox_->setVisible(state.showEditControls);
+    if (state.showEditControls)
+        editBox_->render();
+}
+
+void SelectedVariableInspector::restyle() {
+    styles_.apply();
+    for (DetailRow* row : {keyRow_, valueRow_, scopeRow_, modifiedRow_})
+        row->restyle();
+}
+
+void SelectedVariableInspector::hover(DetailRow* row, bool inside) {
+    trackDetailHover(window_, *row, inside);
+}
+
+void SelectedVariableInspector::copyKey() {
+    window_.model().copyToClipboard(variable_.key, "key");
+    showDetailCopiedFeedback(window_, "Key");
+}
+
+void SelectedVariableInspector::copyValue() {
+    window_.model().copySensitiveToClipboard(variable_.value, variable_.key);
+    showDetailCopiedFeedback(window_, "Value");
+}
+
+} // namespace quorvel

@@ -1,0 +1,108 @@
+// The clipboard against a real X server, read back by another X client (xclip), as clipboard managers and
+// other programs see it.
+#include "app/clipboard/ClipboardTestSupport.hpp"
+#include "app/support/XvfbServer.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace quorvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+class X11Clipboard : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = std::make_unique<XvfbServer>();
+        server_->useForQt();
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+
+    static void TearDownTestSuite() {
+        application_.reset();
+        server_.reset();
+    }
+
+    void TearDown() override {
+        if (otherOwner_.state() != QProcess::NotRunning) {
+            otherOwner_.kill();
+            otherOwner_.waitForFinished(5000);
+        }
+    }
+
+    // Runs xclip on the clipboard selection while this program keeps answering the X server, since the
+    // contents come from this very process while it owns the clipboard.
+    static QByteArray xclip(const QStringList& arguments) {
+        QProcess process;
+        process.start("xclip", QStringList{"-selection", "clipboard"} + arguments);
+        EXPECT_TRUE(process.waitForStarted(5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000));
+        return process.readAllStandardOutput();
+    }
+
+    static QByteArray read(const QString& target = "UTF8_STRING") { return xclip({"-t", target, "-o"}); }
+
+    static QStringList targets() {
+        return QString::fromUtf8(xclip({"-t", "TARGETS", "-o"})).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // Another program takes the clipboard (xclip stays in the foreground until it loses it).
+    void copyElsewhere(const QByteArray& text) {
+        otherOwner_.start("xclip", {"-quiet", "-selection", "clipboard", "-i"});
+        ASSERT_TRUE(otherOwner_.waitForStarted(5000));
+        otherOwner_.write(text);
+        otherOwner_.closeWriteChannel();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QGuiApplication::clipboard()->ownsClipboard(); }, 10000));
+    }
+
+    static inline std::unique_ptr<XvfbServer> server_;
+    static inline int argc_ = 1;
+    static inline char name_[] = "app_x11_tests";
+    static inline char* argv_[] = {name_, nullptr};
+    static inline std::unique_ptr<QApplication> application_;
+
+    QProcess otherOwner_;
+};
+
+TEST_F(X11Clipboard, OtherClientsSeeTheTextAndTheHintAndThenTheClear) {
+    ClipboardWithTestClock test;
+    test.clipboard.copySensitive("s3cr3t-value");
+
+    const QStringList offered = targets();
+    EXPECT_TRUE(offered.contains("x-kde-passwordManagerHint")) << offered.join(' ').toStdString();
+    EXPECT_TRUE(offered.contains("UTF8_STRING"));
+    EXPECT_EQ(read(), "s3cr3t-value");
+    EXPECT_EQ(read("x-kde-passwordManagerHint"), "secret");
+
+    test.pass(90s);
+    EXPECT_EQ(read(), "");
+    EXPECT_TRUE(targets().contains("x-kde-passwordManagerHint"));
+}
+
+TEST_F(X11Clipboard, AnotherProgramsCopyIsLeftAlone) {
+    ClipboardWithTestClock test;
+    test.clipboard.copySensitive("s3cr3t-value");
+    copyElsewhere("copied in a terminal");
+    test.pass(90s);
+    EXPECT_FALSE(test.clipboard.hasPendingClear());
+    EXPECT_EQ(read(), "copied in a terminal");
+}
+
+TEST_F(X11Clipboard, QuittingClearsWhatWouldOtherwiseOutliveTheProgram) {
+    ClipboardWithTestClock test;
+    test.clipboard.copySensitive("s3cr3t-value");
+    test.clipboard.clearPendingNow();
+    EXPECT_EQ(read(), "");
+
+    test.clipboard.copySensitive("s3cr3t-value");
+    copyElsewhere("copied in a terminal");
+    test.clipboard.clearPendingNow();
+    EXPECT_EQ(read(), "copied in a terminal");
+}
+
+} // namespace
+} // namespace quorvel
