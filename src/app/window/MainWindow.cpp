@@ -12,6 +12,7 @@
 #include "app/window/OpaqueBlurEffect.hpp"
 #include "app/window/RenameVaultDialog.hpp"
 #include "app/window/SheetPresenter.hpp"
+#include "app/window/SidebarSearch.hpp"
 #include "app/window/UnlockGate.hpp"
 #include "app/window/VariableTable.hpp"
 #include "app/window/VaultHeader.hpp"
@@ -58,39 +59,6 @@ std::unique_ptr<EnvDivider> divider(EnvDivider::Axis axis) {
     return std::make_unique<EnvDivider>(axis);
 }
 
-bool isBlank(std::string_view text) {
-    return text::trimWhitespaceAndNewlines(text).empty();
-}
-
-// The message box of a destructive confirmation: Return and Escape both mean "Cancel".
-std::unique_ptr<QMessageBox> confirmation(QWidget* parent, const char* objectName, const QString& title,
-                                          const QString& message, const QString& destructiveTitle,
-                                          QPushButton*& destructive) {
-    auto box = std::make_unique<QMessageBox>(parent);
-    box->setObjectName(objectName);
-    box->setWindowTitle(title);
-    box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(message);
-    box->setWindowModality(Qt::WindowModal);
-    destructive = box->addButton(destructiveTitle, QMessageBox::DestructiveRole);
-    destructive->setObjectName(QString::fromLatin1(objectName) + "ConfirmButton");
-    QPushButton* cancel = box->addButton(MainWindow::tr("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QString::fromLatin1(objectName) + "CancelButton");
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    return box;
-}
-
-// Closes a dialog that the window no longer presents; it goes once the event loop comes back.
-template <typename Dialog> void dismiss(Dialog*& dialog) {
-    if (dialog == nullptr)
-        return;
-    dialog->hide();
-    dialog->deleteLater();
-    dialog = nullptr;
-}
-
 } // namespace
 
 MainWindow::MainWindow(AppModel& model, QWidget* parent) : MainWindow(model, Seams{}, parent) {}
@@ -110,9 +78,10 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     if (!delays_)
         delays_ = Delays::timers();
     state_.hasSeenWelcomeTutorial = settings_->value(hasSeenWelcomeTutorialKey, false).toBool();
-    index_ = SearchIndex(model_.state());
 
     buildFrame();
+    search_ = makeOwned<SidebarSearch>(this, *this, state_, *sidebar_, *focus_);
+    confirmations_ = std::make_unique<VaultConfirmations>(*this, state_, *this).release();
     connectModel();
     setAddVariableBar(std::make_unique<AddVariableBar>(*this));
     setInspector(std::make_unique<InspectorColumn>(*this));
@@ -140,17 +109,38 @@ void MainWindow::buildFrame() {
     auto grid = std::make_unique<QGridLayout>();
     grid->setContentsMargins(0, 0, 0, 0);
 
+    focus_ = makeOwned<FocusState>(this);
     auto split = std::make_unique<QSplitter>(Qt::Horizontal);
     split->setObjectName("splitView");
     split->setChildrenCollapsible(false);
     split->setHandleWidth(1);
+    sidebar_ = std::make_unique<VaultSidebar>(*focus_).release();
+    split->addWidget(sidebar_);
+    split->addWidget(buildWorkspace().release());
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({300, 880});
+    splitView_ = split.get();
+    grid->addWidget(split.release(), 0, 0);
 
-    auto focus = std::make_unique<FocusState>(this);
-    focus_ = focus.release();
-    auto sidebar = std::make_unique<VaultSidebar>(*focus_);
-    sidebar_ = sidebar.get();
-    split->addWidget(sidebar.release());
+    gate_ = std::make_unique<UnlockGate>().release();
+    grid->addWidget(gate_, 0, 0, Qt::AlignCenter);
+    root->setLayout(grid.release());
+    root_ = root.get();
+    setCentralWidget(root.release());
 
+    buildStatusAndAlert();
+    connectToolbar();
+    connectWorkspace();
+    connectSidebar();
+    connect(focus_, &FocusState::changed, this, [this] {
+        state_.focusedSearchField = focus_->field();
+        scheduleRender();
+    });
+    restyle();
+}
+
+std::unique_ptr<QWidget> MainWindow::buildWorkspace() {
     auto workspace = std::make_unique<QWidget>();
     workspace->setObjectName("mainWorkspace");
     auto row = std::make_unique<QHBoxLayout>();
@@ -163,21 +153,28 @@ void MainWindow::buildFrame() {
     auto columnLayout = std::make_unique<QVBoxLayout>();
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
-    auto toolbar = std::make_unique<WindowToolbar>();
-    toolbar_ = toolbar.get();
-    columnLayout->addWidget(toolbar.release());
+    toolbar_ = std::make_unique<WindowToolbar>().release();
+    columnLayout->addWidget(toolbar_);
     columnLayout->addWidget(divider(EnvDivider::Axis::horizontal).release());
-    auto header = std::make_unique<VaultHeader>(*focus_);
-    header_ = header.get();
-    columnLayout->addWidget(header.release());
+    header_ = std::make_unique<VaultHeader>(*focus_).release();
+    columnLayout->addWidget(header_);
     columnLayout->addWidget(divider(EnvDivider::Axis::horizontal).release());
-    auto table = std::make_unique<VariableTable>(now_, [this] {
-        return VariableTable::Markers{state_.hoveredVariableID, state_.copiedVariableValueID};
-    });
-    table_ = table.get();
-    columnLayout->addWidget(table.release(), 1);
+    table_ = std::make_unique<VariableTable>(now_, [this] {
+                 return VariableTable::Markers{state_.hoveredVariableID, state_.copiedVariableValueID};
+             }).release();
+    columnLayout->addWidget(table_, 1);
     columnLayout->addWidget(divider(EnvDivider::Axis::horizontal).release());
+    columnLayout->addWidget(buildBottomSlot().release());
+    column->setLayout(columnLayout.release());
+    row->addWidget(column.release(), 1);
+    row->addWidget(divider(EnvDivider::Axis::vertical).release());
+    row->addWidget(buildInspectorSlot().release());
+    workspace->setLayout(row.release());
+    return workspace;
+}
 
+// The edit-mode prompt, and the add-variable bar's slot once the window is in edit mode.
+std::unique_ptr<QStackedWidget> MainWindow::buildBottomSlot() {
     auto bottom = std::make_unique<QStackedWidget>();
     bottom->setObjectName("bottomSlot");
     bottom->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -200,26 +197,19 @@ void MainWindow::buildFrame() {
                  style::css(style::color(EnvColor::separator)));
     });
     Symbols::apply(*promptButton.get(), "key.fill");
-    connect(promptButton.get(), &QPushButton::clicked, this, [this] {
-        state_.showEditControls = true;
-        state_.showInspector = true;
-        scheduleRender();
-    });
+    connect(promptButton.get(), &QPushButton::clicked, this, [this] { enterEditMode(); });
     promptLayout->addWidget(promptButton.release());
     prompt->setLayout(promptLayout.release());
     editModePrompt_ = prompt.get();
     bottom->addWidget(prompt.release());
-    auto bar = std::make_unique<QWidget>();
-    bar->setObjectName("addVariableBar");
-    styles_.fill(bar.get(), EnvColor::canvas);
-    addVariableBar_ = bar.get();
-    bottom->addWidget(bar.release());
+    addVariableBar_ = placeholder("addVariableBar").release();
+    bottom->addWidget(addVariableBar_);
     bottomSlot_ = bottom.get();
-    columnLayout->addWidget(bottom.release());
-    column->setLayout(columnLayout.release());
-    row->addWidget(column.release(), 1);
-    row->addWidget(divider(EnvDivider::Axis::vertical).release());
+    return bottom;
+}
 
+// The inspector and its collapsed strip, placeholders until the pieces install themselves.
+std::unique_ptr<QStackedWidget> MainWindow::buildInspectorSlot() {
     auto inspectorSlot = std::make_unique<QStackedWidget>();
     inspectorSlot->setObjectName("inspectorSlot");
     auto inspector = std::make_unique<QScrollArea>();
@@ -227,46 +217,46 @@ void MainWindow::buildFrame() {
     inspector->setFixedWidth(360);
     inspector->setFrameShape(QFrame::NoFrame);
     styles_.fill(inspector.get(), EnvColor::canvas);
-    inspector_ = inspector.get();
-    inspectorSlot->addWidget(inspector.release());
-    auto collapsed = std::make_unique<QWidget>();
-    collapsed->setObjectName("collapsedInspector");
+    inspector_ = inspector.release();
+    inspectorSlot->addWidget(inspector_);
+    auto collapsed = placeholder("collapsedInspector");
     collapsed->setFixedWidth(54);
-    styles_.fill(collapsed.get(), EnvColor::canvas);
-    collapsedInspector_ = collapsed.get();
-    inspectorSlot->addWidget(collapsed.release());
+    collapsedInspector_ = collapsed.release();
+    inspectorSlot->addWidget(collapsedInspector_);
     inspectorSlot_ = inspectorSlot.get();
-    row->addWidget(inspectorSlot.release());
-    workspace->setLayout(row.release());
-    split->addWidget(workspace.release());
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({300, 880});
-    splitView_ = split.get();
-    grid->addWidget(split.release(), 0, 0);
+    return inspectorSlot;
+}
 
-    auto gate = std::make_unique<UnlockGate>();
-    gate_ = gate.get();
-    grid->addWidget(gate.release(), 0, 0, Qt::AlignCenter);
-    root->setLayout(grid.release());
-    root_ = root.get();
-    setCentralWidget(root.release());
+std::unique_ptr<QWidget> MainWindow::placeholder(const char* objectName) {
+    auto page = std::make_unique<QWidget>();
+    page->setObjectName(objectName);
+    styles_.fill(page.get(), EnvColor::canvas);
+    return page;
+}
 
+void MainWindow::buildStatusAndAlert() {
     auto status = std::make_unique<QLabel>();
     status->setObjectName("statusLabel");
     status->setTextFormat(Qt::PlainText);
     status_ = status.get();
     statusBar()->addWidget(status.release(), 1);
 
-    auto alert = std::make_unique<QMessageBox>(this);
-    alert->setObjectName("errorAlert");
-    alert->setWindowTitle("Quorvel");
-    alert->setTextFormat(Qt::PlainText);
-    alert->setStandardButtons(QMessageBox::Ok);
-    alert->setWindowModality(Qt::WindowModal);
-    alert_ = alert.release();
+    alert_ = makeOwned<QMessageBox>(this);
+    alert_->setObjectName("errorAlert");
+    alert_->setWindowTitle("Quorvel");
+    alert_->setTextFormat(Qt::PlainText);
+    alert_->setStandardButtons(QMessageBox::Ok);
+    alert_->setWindowModality(Qt::WindowModal);
     connect(alert_, &QMessageBox::finished, this, [this] { model_.dismissError(); });
+}
 
+void MainWindow::enterEditMode() {
+    state_.showEditControls = true;
+    state_.showInspector = true;
+    scheduleRender();
+}
+
+void MainWindow::connectToolbar() {
     connect(gate_, &UnlockGate::unlockRequested, this, [this] { unlockFromLaunch(); });
     connect(toolbar_, &WindowToolbar::unlockRequested, this, [this] { unlockFromLaunch(); });
     connect(toolbar_, &WindowToolbar::importRequested, this, [this] { model_.setPresentImporter(true); });
@@ -277,7 +267,7 @@ void MainWindow::buildFrame() {
                 model_.reload("Reloaded from Keychain");
         });
     });
-    connect(toolbar_, &WindowToolbar::exportRequested, this, [this] { prepareExportPicker(); });
+    connect(toolbar_, &WindowToolbar::exportRequested, this, [this] { sheets_->prepareExportPicker(); });
     connect(toolbar_, &WindowToolbar::shareRequested, this, [this] {
         const EnvVault* vault = model_.selectedVault();
         model_.copyToClipboard(vault ? vault->projectPath : std::string(), "project path");
@@ -286,20 +276,17 @@ void MainWindow::buildFrame() {
         state_.showInspector = !state_.showInspector;
         scheduleRender();
     });
+}
+
+void MainWindow::connectWorkspace() {
     connect(header_, &VaultHeader::filterEdited, this, [this](std::string text) {
         state_.variableSearchText = std::move(text);
         scheduleRender();
     });
-    connect(header_, &VaultHeader::addRequested, this, [this] {
-        state_.showEditControls = true;
-        state_.showInspector = true;
-        scheduleRender();
-    });
+    connect(header_, &VaultHeader::addRequested, this, [this] { enterEditMode(); });
     connect(header_, &VaultHeader::editRequested, this, [this] {
         syncEditor();
-        state_.showEditControls = true;
-        state_.showInspector = true;
-        scheduleRender();
+        enterEditMode();
     });
     connect(table_, &VariableTable::rowChosen, this, [this](Uuid id) { model_.setSelectedVariableID(id); });
     connect(table_, &VariableTable::valueClicked, this, [this](Uuid id) { copyValue(id); });
@@ -309,60 +296,27 @@ void MainWindow::buildFrame() {
         state_.hoveredVariableID = id;
         table_->repaintMarkers();
     });
+}
 
-    connect(sidebar_, &VaultSidebar::vaultSearchEdited, this, [this](std::string text) {
-        state_.vaultSearchText = std::move(text);
-        scheduleRender();
-    });
-    connect(sidebar_, &VaultSidebar::allVariableSearchEdited, this, [this](std::string text) {
-        state_.allVariableSearchText = std::move(text);
-        scheduleRender();
-    });
-    connect(sidebar_, &VaultSidebar::includeVaultsEdited, this, [this](std::string text) {
-        state_.allVariableIncludeVaultsText = std::move(text);
-        scheduleRender();
-    });
-    connect(sidebar_, &VaultSidebar::excludeVaultsEdited, this, [this](std::string text) {
-        state_.allVariableExcludeVaultsText = std::move(text);
-        scheduleRender();
-    });
-    connect(sidebar_, &VaultSidebar::clearAllVariableSearchRequested, this, [this] {
-        state_.allVariableSearchText.clear();
-        state_.allVariableIncludeVaultsText.clear();
-        state_.allVariableExcludeVaultsText.clear();
-        state_.isAllVariableSearchPresented = false;
-        for (SearchFocusField field :
-             {SearchFocusField::allVariableSearch, SearchFocusField::allVariableIncludeVaults,
-              SearchFocusField::allVariableExcludeVaults})
-            if (QLineEdit* edit = sidebar_->field(field); edit->hasFocus())
-                edit->clearFocus();
-        focus_->setField(std::nullopt);
-        scheduleRender();
-    });
+void MainWindow::connectSidebar() {
     connect(sidebar_, &VaultSidebar::vaultChosen, this, [this](Uuid id) { model_.setSelectedVaultID(id); });
     connect(sidebar_, &VaultSidebar::resultChosen, this,
             [this](Uuid vaultID, Uuid variableID) { selectSearchResult(vaultID, variableID); });
     connect(sidebar_, &VaultSidebar::vaultMenuRequested, this, [this](Uuid id, QPoint position) {
-        QMenu* menu = vaultContextMenu(id).release();
+        QMenu* menu = confirmations_->vaultContextMenu(id).release();
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(position);
     });
     connect(sidebar_, &VaultSidebar::createProjectRequested, this, [this] {
-        prepareNewProjectCreator();
+        sheets_->prepareNewProjectCreator();
         state_.showNewProjectCreator = true;
         scheduleRender();
     });
     connect(sidebar_, &VaultSidebar::uploadProjectRequested, this, [this] {
-        prepareExistingProjectUpload();
+        sheets_->prepareExistingProjectUpload();
         state_.showExistingProjectUpload = true;
         scheduleRender();
     });
-
-    connect(focus_, &FocusState::changed, this, [this] {
-        state_.focusedSearchField = focus_->field();
-        scheduleRender();
-    });
-    restyle();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -386,11 +340,9 @@ void MainWindow::restyle() {
 void MainWindow::connectModel() {
     connect(&model_, &AppModel::stateChanged, this, [this] {
         ++stateGeneration_;
-        index_ = SearchIndex(model_.state());
-        if (appeared_) {
+        search_->rebuildIndex();
+        if (appeared_)
             syncEditor();
-            pruneSelectedExportVariables();
-        }
         scheduleRender();
     });
     connect(&model_, &AppModel::selectedVaultIDChanged, this, [this] {
@@ -401,11 +353,6 @@ void MainWindow::connectModel() {
     connect(&model_, &AppModel::selectedVariableIDChanged, this, [this] {
         if (appeared_)
             syncEditor();
-        scheduleRender();
-    });
-    connect(&model_, &AppModel::dotenvScanStateChanged, this, [this] {
-        if (appeared_)
-            handleDotenvScanState(model_.dotenvScanState());
         scheduleRender();
     });
     connect(&model_, &AppModel::searchFocusRequestChanged, this, [this] {
@@ -419,7 +366,8 @@ void MainWindow::connectModel() {
     connect(&model_, &AppModel::errorMessageChanged, this, [this] { showErrorIfAny(); });
     for (auto signal :
          {&AppModel::statusChanged, &AppModel::isWorkingChanged, &AppModel::hasUnlockedSecretStateChanged,
-          &AppModel::serviceChanged, &AppModel::duplicateHintsChanged, &AppModel::activeApprovalsChanged})
+          &AppModel::serviceChanged, &AppModel::dotenvScanStateChanged, &AppModel::duplicateHintsChanged,
+          &AppModel::activeApprovalsChanged})
         connect(&model_, signal, this, &MainWindow::scheduleRender);
 }
 
@@ -515,13 +463,6 @@ void MainWindow::onApplicationStateChanged(Qt::ApplicationState applicationState
         state_.shouldReloadAfterActivation = true;
 }
 
-const EnvVault* MainWindow::vaultWithID(const Uuid& id) const {
-    for (const EnvVault& vault : model_.state().vaults)
-        if (vault.id == id)
-            return &vault;
-    return nullptr;
-}
-
 const EnvVariable* MainWindow::selectedVariable() const {
     const EnvVault* vault = model_.selectedVault();
     const std::optional<Uuid>& id = model_.selectedVariableID();
@@ -546,25 +487,16 @@ void MainWindow::syncEditor() {
     scheduleRender();
 }
 
-void MainWindow::pruneSelectedExportVariables() {
-    std::set<Uuid> kept;
-    if (const EnvVault* vault = model_.selectedVault())
-        for (const EnvVariable& variable : vault->variables)
-            if (state_.selectedExportVariableIDs.count(variable.id) != 0)
-                kept.insert(variable.id);
-    state_.selectedExportVariableIDs = std::move(kept);
+void MainWindow::handleDotenvScanState(const DotenvScanState& scanState) {
+    sheets_->handleDotenvScanState(scanState);
 }
 
-void MainWindow::handleDotenvScanState(const DotenvScanState& scanState) {
-    if (!state_.showExistingProjectUpload)
-        return;
-    const auto* completed = std::get_if<scanstate::Completed>(&scanState);
-    if (completed == nullptr)
-        return;
-    state_.detectedUploadFiles = completed->files;
-    // Every found variable starts ticked.
-    state_.selectedUploadVariableIDs = selectAll(makeChoices(completed->files));
-    scheduleRender();
+std::unique_ptr<QMenu> MainWindow::vaultContextMenu(const Uuid& vaultID) {
+    return confirmations_->vaultContextMenu(vaultID);
+}
+
+void MainWindow::prepareExportPicker() {
+    sheets_->prepareExportPicker();
 }
 
 void MainWindow::focusSearchField(SearchFocusField field) {
@@ -586,30 +518,6 @@ std::optional<std::size_t> MainWindow::selectedVaultPosition() const {
     return std::size_t(vault - model_.state().vaults.data());
 }
 
-std::vector<std::size_t> MainWindow::filteredVariables() const {
-    const std::optional<std::size_t> vault = selectedVaultPosition();
-    return vault ? index_.filteredVariables(*vault, state_.variableSearchText) : std::vector<std::size_t>{};
-}
-
-std::vector<std::size_t> MainWindow::filteredVaults() const {
-    return index_.filteredVaults(state_.vaultSearchText);
-}
-
-std::vector<std::size_t> MainWindow::allVariableSearchVaults() const {
-    return index_.searchedVaults(state_.allVariableIncludeVaultsText, state_.allVariableExcludeVaultsText);
-}
-
-std::vector<SearchHit> MainWindow::allVariableSearchResults() const {
-    return index_.results(state_.allVariableSearchText, allVariableSearchVaults());
-}
-
-bool MainWindow::isAllVariableSearchVisible() const {
-    return state_.isAllVariableSearchPresented ||
-           state_.focusedSearchField == SearchFocusField::allVariableSearch ||
-           !isBlank(state_.allVariableSearchText) || !isBlank(state_.allVariableIncludeVaultsText) ||
-           !isBlank(state_.allVariableExcludeVaultsText);
-}
-
 void MainWindow::selectSearchResult(const Uuid& vaultID, const Uuid& variableID) {
     model_.setSelectedVaultID(vaultID);
     model_.setSelectedVariableID(variableID);
@@ -627,69 +535,7 @@ void MainWindow::onSelectedVaultChanged() {
     if (!kept)
         model_.setSelectedVariableID(
             vault && !vault->variables.empty() ? std::optional(vault->variables.front().id) : std::nullopt);
-    state_.selectedExportVariableIDs.clear();
     syncEditor();
-}
-
-void MainWindow::prepareExportPicker() {
-    const EnvVault* vault = model_.selectedVault();
-    if (vault == nullptr)
-        return;
-    state_.selectedExportVariableIDs.clear();
-    for (const EnvVariable& variable : vault->variables)
-        state_.selectedExportVariableIDs.insert(variable.id);
-    state_.showExportPicker = true;
-    scheduleRender();
-}
-
-void MainWindow::prepareNewProjectCreator() {
-    state_.newProjectName.clear();
-    const std::filesystem::path home = paths::homeDirectory();
-    const std::filesystem::path documents = home / "Documents";
-    std::error_code error;
-    state_.newProjectParentPath =
-        std::filesystem::exists(documents, error) ? documents.string() : home.string();
-}
-
-void MainWindow::prepareExistingProjectUpload() {
-    model_.resetDotenvScan();
-    state_.existingProjectName.clear();
-    state_.existingProjectPath = (paths::homeDirectory() / "Code").string();
-    state_.detectedUploadFiles.clear();
-    state_.selectedUploadVariableIDs.clear();
-}
-
-void MainWindow::requestRenameVault(const Uuid& vaultID) {
-    const EnvVault* found = vaultWithID(vaultID);
-    if (found == nullptr)
-        return;
-    EnvVault vault = *found;
-    model_.setSelectedVaultID(vault.id);
-    state_.vaultRenameName = vault.name;
-    state_.vaultToRename = std::move(vault);
-    scheduleRender();
-}
-
-void MainWindow::requestDeleteVault(const Uuid& vaultID) {
-    const EnvVault* found = vaultWithID(vaultID);
-    if (found == nullptr)
-        return;
-    EnvVault vault = *found;
-    model_.setSelectedVaultID(vault.id);
-    state_.vaultToDelete = std::move(vault);
-    scheduleRender();
-}
-
-std::unique_ptr<QMenu> MainWindow::vaultContextMenu(const Uuid& vaultID) {
-    auto menu = std::make_unique<QMenu>(this);
-    menu->setObjectName("vaultContextMenu");
-    QAction* rename = menu->addAction(Symbols::icon("pencil"), tr("Rename Vault"));
-    rename->setObjectName("renameVaultAction");
-    connect(rename, &QAction::triggered, this, [this, vaultID] { requestRenameVault(vaultID); });
-    QAction* remove = menu->addAction(Symbols::icon("trash"), tr("Delete from Quorvel"));
-    remove->setObjectName("deleteVaultAction");
-    connect(remove, &QAction::triggered, this, [this, vaultID] { requestDeleteVault(vaultID); });
-    return menu;
 }
 
 void MainWindow::copyValue(const Uuid& variableID) {
@@ -747,98 +593,6 @@ void MainWindow::showErrorIfAny() {
         alert_->open();
 }
 
-void MainWindow::syncDialogs() {
-    if (state_.vaultToRename && renameDialog_ == nullptr)
-        openRenameDialog();
-    else if (!state_.vaultToRename)
-        dismiss(renameDialog_);
-    if (renameDialog_ != nullptr)
-        renameDialog_->render(state_.vaultRenameName);
-
-    if (state_.vaultToDelete && deleteDialog_ == nullptr)
-        openDeleteDialog();
-    else if (!state_.vaultToDelete)
-        dismiss(deleteDialog_);
-
-    if (state_.variablePendingDelete && removeDialog_ == nullptr)
-        openRemoveDialog();
-    else if (!state_.variablePendingDelete)
-        dismiss(removeDialog_);
-}
-
-void MainWindow::openRenameDialog() {
-    auto dialog = std::make_unique<RenameVaultDialog>(this);
-    renameDialog_ = dialog.release();
-    connect(renameDialog_, &RenameVaultDialog::nameEdited, this, [this](std::string name) {
-        state_.vaultRenameName = std::move(name);
-        scheduleRender();
-    });
-    connect(renameDialog_, &RenameVaultDialog::cancelRequested, this, [this] {
-        state_.vaultToRename.reset();
-        renderNow();
-    });
-    connect(renameDialog_, &RenameVaultDialog::renameRequested, this, [this] {
-        if (!state_.vaultToRename || isBlank(state_.vaultRenameName))
-            return;
-        const Uuid vaultID = state_.vaultToRename->id;
-        // Passed on as typed; the model trims it.
-        const std::string name = state_.vaultRenameName;
-        state_.vaultToRename.reset();
-        renderNow();
-        model_.renameVault(vaultID, name);
-    });
-    renameDialog_->render(state_.vaultRenameName);
-    renameDialog_->open();
-}
-
-void MainWindow::openDeleteDialog() {
-    QPushButton* destructive = nullptr;
-    deleteDialog_ = confirmation(this, "deleteVaultDialog", tr("Delete Vault"),
-                                 tr("This removes the vault from your Quorvel config. It does not delete the "
-                                    "project folder or dotenv file."),
-                                 tr("Delete from Quorvel"), destructive)
-                        .release();
-    QMessageBox* box = deleteDialog_;
-    connect(box, &QMessageBox::finished, this, [this, box, destructive] {
-        if (box != deleteDialog_)
-            return;
-        const std::optional<EnvVault> vault =
-            box->clickedButton() == destructive ? state_.vaultToDelete : std::optional<EnvVault>();
-        state_.vaultToDelete.reset();
-        renderNow();
-        if (vault)
-            model_.deleteVault(vault->id, vault->name);
-    });
-    box->open();
-}
-
-void MainWindow::openRemoveDialog() {
-    const EnvVault* vault = model_.selectedVault();
-    // An empty file name still means a tracked file.
-    const bool tracked = vault != nullptr && vault->dotenvFileName.has_value();
-    QPushButton* destructive = nullptr;
-    removeDialog_ =
-        confirmation(
-            this, "removeVariableDialog", tr("Remove Variable"),
-            tracked
-                ? tr("This removes the selected key from Quorvel and from the vault's tracked dotenv file.")
-                : tr("This removes the selected key from Quorvel."),
-            tracked ? tr("Remove from Vault and .env") : tr("Remove from Vault"), destructive)
-            .release();
-    QMessageBox* box = removeDialog_;
-    connect(box, &QMessageBox::finished, this, [this, box, destructive] {
-        if (box != removeDialog_)
-            return;
-        const std::optional<EnvVariable> variable =
-            box->clickedButton() == destructive ? state_.variablePendingDelete : std::optional<EnvVariable>();
-        state_.variablePendingDelete.reset();
-        renderNow();
-        if (variable)
-            model_.deleteVariable(variable->id, variable->key);
-    });
-    box->open();
-}
-
 void MainWindow::replaceSlotPage(QStackedWidget* slot, QWidget*& page, std::unique_ptr<QWidget> replacement) {
     const int index = slot->indexOf(page);
     slot->removeWidget(page);
@@ -881,8 +635,8 @@ void MainWindow::renderNow() {
     renderLock();
     renderWorkspace();
     renderTable();
-    renderSidebar();
-    syncDialogs();
+    search_->render();
+    confirmations_->sync();
     for (const auto& hook : renderHooks_)
         hook();
     emit rendered();
@@ -928,43 +682,11 @@ void MainWindow::renderTable() {
         tableFilter_.reset();
     }
     if (tableFilter_ != state_.variableSearchText) {
-        table_->show(filteredVariables());
+        table_->show(search_->filteredVariables(selectedVaultPosition()));
         tableFilter_ = state_.variableSearchText;
     }
     table_->select(model_.selectedVariableID());
     table_->repaintMarkers();
-}
-
-void MainWindow::renderSidebar() {
-    VaultSidebar::Inputs inputs;
-    inputs.vaultSearchText = state_.vaultSearchText;
-    inputs.allVariableSearchVisible = isAllVariableSearchVisible();
-    inputs.allVariableSearchText = state_.allVariableSearchText;
-    inputs.allVariableIncludeVaultsText = state_.allVariableIncludeVaultsText;
-    inputs.allVariableExcludeVaultsText = state_.allVariableExcludeVaultsText;
-    inputs.selectedVaultID = model_.selectedVaultID();
-    const auto& vaults = model_.state().vaults;
-    if (inputs.allVariableSearchVisible && !isBlank(state_.allVariableSearchText)) {
-        inputs.showsResults = true;
-        const std::vector<std::size_t> searched = allVariableSearchVaults();
-        const std::vector<SearchHit> hits = index_.results(state_.allVariableSearchText, searched);
-        inputs.resultCount = hits.size();
-        inputs.searchedVaultCount = searched.size();
-        inputs.hits.reserve(hits.size());
-        for (const SearchHit& hit : hits) {
-            const EnvVault& vault = vaults[hit.vault];
-            const EnvVariable& variable = vault.variables[hit.variable];
-            inputs.hits.push_back({variable.id, vault.id, QString::fromStdString(variable.key),
-                                   QString::fromStdString(vault.name), std::nullopt, false});
-        }
-    }
-    for (std::size_t position : filteredVaults()) {
-        const EnvVault& vault = vaults[position];
-        inputs.vaults.push_back({vault.id, vault.id, QString::fromStdString(vault.name),
-                                 QString::fromStdString(vault.projectPath), vaultBadge(vault.name),
-                                 inputs.selectedVaultID == vault.id});
-    }
-    sidebar_->render(inputs);
 }
 
 } // namespace quorvel

@@ -2,8 +2,9 @@
 
 #include "app/logic/DotenvScanState.hpp"
 #include "app/logic/SearchFocusRequest.hpp"
-#include "app/logic/SearchIndex.hpp"
 #include "app/widgets/Style.hpp"
+#include "app/window/VaultConfirmations.hpp"
+#include "app/window/WindowContext.hpp"
 #include "app/window/WindowState.hpp"
 #include "core/support/Date.hpp"
 
@@ -30,6 +31,7 @@ class FocusState;
 class OpaqueBlurEffect;
 class RenameVaultDialog;
 class SheetPresenter;
+class SidebarSearch;
 class UnlockGate;
 class VariableTable;
 class VaultHeader;
@@ -44,7 +46,7 @@ class WindowToolbar;
 // Other pieces install themselves into its slots (the add-variable bar, the inspector, the collapsed
 // inspector), read and change windowState(), call scheduleRender() after a change and redraw themselves
 // in a render hook. Dialogs open with open(), never exec(); tests answer them through the accessors.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public WindowContext {
     Q_OBJECT
 
 public:
@@ -67,11 +69,12 @@ public:
     MainWindow(AppModel& model, Seams seams, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    AppModel& model() const { return model_; }
+    AppModel& model() const override { return model_; }
+    void requestRender() override { scheduleRender(); }
+    FileDialogs& fileDialogs() const override { return *fileDialogs_; }
+    QSettings& settings() const override { return *settings_; }
     WindowState& windowState() { return state_; }
     const WindowState& windowState() const { return state_; }
-    FileDialogs& fileDialogs() const { return *fileDialogs_; }
-    QSettings& settings() const { return *settings_; }
     Delays& delays() const { return *delays_; }
 
     // Stores the setting at once.
@@ -91,7 +94,7 @@ public:
     // Lifecycle and the window's operations.
     void syncEditor();
     void unlockFromLaunch();
-    void pruneSelectedExportVariables();
+    // The upload sheet's scan result; the sheets take it from the model themselves.
     void handleDotenvScanState(const DotenvScanState& scanState);
     void focusSearchField(SearchFocusField field);
     bool canReloadFromKeychain() const;
@@ -100,27 +103,17 @@ public:
 
     // The first variable of the selected vault with the selected id; null when there is none.
     const EnvVariable* selectedVariable() const;
-    // Positions in the selected vault's variables that the filter keeps, in stored order.
-    std::vector<std::size_t> filteredVariables() const;
-    std::vector<std::size_t> filteredVaults() const;
-    std::vector<std::size_t> allVariableSearchVaults() const;
-    std::vector<SearchHit> allVariableSearchResults() const;
-    bool isAllVariableSearchVisible() const;
     void selectSearchResult(const Uuid& vaultID, const Uuid& variableID);
     void prepareExportPicker();
-    void prepareNewProjectCreator();
-    void prepareExistingProjectUpload();
-    // The sidebar's context-menu actions.
-    void requestRenameVault(const Uuid& vaultID);
-    void requestDeleteVault(const Uuid& vaultID);
-    // The vault's context menu, built but not shown.
+    // The sidebar's context menu and the confirmations it leads to.
+    VaultConfirmations& confirmations() const { return *confirmations_; }
     std::unique_ptr<QMenu> vaultContextMenu(const Uuid& vaultID);
 
     // Open dialogs, for tests; null while closed.
     QMessageBox* errorAlert() const;
-    RenameVaultDialog* renameVaultDialog() const { return renameDialog_; }
-    QMessageBox* deleteVaultDialog() const { return deleteDialog_; }
-    QMessageBox* removeVariableDialog() const { return removeDialog_; }
+    RenameVaultDialog* renameVaultDialog() const { return confirmations_->renameVaultDialog(); }
+    QMessageBox* deleteVaultDialog() const { return confirmations_->deleteVaultDialog(); }
+    QMessageBox* removeVariableDialog() const { return confirmations_->removeVariableDialog(); }
 
     // The sheets and the activity panel.
     SheetPresenter& sheets() const { return *sheets_; }
@@ -137,6 +130,15 @@ protected:
 
 private:
     void buildFrame();
+    std::unique_ptr<QWidget> buildWorkspace();
+    std::unique_ptr<QStackedWidget> buildBottomSlot();
+    std::unique_ptr<QStackedWidget> buildInspectorSlot();
+    std::unique_ptr<QWidget> placeholder(const char* objectName);
+    void buildStatusAndAlert();
+    void connectToolbar();
+    void connectWorkspace();
+    void connectSidebar();
+    void enterEditMode();
     void connectModel();
     void appear();
     void onUnlockAnswer(std::function<void(bool)> answer);
@@ -146,19 +148,13 @@ private:
     void copyValue(const Uuid& variableID);
     void presentImporterIfRequested();
     void showErrorIfAny();
-    void syncDialogs();
-    void openRenameDialog();
-    void openDeleteDialog();
-    void openRemoveDialog();
     void replaceSlotPage(QStackedWidget* slot, QWidget*& page, std::unique_ptr<QWidget> replacement);
     void restyle();
     void renderLock();
     void renderWorkspace();
-    void renderSidebar();
     void renderTable();
     void updateShortcutHints();
     std::optional<std::size_t> selectedVaultPosition() const;
-    const EnvVault* vaultWithID(const Uuid& id) const;
 
     AppModel& model_;
     std::shared_ptr<FileDialogs> fileDialogs_;
@@ -166,7 +162,6 @@ private:
     Clock now_;
     std::shared_ptr<Delays> delays_;
     WindowState state_;
-    SearchIndex index_;
     // Counts state changes, so that the table rebuilds its rows only for a new state or another vault.
     std::uint64_t stateGeneration_ = 0;
     std::uint64_t tableGeneration_ = ~std::uint64_t(0);
@@ -178,6 +173,8 @@ private:
     bool importerOpen_ = false;
     std::vector<std::function<void()>> renderHooks_;
     SheetPresenter* sheets_ = nullptr;
+    SidebarSearch* search_ = nullptr;
+    VaultConfirmations* confirmations_ = nullptr;
 
     bool restyling_ = false;
     style::ThemedStyles styles_;
@@ -198,9 +195,6 @@ private:
     QWidget* collapsedInspector_ = nullptr;
     QLabel* status_ = nullptr;
     QMessageBox* alert_ = nullptr;
-    RenameVaultDialog* renameDialog_ = nullptr;
-    QMessageBox* deleteDialog_ = nullptr;
-    QMessageBox* removeDialog_ = nullptr;
 };
 
 } // namespace quorvel

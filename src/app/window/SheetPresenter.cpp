@@ -14,6 +14,10 @@
 #include "core/support/Paths.hpp"
 #include "core/support/Text.hpp"
 
+#include <filesystem>
+#include <set>
+#include <system_error>
+
 namespace quorvel {
 
 namespace {
@@ -38,6 +42,68 @@ std::string pathText(const std::filesystem::path& path) {
 SheetPresenter::SheetPresenter(MainWindow& window)
     : QObject(&window), window_(window), model_(window.model()) {
     window_.addRenderHook([this] { sync(); });
+    connectModel();
+}
+
+void SheetPresenter::connectModel() {
+    connect(&model_, &AppModel::stateChanged, this, [this] { pruneSelectedExportVariables(); });
+    connect(&model_, &AppModel::selectedVaultIDChanged, this,
+            [this] { window_.windowState().selectedExportVariableIDs.clear(); });
+    connect(&model_, &AppModel::dotenvScanStateChanged, this,
+            [this] { handleDotenvScanState(model_.dotenvScanState()); });
+}
+
+void SheetPresenter::pruneSelectedExportVariables() {
+    std::set<Uuid>& selected = window_.windowState().selectedExportVariableIDs;
+    std::set<Uuid> kept;
+    if (const EnvVault* vault = model_.selectedVault())
+        for (const EnvVariable& variable : vault->variables)
+            if (selected.count(variable.id) != 0)
+                kept.insert(variable.id);
+    selected = std::move(kept);
+}
+
+void SheetPresenter::handleDotenvScanState(const DotenvScanState& scanState) {
+    WindowState& state = window_.windowState();
+    if (!state.showExistingProjectUpload)
+        return;
+    const auto* completed = std::get_if<scanstate::Completed>(&scanState);
+    if (completed == nullptr)
+        return;
+    state.detectedUploadFiles = completed->files;
+    state.selectedUploadVariableIDs = selectAll(makeChoices(completed->files));
+    window_.scheduleRender();
+}
+
+void SheetPresenter::prepareExportPicker() {
+    const EnvVault* vault = model_.selectedVault();
+    if (vault == nullptr)
+        return;
+    WindowState& state = window_.windowState();
+    state.selectedExportVariableIDs.clear();
+    for (const EnvVariable& variable : vault->variables)
+        state.selectedExportVariableIDs.insert(variable.id);
+    state.showExportPicker = true;
+    window_.scheduleRender();
+}
+
+void SheetPresenter::prepareNewProjectCreator() {
+    WindowState& state = window_.windowState();
+    state.newProjectName.clear();
+    const std::filesystem::path home = paths::homeDirectory();
+    const std::filesystem::path documents = home / "Documents";
+    std::error_code error;
+    state.newProjectParentPath =
+        std::filesystem::exists(documents, error) ? documents.string() : home.string();
+}
+
+void SheetPresenter::prepareExistingProjectUpload() {
+    model_.resetDotenvScan();
+    WindowState& state = window_.windowState();
+    state.existingProjectName.clear();
+    state.existingProjectPath = (paths::homeDirectory() / "Code").string();
+    state.detectedUploadFiles.clear();
+    state.selectedUploadVariableIDs.clear();
 }
 
 SheetPresenter::~SheetPresenter() {
@@ -121,13 +187,13 @@ void SheetPresenter::startFirstRunProjectCreate() {
 }
 
 void SheetPresenter::openCreateProject() {
-    window_.prepareNewProjectCreator();
+    prepareNewProjectCreator();
     window_.windowState().showNewProjectCreator = true;
     window_.renderNow();
 }
 
 void SheetPresenter::openUploadProject() {
-    window_.prepareExistingProjectUpload();
+    prepareExistingProjectUpload();
     window_.windowState().showExistingProjectUpload = true;
     window_.renderNow();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/logic/DotenvScanState.hpp"
+
 #include <QObject>
 #include <QPointer>
 
@@ -17,7 +19,8 @@ class WelcomeTutorialDialog;
 // Presents the window's sheets and answers them. Each sheet is open exactly while its flag in the window's
 // state is set: a render pass opens a fresh one, or closes it, and pushes the window's values into it.
 // Sheets never see the model and never close themselves: each way out clears the flag and closes the sheet
-// first, and only then starts the model's operation, so a failure shows in the window's alert.
+// first, and only then starts the model's operation, so a failure shows in the window's alert. It prepares
+// each sheet's values and takes the folder scan's result from the model itself.
 class SheetPresenter : public QObject {
     Q_OBJECT
 
@@ -38,7 +41,17 @@ public:
     // The pause between closing the tutorial and opening the chosen sheet.
     static constexpr int firstRunDelayMilliseconds = 150;
 
+    // The values a sheet opens with; the export picker opens at once, every variable ticked.
+    void prepareExportPicker();
+    void prepareNewProjectCreator();
+    void prepareExistingProjectUpload();
+    // A completed scan fills the open upload sheet, every found variable ticked.
+    void handleDotenvScanState(const DotenvScanState& scanState);
+
 private:
+    void connectModel();
+    // Keeps only the ticked variables that the selected vault still holds.
+    void pruneSelectedExportVariables();
     void sync();
     void syncTutorial();
     void syncCreateProject();

@@ -1,0 +1,190 @@
+#include "app/window/VaultConfirmations.hpp"
+
+#include "app/theme/Symbols.hpp"
+#include "app/viewmodel/AppModel.hpp"
+#include "app/window/RenameVaultDialog.hpp"
+#include "app/window/WindowContext.hpp"
+#include "core/support/Text.hpp"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace quorvel {
+
+namespace {
+
+bool isBlank(std::string_view text) {
+    return text::trimWhitespaceAndNewlines(text).empty();
+}
+
+const EnvVault* vaultWithID(const AppModel& model, const Uuid& id) {
+    for (const EnvVault& vault : model.state().vaults)
+        if (vault.id == id)
+            return &vault;
+    return nullptr;
+}
+
+// The message box of a destructive confirmation: Return and Escape both mean "Cancel".
+std::unique_ptr<QMessageBox> confirmation(QWidget* parent, const char* objectName, const QString& title,
+                                          const QString& message, const QString& destructiveTitle,
+                                          QPushButton*& destructive) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setObjectName(objectName);
+    box->setWindowTitle(title);
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(message);
+    box->setWindowModality(Qt::WindowModal);
+    destructive = box->addButton(destructiveTitle, QMessageBox::DestructiveRole);
+    destructive->setObjectName(QString::fromLatin1(objectName) + "ConfirmButton");
+    QPushButton* cancel = box->addButton(VaultConfirmations::tr("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QString::fromLatin1(objectName) + "CancelButton");
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    return box;
+}
+
+// Closes a dialog that the window no longer presents; it goes once the event loop comes back.
+template <typename Dialog> void dismiss(Dialog*& dialog) {
+    if (dialog == nullptr)
+        return;
+    dialog->hide();
+    dialog->deleteLater();
+    dialog = nullptr;
+}
+
+} // namespace
+
+VaultConfirmations::VaultConfirmations(WindowContext& context, WindowState& state, QWidget& window)
+    : QObject(&window), context_(context), state_(state), window_(window) {}
+
+void VaultConfirmations::requestRenameVault(const Uuid& vaultID) {
+    const EnvVault* found = vaultWithID(context_.model(), vaultID);
+    if (found == nullptr)
+        return;
+    EnvVault vault = *found;
+    context_.model().setSelectedVaultID(vault.id);
+    state_.vaultRenameName = vault.name;
+    state_.vaultToRename = std::move(vault);
+    context_.requestRender();
+}
+
+void VaultConfirmations::requestDeleteVault(const Uuid& vaultID) {
+    const EnvVault* found = vaultWithID(context_.model(), vaultID);
+    if (found == nullptr)
+        return;
+    EnvVault vault = *found;
+    context_.model().setSelectedVaultID(vault.id);
+    state_.vaultToDelete = std::move(vault);
+    context_.requestRender();
+}
+
+std::unique_ptr<QMenu> VaultConfirmations::vaultContextMenu(const Uuid& vaultID) {
+    auto menu = std::make_unique<QMenu>(&window_);
+    menu->setObjectName("vaultContextMenu");
+    QAction* rename = menu->addAction(Symbols::icon("pencil"), tr("Rename Vault"));
+    rename->setObjectName("renameVaultAction");
+    connect(rename, &QAction::triggered, this, [this, vaultID] { requestRenameVault(vaultID); });
+    QAction* remove = menu->addAction(Symbols::icon("trash"), tr("Delete from Quorvel"));
+    remove->setObjectName("deleteVaultAction");
+    connect(remove, &QAction::triggered, this, [this, vaultID] { requestDeleteVault(vaultID); });
+    return menu;
+}
+
+void VaultConfirmations::sync() {
+    if (state_.vaultToRename && renameDialog_ == nullptr)
+        openRenameDialog();
+    else if (!state_.vaultToRename)
+        dismiss(renameDialog_);
+    if (renameDialog_ != nullptr)
+        renameDialog_->render(state_.vaultRenameName);
+
+    if (state_.vaultToDelete && deleteDialog_ == nullptr)
+        openDeleteDialog();
+    else if (!state_.vaultToDelete)
+        dismiss(deleteDialog_);
+
+    if (state_.variablePendingDelete && removeDialog_ == nullptr)
+        openRemoveDialog();
+    else if (!state_.variablePendingDelete)
+        dismiss(removeDialog_);
+}
+
+void VaultConfirmations::settle() {
+    sync();
+    context_.requestRender();
+}
+
+void VaultConfirmations::openRenameDialog() {
+    renameDialog_ = std::make_unique<RenameVaultDialog>(&window_).release();
+    connect(renameDialog_, &RenameVaultDialog::nameEdited, this, [this](std::string name) {
+        state_.vaultRenameName = std::move(name);
+        context_.requestRender();
+    });
+    connect(renameDialog_, &RenameVaultDialog::cancelRequested, this, [this] {
+        state_.vaultToRename.reset();
+        settle();
+    });
+    connect(renameDialog_, &RenameVaultDialog::renameRequested, this, [this] {
+        if (!state_.vaultToRename || isBlank(state_.vaultRenameName))
+            return;
+        const Uuid vaultID = state_.vaultToRename->id;
+        // Passed on as typed; the model trims it.
+        const std::string name = state_.vaultRenameName;
+        state_.vaultToRename.reset();
+        settle();
+        context_.model().renameVault(vaultID, name);
+    });
+    renameDialog_->render(state_.vaultRenameName);
+    renameDialog_->open();
+}
+
+void VaultConfirmations::openDeleteDialog() {
+    QPushButton* destructive = nullptr;
+    deleteDialog_ = confirmation(&window_, "deleteVaultDialog", tr("Delete Vault"),
+                                 tr("This removes the vault from your Quorvel config. It does not delete the "
+                                    "project folder or dotenv file."),
+                                 tr("Delete from Quorvel"), destructive)
+                        .release();
+    answer(deleteDialog_, destructive, state_.vaultToDelete,
+           [this](const EnvVault& vault) { context_.model().deleteVault(vault.id, vault.name); });
+}
+
+void VaultConfirmations::openRemoveDialog() {
+    const EnvVault* vault = context_.model().selectedVault();
+    // An empty file name still means a tracked file.
+    const bool tracked = vault != nullptr && vault->dotenvFileName.has_value();
+    QPushButton* destructive = nullptr;
+    removeDialog_ =
+        confirmation(
+            &window_, "removeVariableDialog", tr("Remove Variable"),
+            tracked
+                ? tr("This removes the selected key from Quorvel and from the vault's tracked dotenv file.")
+                : tr("This removes the selected key from Quorvel."),
+            tracked ? tr("Remove from Vault and .env") : tr("Remove from Vault"), destructive)
+            .release();
+    answer(removeDialog_, destructive, state_.variablePendingDelete, [this](const EnvVariable& variable) {
+        context_.model().deleteVariable(variable.id, variable.key);
+    });
+}
+
+template <typename Pending, typename Start>
+void VaultConfirmations::answer(QMessageBox*& dialog, QPushButton* destructive,
+                                std::optional<Pending>& pending, Start start) {
+    QMessageBox* box = dialog;
+    connect(box, &QMessageBox::finished, this, [this, box, &dialog, destructive, &pending, start] {
+        if (box != dialog)
+            return;
+        const std::optional<Pending> confirmed =
+            box->clickedButton() == destructive ? pending : std::optional<Pending>();
+        pending.reset();
+        settle();
+        if (confirmed)
+            start(*confirmed);
+    });
+    box->open();
+}
+
+} // namespace quorvel
