@@ -55,10 +55,6 @@ namespace {
 
 constexpr const char* hasSeenWelcomeTutorialKey = "hasSeenWelcomeTutorial";
 
-std::unique_ptr<EnvDivider> divider(EnvDivider::Axis axis) {
-    return std::make_unique<EnvDivider>(axis);
-}
-
 } // namespace
 
 MainWindow::MainWindow(AppModel& model, QWidget* parent) : MainWindow(model, Seams{}, parent) {}
@@ -80,7 +76,7 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     state_.hasSeenWelcomeTutorial = settings_->value(hasSeenWelcomeTutorialKey, false).toBool();
 
     buildFrame();
-    search_ = makeOwned<SidebarSearch>(this, *this, state_, *sidebar_, *focus_);
+    search_ = makeOwned<SidebarSearch>(this, *this, state_, *frame_.sidebar, *focus_);
     confirmations_ = std::make_unique<VaultConfirmations>(*this, state_, *this).release();
     connectModel();
     setAddVariableBar(std::make_unique<AddVariableBar>(*this));
@@ -102,34 +98,12 @@ void MainWindow::setHasSeenWelcomeTutorial(bool seen) {
 
 void MainWindow::buildFrame() {
     resize(1180, 760);
-    auto root = std::make_unique<QWidget>();
-    root->setObjectName("rootLayer");
-    root->setMinimumSize(1080, 680);
-    styles_.fill(root.get(), EnvColor::canvas);
-    auto grid = std::make_unique<QGridLayout>();
-    grid->setContentsMargins(0, 0, 0, 0);
-
     focus_ = makeOwned<FocusState>(this);
-    auto split = std::make_unique<QSplitter>(Qt::Horizontal);
-    split->setObjectName("splitView");
-    split->setChildrenCollapsible(false);
-    split->setHandleWidth(1);
-    sidebar_ = std::make_unique<VaultSidebar>(*focus_).release();
-    split->addWidget(sidebar_);
-    split->addWidget(buildWorkspace().release());
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({300, 880});
-    splitView_ = split.get();
-    grid->addWidget(split.release(), 0, 0);
-
-    gate_ = std::make_unique<UnlockGate>().release();
-    grid->addWidget(gate_, 0, 0, Qt::AlignCenter);
-    root->setLayout(grid.release());
-    root_ = root.get();
-    setCentralWidget(root.release());
-
-    buildStatusAndAlert();
+    frame_ = buildWindowFrame(*this, *focus_, styles_, now_, [this] {
+        return VariableTable::Markers{state_.hoveredVariableID, state_.copiedVariableValueID};
+    });
+    connect(frame_.addVariablesPrompt, &QPushButton::clicked, this, [this] { enterEditMode(); });
+    connect(frame_.alert, &QMessageBox::finished, this, [this] { model_.dismissError(); });
     connectToolbar();
     connectWorkspace();
     connectSidebar();
@@ -140,116 +114,6 @@ void MainWindow::buildFrame() {
     restyle();
 }
 
-std::unique_ptr<QWidget> MainWindow::buildWorkspace() {
-    auto workspace = std::make_unique<QWidget>();
-    workspace->setObjectName("mainWorkspace");
-    auto row = std::make_unique<QHBoxLayout>();
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    auto column = std::make_unique<QWidget>();
-    column->setObjectName("workspaceColumn");
-    column->setMinimumWidth(0);
-    styles_.fill(column.get(), EnvColor::panel);
-    auto columnLayout = std::make_unique<QVBoxLayout>();
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSpacing(0);
-    toolbar_ = std::make_unique<WindowToolbar>().release();
-    columnLayout->addWidget(toolbar_);
-    columnLayout->addWidget(divider(EnvDivider::Axis::horizontal).release());
-    header_ = std::make_unique<VaultHeader>(*focus_).release();
-    columnLayout->addWidget(header_);
-    columnLayout->addWidget(divider(EnvDivider::Axis::horizontal).release());
-    table_ = std::make_unique<VariableTable>(now_, [this] {
-                 return VariableTable::Markers{state_.hoveredVariableID, state_.copiedVariableValueID};
-             }).release();
-    columnLayout->addWidget(table_, 1);
-    columnLayout->addWidget(divider(EnvDivider::Axis::horizontal).release());
-    columnLayout->addWidget(buildBottomSlot().release());
-    column->setLayout(columnLayout.release());
-    row->addWidget(column.release(), 1);
-    row->addWidget(divider(EnvDivider::Axis::vertical).release());
-    row->addWidget(buildInspectorSlot().release());
-    workspace->setLayout(row.release());
-    return workspace;
-}
-
-// The edit-mode prompt, and the add-variable bar's slot once the window is in edit mode.
-std::unique_ptr<QStackedWidget> MainWindow::buildBottomSlot() {
-    auto bottom = std::make_unique<QStackedWidget>();
-    bottom->setObjectName("bottomSlot");
-    bottom->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    auto prompt = std::make_unique<QWidget>();
-    prompt->setObjectName("editModePrompt");
-    styles_.fill(prompt.get(), EnvColor::canvas);
-    auto promptLayout = std::make_unique<QHBoxLayout>();
-    promptLayout->setContentsMargins(12, 12, 12, 12);
-    promptLayout->addStretch(1);
-    auto promptButton = std::make_unique<QPushButton>(tr("Add Variables"));
-    promptButton->setObjectName("addVariablesPromptButton");
-    promptButton->setAutoDefault(false);
-    promptButton->setToolTip(tr("Add a variable or paste dotenv lines"));
-    promptButton->setFont(style::font(style::Font::headline));
-    styles_.sheet(promptButton.get(), [] {
-        return QStringLiteral(
-                   "QPushButton { padding: 6px 12px; color: %1; background: %2; border: 1px solid %3;"
-                   " border-radius: 6px; }")
-            .arg(style::css(style::color(EnvColor::ink)), style::css(style::color(EnvColor::panel)),
-                 style::css(style::color(EnvColor::separator)));
-    });
-    Symbols::apply(*promptButton.get(), "key.fill");
-    connect(promptButton.get(), &QPushButton::clicked, this, [this] { enterEditMode(); });
-    promptLayout->addWidget(promptButton.release());
-    prompt->setLayout(promptLayout.release());
-    editModePrompt_ = prompt.get();
-    bottom->addWidget(prompt.release());
-    addVariableBar_ = placeholder("addVariableBar").release();
-    bottom->addWidget(addVariableBar_);
-    bottomSlot_ = bottom.get();
-    return bottom;
-}
-
-// The inspector and its collapsed strip, placeholders until the pieces install themselves.
-std::unique_ptr<QStackedWidget> MainWindow::buildInspectorSlot() {
-    auto inspectorSlot = std::make_unique<QStackedWidget>();
-    inspectorSlot->setObjectName("inspectorSlot");
-    auto inspector = std::make_unique<QScrollArea>();
-    inspector->setObjectName("inspector");
-    inspector->setFixedWidth(360);
-    inspector->setFrameShape(QFrame::NoFrame);
-    styles_.fill(inspector.get(), EnvColor::canvas);
-    inspector_ = inspector.release();
-    inspectorSlot->addWidget(inspector_);
-    auto collapsed = placeholder("collapsedInspector");
-    collapsed->setFixedWidth(54);
-    collapsedInspector_ = collapsed.release();
-    inspectorSlot->addWidget(collapsedInspector_);
-    inspectorSlot_ = inspectorSlot.get();
-    return inspectorSlot;
-}
-
-std::unique_ptr<QWidget> MainWindow::placeholder(const char* objectName) {
-    auto page = std::make_unique<QWidget>();
-    page->setObjectName(objectName);
-    styles_.fill(page.get(), EnvColor::canvas);
-    return page;
-}
-
-void MainWindow::buildStatusAndAlert() {
-    auto status = std::make_unique<QLabel>();
-    status->setObjectName("statusLabel");
-    status->setTextFormat(Qt::PlainText);
-    status_ = status.get();
-    statusBar()->addWidget(status.release(), 1);
-
-    alert_ = makeOwned<QMessageBox>(this);
-    alert_->setObjectName("errorAlert");
-    alert_->setWindowTitle("Quorvel");
-    alert_->setTextFormat(Qt::PlainText);
-    alert_->setStandardButtons(QMessageBox::Ok);
-    alert_->setWindowModality(Qt::WindowModal);
-    connect(alert_, &QMessageBox::finished, this, [this] { model_.dismissError(); });
-}
-
 void MainWindow::enterEditMode() {
     state_.showEditControls = true;
     state_.showInspector = true;
@@ -257,62 +121,66 @@ void MainWindow::enterEditMode() {
 }
 
 void MainWindow::connectToolbar() {
-    connect(gate_, &UnlockGate::unlockRequested, this, [this] { unlockFromLaunch(); });
-    connect(toolbar_, &WindowToolbar::unlockRequested, this, [this] { unlockFromLaunch(); });
-    connect(toolbar_, &WindowToolbar::importRequested, this, [this] { model_.setPresentImporter(true); });
-    connect(toolbar_, &WindowToolbar::reloadRequested, this, [this] {
+    connect(frame_.gate, &UnlockGate::unlockRequested, this, [this] { unlockFromLaunch(); });
+    connect(frame_.toolbar, &WindowToolbar::unlockRequested, this, [this] { unlockFromLaunch(); });
+    connect(frame_.toolbar, &WindowToolbar::importRequested, this,
+            [this] { model_.setPresentImporter(true); });
+    connect(frame_.toolbar, &WindowToolbar::reloadRequested, this, [this] {
         // Tested again when it runs: an edit or an import may have started in between.
         QTimer::singleShot(0, this, [this] {
             if (canReloadFromKeychain())
                 model_.reload("Reloaded from Keychain");
         });
     });
-    connect(toolbar_, &WindowToolbar::exportRequested, this, [this] { sheets_->prepareExportPicker(); });
-    connect(toolbar_, &WindowToolbar::shareRequested, this, [this] {
+    connect(frame_.toolbar, &WindowToolbar::exportRequested, this,
+            [this] { sheets_->prepareExportPicker(); });
+    connect(frame_.toolbar, &WindowToolbar::shareRequested, this, [this] {
         const EnvVault* vault = model_.selectedVault();
         model_.copyToClipboard(vault ? vault->projectPath : std::string(), "project path");
     });
-    connect(toolbar_, &WindowToolbar::inspectorToggleRequested, this, [this] {
+    connect(frame_.toolbar, &WindowToolbar::inspectorToggleRequested, this, [this] {
         state_.showInspector = !state_.showInspector;
         scheduleRender();
     });
 }
 
 void MainWindow::connectWorkspace() {
-    connect(header_, &VaultHeader::filterEdited, this, [this](std::string text) {
+    connect(frame_.header, &VaultHeader::filterEdited, this, [this](std::string text) {
         state_.variableSearchText = std::move(text);
         scheduleRender();
     });
-    connect(header_, &VaultHeader::addRequested, this, [this] { enterEditMode(); });
-    connect(header_, &VaultHeader::editRequested, this, [this] {
+    connect(frame_.header, &VaultHeader::addRequested, this, [this] { enterEditMode(); });
+    connect(frame_.header, &VaultHeader::editRequested, this, [this] {
         syncEditor();
         enterEditMode();
     });
-    connect(table_, &VariableTable::rowChosen, this, [this](Uuid id) { model_.setSelectedVariableID(id); });
-    connect(table_, &VariableTable::valueClicked, this, [this](Uuid id) { copyValue(id); });
-    connect(table_, &VariableTable::hoverChanged, this, [this](std::optional<Uuid> id) {
+    connect(frame_.table, &VariableTable::rowChosen, this,
+            [this](Uuid id) { model_.setSelectedVariableID(id); });
+    connect(frame_.table, &VariableTable::valueClicked, this, [this](Uuid id) { copyValue(id); });
+    connect(frame_.table, &VariableTable::hoverChanged, this, [this](std::optional<Uuid> id) {
         if (state_.hoveredVariableID == id)
             return;
         state_.hoveredVariableID = id;
-        table_->repaintMarkers();
+        frame_.table->repaintMarkers();
     });
 }
 
 void MainWindow::connectSidebar() {
-    connect(sidebar_, &VaultSidebar::vaultChosen, this, [this](Uuid id) { model_.setSelectedVaultID(id); });
-    connect(sidebar_, &VaultSidebar::resultChosen, this,
+    connect(frame_.sidebar, &VaultSidebar::vaultChosen, this,
+            [this](Uuid id) { model_.setSelectedVaultID(id); });
+    connect(frame_.sidebar, &VaultSidebar::resultChosen, this,
             [this](Uuid vaultID, Uuid variableID) { selectSearchResult(vaultID, variableID); });
-    connect(sidebar_, &VaultSidebar::vaultMenuRequested, this, [this](Uuid id, QPoint position) {
+    connect(frame_.sidebar, &VaultSidebar::vaultMenuRequested, this, [this](Uuid id, QPoint position) {
         QMenu* menu = confirmations_->vaultContextMenu(id).release();
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(position);
     });
-    connect(sidebar_, &VaultSidebar::createProjectRequested, this, [this] {
+    connect(frame_.sidebar, &VaultSidebar::createProjectRequested, this, [this] {
         sheets_->prepareNewProjectCreator();
         state_.showNewProjectCreator = true;
         scheduleRender();
     });
-    connect(sidebar_, &VaultSidebar::uploadProjectRequested, this, [this] {
+    connect(frame_.sidebar, &VaultSidebar::uploadProjectRequested, this, [this] {
         sheets_->prepareExistingProjectUpload();
         state_.showExistingProjectUpload = true;
         scheduleRender();
@@ -330,10 +198,10 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::restyle() {
     restyling_ = true;
     styles_.apply();
-    gate_->restyle();
-    sidebar_->restyle();
-    header_->restyle();
-    table_->restyle();
+    frame_.gate->restyle();
+    frame_.sidebar->restyle();
+    frame_.header->restyle();
+    frame_.table->restyle();
     restyling_ = false;
 }
 
@@ -395,10 +263,10 @@ void MainWindow::updateShortcutHints() {
             fallback = found->shortcut();
         return fallback.toString(QKeySequence::NativeText);
     };
-    sidebar_->setShortcutHints(
+    frame_.sidebar->setShortcutHints(
         hint("searchVaultsAction", QKeySequence(Qt::CTRL | Qt::Key_F)),
         hint("searchAllVariablesAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)));
-    header_->setFilterHint(hint("filterVariablesAction", QKeySequence(Qt::CTRL | Qt::Key_L)));
+    frame_.header->setFilterHint(hint("filterVariablesAction", QKeySequence(Qt::CTRL | Qt::Key_L)));
 }
 
 void MainWindow::unlockFromLaunch() {
@@ -555,11 +423,11 @@ void MainWindow::copyValue(const Uuid& variableID) {
 
 void MainWindow::showCopiedFeedback(const Uuid& variableID) {
     state_.copiedVariableValueID = variableID;
-    table_->repaintMarkers();
+    frame_.table->repaintMarkers();
     delays_->after(copiedMarkerDuration, *this, [this, variableID] {
         if (state_.copiedVariableValueID == variableID) {
             state_.copiedVariableValueID.reset();
-            table_->repaintMarkers();
+            frame_.table->repaintMarkers();
         }
     });
 }
@@ -577,20 +445,20 @@ void MainWindow::presentImporterIfRequested() {
 }
 
 QMessageBox* MainWindow::errorAlert() const {
-    return alert_->isVisible() ? alert_ : nullptr;
+    return frame_.alert->isVisible() ? frame_.alert : nullptr;
 }
 
 void MainWindow::showErrorIfAny() {
     const std::optional<std::string>& message = model_.errorMessage();
     if (!message) {
-        if (alert_->isVisible())
-            alert_->hide();
+        if (frame_.alert->isVisible())
+            frame_.alert->hide();
         return;
     }
     // A second failure while the alert is open replaces its text.
-    alert_->setText(QString::fromStdString(*message));
-    if (!alert_->isVisible())
-        alert_->open();
+    frame_.alert->setText(QString::fromStdString(*message));
+    if (!frame_.alert->isVisible())
+        frame_.alert->open();
 }
 
 void MainWindow::replaceSlotPage(QStackedWidget* slot, QWidget*& page, std::unique_ptr<QWidget> replacement) {
@@ -604,15 +472,15 @@ void MainWindow::replaceSlotPage(QStackedWidget* slot, QWidget*& page, std::uniq
 
 void MainWindow::setAddVariableBar(std::unique_ptr<QWidget> bar) {
     bar->setObjectName("addVariableBar");
-    replaceSlotPage(bottomSlot_, addVariableBar_, std::move(bar));
+    replaceSlotPage(frame_.bottomSlot, frame_.addVariableBar, std::move(bar));
 }
 
 void MainWindow::setInspector(std::unique_ptr<QWidget> inspector) {
-    replaceSlotPage(inspectorSlot_, inspector_, std::move(inspector));
+    replaceSlotPage(frame_.inspectorSlot, frame_.inspector, std::move(inspector));
 }
 
 void MainWindow::setCollapsedInspector(std::unique_ptr<QWidget> strip) {
-    replaceSlotPage(inspectorSlot_, collapsedInspector_, std::move(strip));
+    replaceSlotPage(frame_.inspectorSlot, frame_.collapsedInspector, std::move(strip));
 }
 
 void MainWindow::addRenderHook(std::function<void()> hook) {
@@ -643,18 +511,18 @@ void MainWindow::renderNow() {
 }
 
 void MainWindow::renderLock() {
-    splitView_->setEnabled(state_.isUnlocked);
+    frame_.splitView->setEnabled(state_.isUnlocked);
     if (!state_.isUnlocked && blur_ == nullptr) {
-        auto blur = std::make_unique<OpaqueBlurEffect>(*splitView_, 10);
+        auto blur = std::make_unique<OpaqueBlurEffect>(*frame_.splitView, 10);
         blur_ = blur.get();
-        splitView_->setGraphicsEffect(blur.release());
+        frame_.splitView->setGraphicsEffect(blur.release());
     } else if (state_.isUnlocked && blur_ != nullptr) {
-        splitView_->setGraphicsEffect(nullptr);
+        frame_.splitView->setGraphicsEffect(nullptr);
         blur_ = nullptr;
     }
-    gate_->setVisible(!state_.isUnlocked);
-    gate_->render(state_.isUnlocking);
-    gate_->raise();
+    frame_.gate->setVisible(!state_.isUnlocked);
+    frame_.gate->render(state_.isUnlocking);
+    frame_.gate->raise();
 }
 
 void MainWindow::renderWorkspace() {
@@ -662,31 +530,34 @@ void MainWindow::renderWorkspace() {
     const QString title = vault ? QString::fromStdString(vault->name) : tr("No Vault");
     if (windowTitle() != title)
         setWindowTitle(title);
-    toolbar_->render({state_.isUnlocked, state_.isUnlocking, canReloadFromKeychain(), vault != nullptr});
-    header_->render({vault ? &vault->name : nullptr, vault ? &vault->projectPath : nullptr,
-                     state_.variableSearchText, selectedVariable() != nullptr});
-    bottomSlot_->setCurrentWidget(state_.showEditControls ? addVariableBar_ : editModePrompt_);
-    inspectorSlot_->setCurrentWidget(state_.showInspector ? inspector_ : collapsedInspector_);
+    frame_.toolbar->render(
+        {state_.isUnlocked, state_.isUnlocking, canReloadFromKeychain(), vault != nullptr});
+    frame_.header->render({vault ? &vault->name : nullptr, vault ? &vault->projectPath : nullptr,
+                           state_.variableSearchText, selectedVariable() != nullptr});
+    frame_.bottomSlot->setCurrentWidget(state_.showEditControls ? frame_.addVariableBar
+                                                                : frame_.editModePrompt);
+    frame_.inspectorSlot->setCurrentWidget(state_.showInspector ? frame_.inspector
+                                                                : frame_.collapsedInspector);
     const QString status = QString::fromStdString(model_.status());
-    if (status_->text() != status)
-        status_->setText(status);
+    if (frame_.status->text() != status)
+        frame_.status->setText(status);
 }
 
 void MainWindow::renderTable() {
     const EnvVault* vault = model_.selectedVault();
     const std::optional<Uuid> vaultID = vault ? std::optional(vault->id) : std::nullopt;
     if (tableGeneration_ != stateGeneration_ || tableVaultID_ != vaultID) {
-        table_->setVariables(vault ? vault->variables : std::vector<EnvVariable>{});
+        frame_.table->setVariables(vault ? vault->variables : std::vector<EnvVariable>{});
         tableGeneration_ = stateGeneration_;
         tableVaultID_ = vaultID;
         tableFilter_.reset();
     }
     if (tableFilter_ != state_.variableSearchText) {
-        table_->show(search_->filteredVariables(selectedVaultPosition()));
+        frame_.table->show(search_->filteredVariables(selectedVaultPosition()));
         tableFilter_ = state_.variableSearchText;
     }
-    table_->select(model_.selectedVariableID());
-    table_->repaintMarkers();
+    frame_.table->select(model_.selectedVariableID());
+    frame_.table->repaintMarkers();
 }
 
 } // namespace quorvel

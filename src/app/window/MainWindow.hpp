@@ -5,6 +5,7 @@
 #include "app/widgets/Style.hpp"
 #include "app/window/VaultConfirmations.hpp"
 #include "app/window/WindowContext.hpp"
+#include "app/window/WindowFrame.hpp"
 #include "app/window/WindowState.hpp"
 #include "core/support/Date.hpp"
 
@@ -117,8 +118,8 @@ public:
 
     // The sheets and the activity panel.
     SheetPresenter& sheets() const { return *sheets_; }
-    VaultSidebar* sidebar() const { return sidebar_; }
-    VariableTable* variableTable() const { return table_; }
+    VaultSidebar* sidebar() const { return frame_.sidebar; }
+    VariableTable* variableTable() const { return frame_.table; }
 
 signals:
     // After every render pass.
@@ -130,11 +131,6 @@ protected:
 
 private:
     void buildFrame();
-    std::unique_ptr<QWidget> buildWorkspace();
-    std::unique_ptr<QStackedWidget> buildBottomSlot();
-    std::unique_ptr<QStackedWidget> buildInspectorSlot();
-    std::unique_ptr<QWidget> placeholder(const char* objectName);
-    void buildStatusAndAlert();
     void connectToolbar();
     void connectWorkspace();
     void connectSidebar();
@@ -179,22 +175,8 @@ private:
     bool restyling_ = false;
     style::ThemedStyles styles_;
     FocusState* focus_ = nullptr;
-    QWidget* root_ = nullptr;
-    QSplitter* splitView_ = nullptr;
+    WindowFrame frame_;
     OpaqueBlurEffect* blur_ = nullptr;
-    UnlockGate* gate_ = nullptr;
-    VaultSidebar* sidebar_ = nullptr;
-    WindowToolbar* toolbar_ = nullptr;
-    VaultHeader* header_ = nullptr;
-    VariableTable* table_ = nullptr;
-    QStackedWidget* bottomSlot_ = nullptr;
-    QWidget* editModePrompt_ = nullptr;
-    QWidget* addVariableBar_ = nullptr;
-    QStackedWidget* inspectorSlot_ = nullptr;
-    QWidget* inspector_ = nullptr;
-    QWidget* collapsedInspector_ = nullptr;
-    QLabel* status_ = nullptr;
-    QMessageBox* alert_ = nullptr;
 };
 
 } // namespace quorvel
