@@ -2,6 +2,7 @@
 
 #include "app/logic/ErrorText.hpp"
 #include "app/logic/StatusTexts.hpp"
+#include "app/viewmodel/GuiContinuation.hpp"
 #include "app/viewmodel/Outcome.hpp"
 #include "core/dotenv/DotenvScan.hpp"
 #include "core/model/QuorvelError.hpp"
@@ -12,6 +13,8 @@
 #include "core/support/Text.hpp"
 #include "core/support/WipedString.hpp"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
@@ -84,8 +87,12 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
         dependencies_.scan = approvedDirectoryScan();
 }
 
-// Cancels nothing: the application stops scans and drains the pools before the model goes.
-AppModel::~AppModel() = default;
+// Every answer still on its way is dropped (onGuiThread and the scan's guard); a running scan is told to
+// stop. The application drains the pools before it quits.
+AppModel::~AppModel() {
+    if (activeScan_)
+        activeScan_->stop.request_stop();
+}
 
 const EnvVault* AppModel::selectedVault() const {
     if (selectedVaultID_)
@@ -244,17 +251,17 @@ QFuture<void> AppModel::load() {
     if (service_)
         return done();
     // The metadata file is read on the pool: a large one must not freeze the window.
-    return runJob(dependencies_.servicePool, dependencies_.makeService)
-        .then(this, [this](Outcome<std::shared_ptr<VaultService>> outcome) {
-            if (service_)
-                return;
-            if (!outcome.succeeded()) {
-                setErrorMessage(errorText(outcome.error));
-                return;
-            }
-            if (*outcome.value)
-                publishLoadedService(std::move(*outcome.value));
-        });
+    return onGuiThread(this, runJob(dependencies_.servicePool, dependencies_.makeService),
+                       [this](Outcome<std::shared_ptr<VaultService>> outcome) {
+                           if (service_)
+                               return;
+                           if (!outcome.succeeded()) {
+                               setErrorMessage(errorText(outcome.error));
+                               return;
+                           }
+                           if (*outcome.value)
+                               publishLoadedService(std::move(*outcome.value));
+                       });
 }
 
 void AppModel::publishLoadedService(std::shared_ptr<VaultService> service) {
@@ -279,13 +286,13 @@ void AppModel::refreshApprovals() {
     const std::uint64_t request = ++approvalsRequest_;
     auto read = dependencies_.readValidGrants;
     const Date now = dependencies_.now();
-    runJob(dependencies_.servicePool, [read, now] {
-        return read(now);
-    }).then(this, [this, request](Outcome<std::vector<AuthorizationGrant>> outcome) {
-        if (request != approvalsRequest_)
-            return;
-        setActiveApprovals(outcome.value ? std::move(*outcome.value) : std::vector<AuthorizationGrant>{});
-    });
+    onGuiThread(this, runJob(dependencies_.servicePool, [read, now] { return read(now); }),
+                [this, request](Outcome<std::vector<AuthorizationGrant>> outcome) {
+                    if (request != approvalsRequest_)
+                        return;
+                    setActiveApprovals(outcome.value ? std::move(*outcome.value)
+                                                     : std::vector<AuthorizationGrant>{});
+                });
 }
 
 QFuture<bool> AppModel::unlock() {
@@ -293,20 +300,21 @@ QFuture<bool> AppModel::unlock() {
     if (!service_)
         return QtFuture::makeReadyFuture(false);
     auto service = service_;
-    return runJob(dependencies_.servicePool,
-                  [service] { service->unlock(unlockReason, ApprovalCapability::readSecrets); })
-        .then(this, [this](VoidOutcome outcome) {
-            if (!outcome.succeeded()) {
-                setErrorMessage(errorText(outcome.error));
-                setStatus("Locked");
-                return false;
-            }
-            copyStateFromService();
-            markUnlocked();
-            setStatus("Unlocked with device authentication");
-            showServiceNotice();
-            return true;
-        });
+    return onGuiThread(this,
+                       runJob(dependencies_.servicePool,
+                              [service] { service->unlock(unlockReason, ApprovalCapability::readSecrets); }),
+                       [this](VoidOutcome outcome) {
+                           if (!outcome.succeeded()) {
+                               setErrorMessage(errorText(outcome.error));
+                               setStatus("Locked");
+                               return false;
+                           }
+                           copyStateFromService();
+                           markUnlocked();
+                           setStatus("Unlocked with device authentication");
+                           showServiceNotice();
+                           return true;
+                       });
 }
 
 template <class Job, class Apply> auto AppModel::perform(Job job, Apply apply) {
@@ -314,26 +322,26 @@ template <class Job, class Apply> auto AppModel::perform(Job job, Apply apply) {
     auto work = [service = service_, job = std::move(job)]() mutable { return job(*service); };
     using Result = OutcomeOf<decltype(work)>;
     using Applied = std::invoke_result_t<Apply&, const decltype(*std::declval<Result>().value)&>;
-    return runJob(dependencies_.servicePool, std::move(work))
-        .then(this, [this, apply = std::move(apply)](Result outcome) mutable -> Applied {
-            if (!outcome.succeeded()) {
-                fail(outcome.error);
-                if constexpr (!std::is_void_v<Applied>)
-                    return Applied{};
-                else
-                    return;
-            }
-            if constexpr (std::is_void_v<Applied>) {
-                apply(*outcome.value);
-                showServiceNotice();
-                setIsWorking(false);
-            } else {
-                Applied result = apply(*outcome.value);
-                showServiceNotice();
-                setIsWorking(false);
-                return result;
-            }
-        });
+    return onGuiThread(this, runJob(dependencies_.servicePool, std::move(work)),
+                       [this, apply = std::move(apply)](Result outcome) mutable -> Applied {
+                           if (!outcome.succeeded()) {
+                               fail(outcome.error);
+                               if constexpr (!std::is_void_v<Applied>)
+                                   return Applied{};
+                               else
+                                   return;
+                           }
+                           if constexpr (std::is_void_v<Applied>) {
+                               apply(*outcome.value);
+                               showServiceNotice();
+                               setIsWorking(false);
+                           } else {
+                               Applied result = apply(*outcome.value);
+                               showServiceNotice();
+                               setIsWorking(false);
+                               return result;
+                           }
+                       });
 }
 
 QFuture<void> AppModel::reload(std::string reason) {
@@ -599,28 +607,32 @@ void AppModel::startApprovedDotenvScan(std::string projectPath) {
     // The worker posts its reports and then its outcome, in that order, into the GUI thread's queue.
     QThreadPool* pool = dependencies_.scanPool;
     auto scan = dependencies_.scan;
-    pool->start([this, scan, expanded, generation, token = stop.get_token()] {
+    // Posted to the application, not to the model: a worker never touches a model that may be gone, and the
+    // guard, read on the GUI thread only, drops a report that comes after it.
+    pool->start([guard = QPointer<AppModel>(this), scan, expanded, generation, token = stop.get_token()] {
+        const auto post = [](auto deliver) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(deliver), Qt::QueuedConnection);
+        };
         std::optional<std::vector<DetectedDotenvFile>> files;
         std::exception_ptr error;
         try {
             files = scan(
                 expanded, DotenvScanOptions::approvedDirectoryDefaultDepth,
                 DotenvScanOptions::approvedDirectoryMaximumVisitedItems,
-                [this, generation](const DotenvScanProgress& progress) {
-                    QMetaObject::invokeMethod(
-                        this, [this, generation, progress] { onScanProgress(generation, progress); },
-                        Qt::QueuedConnection);
+                [post, guard, generation](const DotenvScanProgress& progress) {
+                    post([guard, generation, progress] {
+                        if (guard)
+                            guard->onScanProgress(generation, progress);
+                    });
                 },
                 token);
         } catch (...) {
             error = std::current_exception();
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, files = std::move(files), error]() mutable {
-                onScanOutcome(generation, std::move(files), error);
-            },
-            Qt::QueuedConnection);
+        post([guard, generation, files = std::move(files), error]() mutable {
+            if (guard)
+                guard->onScanOutcome(generation, std::move(files), error);
+        });
     });
 }
 

@@ -4,6 +4,7 @@
 #include "app/theme/EnvDivider.hpp"
 #include "app/theme/FocusState.hpp"
 #include "app/viewmodel/AppModel.hpp"
+#include "app/viewmodel/GuiContinuation.hpp"
 #include "app/widgets/FileDialogs.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/Style.hpp"
@@ -35,7 +36,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -245,7 +245,7 @@ void MainWindow::showEvent(QShowEvent* event) {
         return;
     appearQueued_ = true;
     updateShortcutHints();
-    QTimer::singleShot(0, this, [this] { model_.load().then(this, [this] { appear(); }); });
+    QTimer::singleShot(0, this, [this] { onGuiThread(this, model_.load(), [this] { appear(); }); });
 }
 
 void MainWindow::appear() {
@@ -286,17 +286,7 @@ void MainWindow::unlockFromLaunch() {
 }
 
 void MainWindow::onUnlockAnswer(std::function<void(bool)> answer) {
-    // Not then(this, ...): Qt 6.4 asserts when that context is gone before the answer comes, as at a quit
-    // during the prompt. The answer is posted to the GUI thread and dropped once the window is gone.
-    model_.unlock().then([window = QPointer<MainWindow>(this), answer = std::move(answer)](bool unlocked) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [window, answer, unlocked] {
-                if (window)
-                    answer(unlocked);
-            },
-            Qt::QueuedConnection);
-    });
+    onGuiThread(this, model_.unlock(), std::move(answer));
 }
 
 void MainWindow::finishUnlock(bool unlocked) {

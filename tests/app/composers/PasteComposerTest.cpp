@@ -6,6 +6,7 @@
 #include "app/widgets/ElidedLabel.hpp"
 #include "app/window/composers/AddVariableBar.hpp"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -186,6 +187,21 @@ TEST_F(PasteComposerTest, WorkingDisablesSave) {
     EXPECT_TRUE(find<QPlainTextEdit>("pasteEditor")->isEnabled());
     prompt->release();
     waitIdle();
+}
+
+// A quit while the save's prompt is open: the window and the model go first, the answer comes after and
+// is dropped, and the save itself still completes on the pool.
+TEST_F(PasteComposerTest, AQuitDuringAHeldSaveDropsTheAnswer) {
+    paste("A=1");
+    prompt->holdPrompts();
+    click("savePasteButton");
+    prompt->waitForPrompts(1);
+    window.reset();
+    model.reset();
+    prompt->release();
+    EXPECT_TRUE(spinUntil([&] { return servicePool.activeThreadCount() == 0; }));
+    QApplication::processEvents();
+    EXPECT_NE(storedText().find("\"key\": \"A\""), std::string::npos);
 }
 
 TEST_F(PasteComposerTest, Screenshot) {

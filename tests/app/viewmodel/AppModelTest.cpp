@@ -204,6 +204,22 @@ TEST_F(Unlock, ApprovedRefusedAndCancelledPrompts) {
 
 using Reload = AppModelFixture;
 
+// A quit while the unlock's prompt is open: the answer that comes after the model is gone is dropped, and
+// its future is cancelled.
+TEST_F(Unlock, AModelDestroyedDuringAHeldPromptDropsTheAnswer) {
+    seed();
+    loaded();
+    prompt->holdPrompts();
+    QFuture<bool> answer = model->unlock();
+    prompt->waitForPrompts(1);
+    model.reset();
+    prompt->approve();
+    prompt->release();
+    ASSERT_TRUE(spinUntil([&] { return answer.isFinished(); }));
+    EXPECT_TRUE(answer.isCanceled());
+    EXPECT_EQ(answer.resultCount(), 0);
+}
+
 TEST_F(Reload, GuardsEndSilently) {
     seed();
     make();

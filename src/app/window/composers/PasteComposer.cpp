@@ -2,6 +2,7 @@
 
 #include "app/theme/SymbolView.hpp"
 #include "app/viewmodel/AppModel.hpp"
+#include "app/viewmodel/GuiContinuation.hpp"
 #include "app/widgets/ElidedLabel.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/SheetChrome.hpp"
@@ -162,7 +163,7 @@ void PasteComposer::save() {
     std::vector<EnvVariable> variables = review_.variables();
     std::string remaining = composer::remainingPastedText(state.pastedDotenvText, review_);
     QFuture<bool> saved = window_.model().importPastedDotenv(std::move(variables));
-    saved.then(this, [this, remaining = std::move(remaining)](bool ok) {
+    onGuiThread(this, std::move(saved), [this, remaining = std::move(remaining)](bool ok) {
         if (!ok)
             return;
         window_.windowState().pastedDotenvText = remaining;
