@@ -14,7 +14,7 @@ namespace quorvel {
 
 PamPromptDialog::PamPromptDialog(const PamPrompt& prompt, QWidget* parent) : QDialog(parent) {
     setObjectName("pamPromptDialog");
-    setWindowTitle("Quorvel");
+    setWindowTitle(QStringLiteral("Quorvel"));
     setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
 
     auto layout = std::make_unique<QVBoxLayout>();

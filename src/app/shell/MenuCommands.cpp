@@ -28,28 +28,28 @@ MenuCommands::MenuCommands(QMainWindow& window, AppModel& model, UpdateControlle
     : QObject(&window), model_(model) {
     QMenuBar* bar = window.menuBar();
 
-    QMenu* file = bar->addMenu("File");
+    QMenu* file = bar->addMenu(QStringLiteral("File"));
     file->setObjectName("fileMenu");
-    importDotenv_ = addAction(*file, "importDotenvAction", "Import .env...",
+    importDotenv_ = addAction(*file, "importDotenvAction", QStringLiteral("Import .env..."),
                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
-    reload_ = addAction(*file, "reloadFromKeychainAction", "Reload from Keychain",
+    reload_ = addAction(*file, "reloadFromKeychainAction", QStringLiteral("Reload from Keychain"),
                         QKeySequence(Qt::CTRL | Qt::Key_R));
     file->addSeparator();
-    quit_ = addAction(*file, "quitAction", "Quit", QKeySequence::Quit);
+    quit_ = addAction(*file, "quitAction", QStringLiteral("Quit"), QKeySequence::Quit);
 
-    QMenu* search = bar->addMenu("Search");
+    QMenu* search = bar->addMenu(QStringLiteral("Search"));
     search->setObjectName("searchMenu");
-    searchAll_ = addAction(*search, "searchAllVariablesAction", "Search All Variables",
+    searchAll_ = addAction(*search, "searchAllVariablesAction", QStringLiteral("Search All Variables"),
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    filterVariables_ =
-        addAction(*search, "filterVariablesAction", "Filter Variables", QKeySequence(Qt::CTRL | Qt::Key_L));
-    searchVaults_ =
-        addAction(*search, "searchVaultsAction", "Search Vaults", QKeySequence(Qt::CTRL | Qt::Key_F));
+    filterVariables_ = addAction(*search, "filterVariablesAction", QStringLiteral("Filter Variables"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_L));
+    searchVaults_ = addAction(*search, "searchVaultsAction", QStringLiteral("Search Vaults"),
+                              QKeySequence(Qt::CTRL | Qt::Key_F));
 
-    QMenu* help = bar->addMenu("Help");
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
     help->setObjectName("helpMenu");
-    about_ = addAction(*help, "aboutAction", "About Quorvel", {});
-    checkForUpdates_ = addAction(*help, "checkForUpdatesAction", "Check for Updates...", {});
+    about_ = addAction(*help, "aboutAction", QStringLiteral("About Quorvel"), {});
+    checkForUpdates_ = addAction(*help, "checkForUpdatesAction", QStringLiteral("Check for Updates..."), {});
 
     // Importing works while locked: the menu bar lies outside the locked view.
     connect(importDotenv_, &QAction::triggered, this, [this] { model_.setPresentImporter(true); });
@@ -62,9 +62,9 @@ MenuCommands::MenuCommands(QMainWindow& window, AppModel& model, UpdateControlle
     connect(searchVaults_, &QAction::triggered, this,
             [this] { model_.requestSearchFocus(SearchFocusField::vaultSearch); });
     connect(about_, &QAction::triggered, this, [&window] {
-        auto box = std::make_unique<QMessageBox>(QMessageBox::Information, "About Quorvel",
-                                                 "Quorvel " + QCoreApplication::applicationVersion(),
-                                                 QMessageBox::Ok, &window);
+        auto box = std::make_unique<QMessageBox>(
+            QMessageBox::Information, QStringLiteral("About Quorvel"),
+            QStringLiteral("Quorvel ") + QCoreApplication::applicationVersion(), QMessageBox::Ok, &window);
         box->setObjectName("aboutBox");
         box->setTextFormat(Qt::PlainText);
         box->setAttribute(Qt::WA_DeleteOnClose);

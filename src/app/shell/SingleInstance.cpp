@@ -28,7 +28,8 @@ bool SingleInstance::claim() {
     if (bus.registerService(busName()))
         return true;
     bus.unregisterObject(objectPath);
-    QDBusMessage call = QDBusMessage::createMethodCall(busName(), objectPath, busName(), "Activate");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(busName(), objectPath, busName(), QStringLiteral("Activate"));
     bus.call(call, QDBus::Block, 3000);
     return false;
 }

@@ -17,8 +17,8 @@ constexpr qint64 maximumFeedBytes = 64 * 1024;
 constexpr int transferTimeoutMilliseconds = 15000;
 
 QString sentence(QString text) {
-    if (!text.endsWith('.'))
-        text += '.';
+    if (!text.endsWith(u'.'))
+        text += u'.';
     return text;
 }
 

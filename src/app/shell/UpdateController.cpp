@@ -14,12 +14,13 @@ class PackageManagedUpdates final : public UpdateController {
 public:
     void start() override {}
     void checkForUpdates(QWidget* parent) override {
-        auto box = std::make_unique<QMessageBox>(QMessageBox::Information, "Quorvel",
-                                                 "Quorvel " + QCoreApplication::applicationVersion() +
-                                                     "\n\nThis build has no update feed. It is updated the "
-                                                     "way it was installed, for example by the system's "
-                                                     "package manager.",
-                                                 QMessageBox::Ok, parent);
+        auto box = std::make_unique<QMessageBox>(
+            QMessageBox::Information, QStringLiteral("Quorvel"),
+            QStringLiteral("Quorvel ") + QCoreApplication::applicationVersion() +
+                QStringLiteral("\n\nThis build has no update feed. It is "
+                               "updated the way it was installed, for "
+                               "example by the system's package manager."),
+            QMessageBox::Ok, parent);
         box->setObjectName("updateInformation");
         box->setTextFormat(Qt::PlainText);
         box->setAttribute(Qt::WA_DeleteOnClose);

@@ -47,7 +47,8 @@ public:
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setFilter(dialog->filter() | QDir::Hidden);
-        dialog->setNameFilters({"Dotenv and text files (.env .env.* *.env *.txt)", "All files (*)"});
+        dialog->setNameFilters({QStringLiteral("Dotenv and text files (.env .env.* *.env *.txt)"),
+                                QStringLiteral("All files (*)")});
         dialog->setDirectory(nearestExistingFolder(paths::homeDirectory().string()));
         run(dialog.release(), std::move(done));
     }

@@ -259,7 +259,8 @@ void MainWindow::appear() {
 
 void MainWindow::updateShortcutHints() {
     const auto hint = [this](const char* action, QKeySequence fallback) {
-        if (const auto* found = findChild<QAction*>(action); found && !found->shortcut().isEmpty())
+        if (const auto* found = findChild<QAction*>(QString::fromLatin1(action));
+            found && !found->shortcut().isEmpty())
             fallback = found->shortcut();
         return fallback.toString(QKeySequence::NativeText);
     };

@@ -38,9 +38,9 @@ std::unique_ptr<QMessageBox> confirmation(QWidget* parent, const char* objectNam
     box->setText(message);
     box->setWindowModality(Qt::WindowModal);
     destructive = box->addButton(destructiveTitle, QMessageBox::DestructiveRole);
-    destructive->setObjectName(QString::fromLatin1(objectName) + "ConfirmButton");
+    destructive->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("ConfirmButton"));
     QPushButton* cancel = box->addButton(VaultConfirmations::tr("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QString::fromLatin1(objectName) + "CancelButton");
+    cancel->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("CancelButton"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     return box;

@@ -40,7 +40,7 @@ QVariant VaultListModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
         return row->firstLine;
     case Qt::ToolTipRole:
-        return row->secondLine.isEmpty() ? row->firstLine : row->firstLine + "\n" + row->secondLine;
+        return row->secondLine.isEmpty() ? row->firstLine : row->firstLine + u'\n' + row->secondLine;
     case secondLineRole:
     case Qt::AccessibleDescriptionRole:
         return row->secondLine;

@@ -162,7 +162,7 @@ std::unique_ptr<QListView> listView(const char* objectName, VaultListModel* mode
     view->setFrameShape(QFrame::NoFrame);
     view->setMouseTracking(true);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setStyleSheet("QListView { background: transparent; }");
+    view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     return view;
 }
 

@@ -147,7 +147,7 @@ void buildStatusAndAlert(QMainWindow& window, WindowFrame& frame) {
 
     frame.alert = makeOwned<QMessageBox>(&window);
     frame.alert->setObjectName("errorAlert");
-    frame.alert->setWindowTitle("Quorvel");
+    frame.alert->setWindowTitle(QStringLiteral("Quorvel"));
     frame.alert->setTextFormat(Qt::PlainText);
     frame.alert->setStandardButtons(QMessageBox::Ok);
     frame.alert->setWindowModality(Qt::WindowModal);

@@ -76,7 +76,7 @@ AddVariableBar::AddVariableBar(MainWindow& window, QWidget* parent) : QWidget(pa
     top->addWidget(scopeLabel.release());
     auto scope = std::make_unique<QLineEdit>();
     scope->setObjectName("scopeField");
-    scope->setPlaceholderText("project");
+    scope->setPlaceholderText(QStringLiteral("project"));
     scope->setFont(style::font(style::Font::body, QFont::Normal, true));
     scope->setFixedWidth(130);
     scope_ = scope.get();

@@ -28,11 +28,11 @@ EditVariableBox::EditVariableBox(MainWindow& window, QWidget* parent)
         form->addWidget(edit.release());
         return raw;
     };
-    key_ = field("editKeyField", "KEY");
+    key_ = field("editKeyField", QStringLiteral("KEY"));
     key_->setFont(style::font(style::Font::body, QFont::Normal, true));
-    value_ = field("editValueField", "value");
+    value_ = field("editValueField", QStringLiteral("value"));
     value_->setEchoMode(QLineEdit::Password);
-    scope_ = field("editScopeField", "scope");
+    scope_ = field("editScopeField", QStringLiteral("scope"));
 
     auto buttons = std::make_unique<QHBoxLayout>();
     reset_ = sheetChrome::plainButton(this, tr("Reset"), "arrow.counterclockwise");

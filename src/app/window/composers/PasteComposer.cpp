@@ -28,7 +28,7 @@ constexpr int shownDiagnosticRows = 4; // three diagnostics and the "more" line
 // here. toPlainText() would also turn no-break spaces into spaces and change a pasted secret.
 std::string editorText(const QPlainTextEdit& editor) {
     QString raw = editor.document()->toRawText();
-    raw.replace(QChar(0x2029), QChar('\n'));
+    raw.replace(QChar(0x2029), QChar(u'\n'));
     return raw.toStdString();
 }
 
@@ -46,7 +46,7 @@ PasteComposer::PasteComposer(MainWindow& window, QWidget* parent) : QWidget(pare
     editor->setObjectName("pasteEditor");
     editor->setFixedHeight(86);
     editor->setFont(style::font(style::Font::body, QFont::Normal, true));
-    editor->setPlaceholderText("SERVICE_API_KEY=abc123...\nDATABASE_URL=postgres://...");
+    editor->setPlaceholderText(QStringLiteral("SERVICE_API_KEY=abc123...\nDATABASE_URL=postgres://..."));
     editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     editor->setTabChangesFocus(true);
     styles_.sheet(editor.get(), [] {

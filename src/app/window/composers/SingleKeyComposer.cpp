@@ -44,7 +44,7 @@ SingleKeyComposer::SingleKeyComposer(MainWindow& window, QWidget* parent) : QWid
 
     auto key = std::make_unique<QLineEdit>();
     key->setObjectName("newKeyField");
-    key->setPlaceholderText("SERVICE_API_KEY");
+    key->setPlaceholderText(QStringLiteral("SERVICE_API_KEY"));
     key->setFont(style::font(style::Font::body, QFont::Normal, true));
     key_ = key.get();
     row->addWidget(fieldStack(this, styles_, tr("Key"), key.release()), 1, Qt::AlignBottom);
