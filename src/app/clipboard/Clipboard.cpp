@@ -2,6 +2,7 @@
 
 #include "app/clipboard/ContinuousTimer.hpp"
 #include "app/clipboard/SensitiveMimeData.hpp"
+#include "app/widgets/QtText.hpp"
 #include "core/support/BundleIdentifier.hpp"
 
 #include <QAnyStringView>
@@ -20,10 +21,6 @@ const QByteArray secretHint = QByteArrayLiteral("secret");
 const QString concealedType = QStringLiteral("org.nspasteboard.ConcealedType");
 const QString transientType = QStringLiteral("org.nspasteboard.TransientType");
 const QString sourceType = QStringLiteral("org.nspasteboard.source");
-
-QString fromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 } // namespace
 
@@ -57,7 +54,7 @@ std::unique_ptr<QMimeData> Clipboard::clearedContents() {
 }
 
 void Clipboard::copyPlain(const std::string& text) {
-    clipboard_.setText(fromUtf8(text), QClipboard::Clipboard);
+    clipboard_.setText(qtText::toQString(text), QClipboard::Clipboard);
 }
 
 void Clipboard::copySensitive(const std::string& text) {

@@ -1,5 +1,6 @@
 #include "app/clipboard/SensitiveMimeData.hpp"
 
+#include "app/widgets/QtText.hpp"
 #include "core/support/WipedString.hpp"
 
 namespace quorvel {
@@ -20,8 +21,7 @@ void wipe(QString& text) noexcept {
     text.resize(0);
 }
 
-SensitiveMimeData::SensitiveMimeData(std::string_view text)
-    : text_(QString::fromUtf8(text.data(), qsizetype(text.size()))) {
+SensitiveMimeData::SensitiveMimeData(std::string_view text) : text_(qtText::toQString(text)) {
     setText(text_);
 }
 

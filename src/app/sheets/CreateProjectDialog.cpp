@@ -2,6 +2,7 @@
 
 #include "app/logic/CreateProjectRules.hpp"
 #include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
 
 #include <QHBoxLayout>
@@ -13,13 +14,9 @@
 namespace quorvel {
 
 void setFieldText(QLineEdit* field, const std::string& text) {
-    const QString wanted = QString::fromStdString(text);
+    const QString wanted = qtText::toQString(text);
     if (field->text() != wanted)
         field->setText(wanted);
-}
-
-std::string fieldText(const QString& text) {
-    return text.toStdString();
 }
 
 CreateProjectDialog::CreateProjectDialog(QWidget* parent) : SheetDialog(parent, 520, 330) {
@@ -54,9 +51,9 @@ CreateProjectDialog::CreateProjectDialog(QWidget* parent) : SheetDialog(parent, 
     disarmDefaultButtons();
 
     connect(name_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { emit projectNameEdited(fieldText(text)); });
+            [this](const QString& text) { emit projectNameEdited(qtText::toStdString(text)); });
     connect(parent_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { emit parentPathEdited(fieldText(text)); });
+            [this](const QString& text) { emit parentPathEdited(qtText::toStdString(text)); });
     connect(choose, &QPushButton::clicked, this, &CreateProjectDialog::chooseFolderRequested);
     connect(cancel, &QPushButton::clicked, this, &CreateProjectDialog::cancelRequested);
     connect(create_, &QPushButton::clicked, this, &CreateProjectDialog::createRequested);

@@ -39,6 +39,5 @@ private:
 
 // Sets a field's text only when it differs, so the cursor stays where the user left it.
 void setFieldText(QLineEdit* field, const std::string& text);
-std::string fieldText(const QString& text);
 
 } // namespace quorvel

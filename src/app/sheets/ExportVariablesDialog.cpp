@@ -3,6 +3,7 @@
 #include "app/widgets/ChoiceRow.hpp"
 #include "app/widgets/ElidedLabel.hpp"
 #include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
 #include "app/widgets/Style.hpp"
 
@@ -108,8 +109,8 @@ void ExportVariablesDialog::setInputs(const ExportInputs& inputs) {
     const ExportVault* vault = inputs_.vault ? &*inputs_.vault : nullptr;
     vaultBlock_->setVisible(vault != nullptr);
     if (vault) {
-        vaultName_->setText(QString::fromStdString(vault->name));
-        vaultPath_->setText(QString::fromStdString(vault->projectPath));
+        vaultName_->setText(qtText::toQString(vault->name));
+        vaultPath_->setText(qtText::toQString(vault->projectPath));
     }
     if (structureChanged)
         rebuildRows();
@@ -117,7 +118,7 @@ void ExportVariablesDialog::setInputs(const ExportInputs& inputs) {
         const QSignalBlocker blocker(box);
         box->setChecked(inputs_.selection.contains(id));
     }
-    count_->setText(QString::fromStdString(exportCountText(vault, inputs_.selection)));
+    count_->setText(qtText::toQString(exportCountText(vault, inputs_.selection)));
     body_->setCurrentIndex(vault && !vault->rows.empty() ? 1 : 0);
     export_->setEnabled(canExport(vault, inputs_.selection));
 }
@@ -137,9 +138,9 @@ void ExportVariablesDialog::rebuildRows() {
             key->setObjectName("keyLabel");
             key->setFont(style::font(Font::body, QFont::Normal, true));
             key->setColor(EnvColor::ink);
-            key->setText(QString::fromStdString(variable.key));
+            key->setText(qtText::toQString(variable.key));
             row->texts()->addWidget(key);
-            auto* scope = sheetChrome::caption(rowStyles_, row, QString::fromStdString(variable.scope));
+            auto* scope = sheetChrome::caption(rowStyles_, row, qtText::toQString(variable.scope));
             scope->setObjectName("scopeLabel");
             row->texts()->addWidget(scope);
             rowsLayout_->addWidget(row);

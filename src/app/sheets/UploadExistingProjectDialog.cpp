@@ -6,6 +6,7 @@
 #include "app/sheets/UploadResultsView.hpp"
 #include "app/widgets/ElidedLabel.hpp"
 #include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
 #include "app/widgets/Style.hpp"
 
@@ -200,9 +201,9 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     disarmDefaultButtons();
 
     connect(name_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { emit projectNameEdited(fieldText(text)); });
+            [this](const QString& text) { emit projectNameEdited(qtText::toStdString(text)); });
     connect(path_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { emit projectPathEdited(fieldText(text)); });
+            [this](const QString& text) { emit projectPathEdited(qtText::toStdString(text)); });
     connect(choose, &QPushButton::clicked, this, &UploadExistingProjectDialog::chooseFolderRequested);
     connect(scan_, &QPushButton::clicked, this, &UploadExistingProjectDialog::scanRequested);
     connect(cancelScan, &QPushButton::clicked, this, &UploadExistingProjectDialog::cancelScanRequested);
@@ -238,21 +239,21 @@ void UploadExistingProjectDialog::render() {
     scan_->setText(scanning ? tr("Scanning") : tr("Scan"));
     scan_->setEnabled(!scanning);
     status_->setText(
-        QString::fromStdString(scanStatusText(inputs_.scanState, inputs_.choices, inputs_.selection)));
+        qtText::toQString(scanStatusText(inputs_.scanState, inputs_.choices, inputs_.selection)));
 
     switch (detectedPanel(inputs_.scanState, !inputs_.choices.empty())) {
     case DetectedPanel::scanning: {
         const auto& progress = std::get<scanstate::Scanning>(inputs_.scanState).progress;
-        progressLine_->setText(QString::fromStdString(progressLine(progress)));
-        currentPath_->setText(QString::fromStdString(progress.currentPath));
+        progressLine_->setText(qtText::toQString(progressLine(progress)));
+        currentPath_->setText(qtText::toQString(progress.currentPath));
         currentPath_->setVisible(!progress.currentPath.empty());
         panels_->setCurrentIndex(0);
         break;
     }
     case DetectedPanel::statePanel: {
         const auto texts = statePanelTexts(inputs_.scanState);
-        stateTitle_->setText(QString::fromStdString(texts.title));
-        stateMessage_->setText(QString::fromStdString(texts.message));
+        stateTitle_->setText(qtText::toQString(texts.title));
+        stateMessage_->setText(qtText::toQString(texts.message));
         panels_->setCurrentIndex(1);
         break;
     }
@@ -269,7 +270,7 @@ void UploadExistingProjectDialog::render() {
     const auto* completed = std::get_if<scanstate::Completed>(&inputs_.scanState);
     const std::string leftOut =
         completed ? statuses::multiLineValuesLeftOut(completed->files) : std::string();
-    multiLineNote_->setText(QString::fromStdString(leftOut));
+    multiLineNote_->setText(qtText::toQString(leftOut));
     multiLineNote_->setVisible(!leftOut.empty());
     results_->setChoices(inputs_.choices, mode_);
     results_->setTicked(inputs_.selection);

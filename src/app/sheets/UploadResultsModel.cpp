@@ -1,5 +1,7 @@
 #include "app/sheets/UploadResultsModel.hpp"
 
+#include "app/widgets/QtText.hpp"
+
 #include <algorithm>
 
 namespace quorvel {
@@ -90,17 +92,17 @@ QVariant UploadResultsModel::data(const QModelIndex& index, int role) const {
         const auto* choice = choiceAt(index.row());
         switch (role) {
         case Qt::DisplayRole:
-            return QString::fromStdString(choice->key);
+            return qtText::toQString(choice->key);
         case Qt::CheckStateRole:
             return selection_.contains(choice->id) ? Qt::Checked : Qt::Unchecked;
         case scopeRole:
-            return QString::fromStdString(choice->scope);
+            return qtText::toQString(choice->scope);
         case fileNameRole:
-            return QString::fromStdString(choice->fileName);
+            return qtText::toQString(choice->fileName);
         case projectPathRole:
-            return QString::fromStdString(choice->projectPath);
+            return qtText::toQString(choice->projectPath);
         case Qt::AccessibleTextRole:
-            return QString::fromStdString(choice->key + ", " + choice->scope + ", " + choice->fileName);
+            return qtText::toQString(choice->key + ", " + choice->scope + ", " + choice->fileName);
         default:
             return {};
         }
@@ -108,17 +110,15 @@ QVariant UploadResultsModel::data(const QModelIndex& index, int role) const {
     const auto* group = groupAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return row.kind == RowKind::projectHeader
-                   ? QString::fromStdString(projectDisplayName(group->projectPath))
-                   : QVariant();
+        return row.kind == RowKind::projectHeader ? qtText::toQString(projectDisplayName(group->projectPath))
+                                                  : QVariant();
     case projectPathRole:
-        return QString::fromStdString(group->projectPath);
+        return qtText::toQString(group->projectPath);
     case groupCountRole: {
         const auto selected = std::count_if(group->choices.begin(), group->choices.end(), [&](std::size_t i) {
             return selection_.contains(choices_[i].id);
         });
-        return QString::fromStdString(std::to_string(selected) + " of " +
-                                      std::to_string(group->choices.size()));
+        return qtText::toQString(std::to_string(selected) + " of " + std::to_string(group->choices.size()));
     }
     default:
         return {};

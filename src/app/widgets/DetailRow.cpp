@@ -1,6 +1,7 @@
 #include "app/widgets/DetailRow.hpp"
 
 #include "app/theme/SymbolView.hpp"
+#include "app/widgets/QtText.hpp"
 #include "app/widgets/Style.hpp"
 
 #include <QEnterEvent>
@@ -41,7 +42,7 @@ DetailRow::DetailRow(const QString& title, QWidget* parent) : QWidget(parent), t
 void DetailRow::render(const Content& content, const std::optional<std::string>& hoveredRow,
                        const std::optional<std::string>& copiedRow) {
     acts_ = content.acts;
-    const std::string title = title_.toStdString();
+    const std::string title = qtText::toStdString(title_);
     const bool hovered = hoveredRow == title;
     QString feedback;
     if (copiedRow == title)

@@ -1,5 +1,6 @@
 #include "app/widgets/FileDialogs.hpp"
 
+#include "app/widgets/QtText.hpp"
 #include "core/support/Paths.hpp"
 
 #include <QDir>
@@ -22,7 +23,7 @@ QString nearestExistingFolder(const std::string& start) {
     }
     if (folder.empty() || !std::filesystem::is_directory(folder, error))
         folder = paths::homeDirectory();
-    return QString::fromStdString(folder.string());
+    return qtText::toQString(folder.string());
 }
 
 // Opens the dialog with open() and reports its answer once; the dialog deletes itself afterwards.
@@ -33,7 +34,7 @@ void run(QFileDialog* dialog, FileDialogs::Done done) {
         std::optional<std::filesystem::path> chosen;
         const QStringList files = dialog->selectedFiles();
         if (result == QDialog::Accepted && !files.isEmpty())
-            chosen = std::filesystem::path(files.front().toStdString());
+            chosen = std::filesystem::path(qtText::toStdString(files.front()));
         done(std::move(chosen));
     });
     dialog->open();

@@ -4,6 +4,7 @@
 #include "app/logic/DateText.hpp"
 #include "app/widgets/ElidedLabel.hpp"
 #include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
 #include "app/widgets/Style.hpp"
 
@@ -24,7 +25,7 @@ ElidedLabel* line(QWidget* parent, const std::string& text, QFont font, EnvColor
     auto* label = makeOwned<ElidedLabel>(parent, lines, ElidedLabel::Elision::end);
     label->setFont(font);
     label->setColor(colour);
-    label->setText(QString::fromStdString(text));
+    label->setText(qtText::toQString(text));
     return label;
 }
 

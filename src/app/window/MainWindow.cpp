@@ -7,6 +7,7 @@
 #include "app/viewmodel/GuiContinuation.hpp"
 #include "app/widgets/FileDialogs.hpp"
 #include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/QtText.hpp"
 #include "app/widgets/Style.hpp"
 #include "app/window/ActivityPanelWidget.hpp"
 #include "app/window/Delays.hpp"
@@ -66,9 +67,8 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     if (!fileDialogs_)
         fileDialogs_ = FileDialogs::platform();
     if (!settings_)
-        settings_ = std::make_shared<QSettings>(
-            QString::fromUtf8(bundleIdentifier.data(), qsizetype(bundleIdentifier.size())),
-            QStringLiteral("Quorvel"));
+        settings_ =
+            std::make_shared<QSettings>(qtText::toQString(bundleIdentifier), QStringLiteral("Quorvel"));
     if (!now_)
         now_ = currentDate;
     if (!delays_)
@@ -447,7 +447,7 @@ void MainWindow::showErrorIfAny() {
         return;
     }
     // A second failure while the alert is open replaces its text.
-    frame_.alert->setText(QString::fromStdString(*message));
+    frame_.alert->setText(qtText::toQString(*message));
     if (!frame_.alert->isVisible())
         frame_.alert->open();
 }
@@ -518,7 +518,7 @@ void MainWindow::renderLock() {
 
 void MainWindow::renderWorkspace() {
     const EnvVault* vault = model_.selectedVault();
-    const QString title = vault ? QString::fromStdString(vault->name) : tr("No Vault");
+    const QString title = vault ? qtText::toQString(vault->name) : tr("No Vault");
     if (windowTitle() != title)
         setWindowTitle(title);
     frame_.toolbar->render(
@@ -529,7 +529,7 @@ void MainWindow::renderWorkspace() {
                                                                 : frame_.editModePrompt);
     frame_.inspectorSlot->setCurrentWidget(state_.showInspector ? frame_.inspector
                                                                 : frame_.collapsedInspector);
-    const QString status = QString::fromStdString(model_.status());
+    const QString status = qtText::toQString(model_.status());
     if (frame_.status->text() != status)
         frame_.status->setText(status);
 }

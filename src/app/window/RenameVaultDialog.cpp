@@ -1,5 +1,6 @@
 #include "app/window/RenameVaultDialog.hpp"
 
+#include "app/widgets/QtText.hpp"
 #include "core/support/Text.hpp"
 
 #include <QHBoxLayout>
@@ -56,7 +57,7 @@ RenameVaultDialog::RenameVaultDialog(QWidget* parent) : QDialog(parent) {
     setMinimumWidth(380);
 
     connect(name_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { emit nameEdited(text.toStdString()); });
+            [this](const QString& text) { emit nameEdited(qtText::toStdString(text)); });
     connect(cancel_, &QPushButton::clicked, this, &RenameVaultDialog::cancelRequested);
     connect(rename_, &QPushButton::clicked, this, [this] {
         if (rename_->isEnabled())
@@ -65,7 +66,7 @@ RenameVaultDialog::RenameVaultDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void RenameVaultDialog::render(const std::string& name) {
-    const QString text = QString::fromStdString(name);
+    const QString text = qtText::toQString(name);
     if (name_->text() != text)
         name_->setText(text);
     rename_->setEnabled(!text::trimWhitespaceAndNewlines(name).empty());

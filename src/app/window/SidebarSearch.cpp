@@ -3,6 +3,7 @@
 #include "app/logic/WindowBadges.hpp"
 #include "app/theme/FocusState.hpp"
 #include "app/viewmodel/AppModel.hpp"
+#include "app/widgets/QtText.hpp"
 #include "app/window/VaultSidebar.hpp"
 #include "app/window/WindowContext.hpp"
 #include "core/support/Text.hpp"
@@ -104,14 +105,14 @@ void SidebarSearch::render() {
         for (const SearchHit& hit : hits) {
             const EnvVault& vault = vaults[hit.vault];
             const EnvVariable& variable = vault.variables[hit.variable];
-            inputs.hits.push_back({variable.id, vault.id, QString::fromStdString(variable.key),
-                                   QString::fromStdString(vault.name), std::nullopt, false});
+            inputs.hits.push_back({variable.id, vault.id, qtText::toQString(variable.key),
+                                   qtText::toQString(vault.name), std::nullopt, false});
         }
     }
     for (std::size_t position : filteredVaults()) {
         const EnvVault& vault = vaults[position];
-        inputs.vaults.push_back({vault.id, vault.id, QString::fromStdString(vault.name),
-                                 QString::fromStdString(vault.projectPath), vaultBadge(vault.name),
+        inputs.vaults.push_back({vault.id, vault.id, qtText::toQString(vault.name),
+                                 qtText::toQString(vault.projectPath), vaultBadge(vault.name),
                                  inputs.selectedVaultID == vault.id});
     }
     sidebar_.render(inputs);

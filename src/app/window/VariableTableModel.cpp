@@ -1,5 +1,6 @@
 #include "app/window/VariableTableModel.hpp"
 
+#include "app/widgets/QtText.hpp"
 #include "core/model/SecretValueValidator.hpp"
 
 namespace quorvel {
@@ -11,10 +12,9 @@ void VariableTableModel::setVariables(const std::vector<EnvVariable>& variables)
     std::vector<Row> rows;
     rows.reserve(variables.size());
     for (const EnvVariable& variable : variables)
-        rows.push_back({variable.id, QString::fromStdString(variable.key),
-                        QString::fromStdString(SecretValueValidator::maskedValue(variable.value)),
-                        QString::fromStdString(variable.scope), scopeTint(variable.scope),
-                        variable.updatedAt});
+        rows.push_back({variable.id, qtText::toQString(variable.key),
+                        qtText::toQString(SecretValueValidator::maskedValue(variable.value)),
+                        qtText::toQString(variable.scope), scopeTint(variable.scope), variable.updatedAt});
     beginResetModel();
     all_ = std::move(rows);
     shown_.clear();
@@ -60,7 +60,7 @@ QVariant VariableTableModel::data(const QModelIndex& index, int role) const {
     if (row == nullptr)
         return {};
     if (role == idRole)
-        return QString::fromStdString(row->id.toString());
+        return qtText::toQString(row->id.toString());
     if (role == tintRole)
         return int(row->tint);
     const bool text = role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole;
@@ -76,7 +76,7 @@ QVariant VariableTableModel::data(const QModelIndex& index, int role) const {
     case scopeColumn:
         return text ? QVariant(row->scope) : QVariant();
     case updatedColumn:
-        return text ? QVariant(QString::fromStdString(dates_.text(row->updatedAt, now_()))) : QVariant();
+        return text ? QVariant(qtText::toQString(dates_.text(row->updatedAt, now_()))) : QVariant();
     default:
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "app/theme/SymbolView.hpp"
 #include "app/theme/TransparentSearchTextField.hpp"
+#include "app/widgets/QtText.hpp"
 #include "app/widgets/Style.hpp"
 
 #include <QHBoxLayout>
@@ -104,20 +105,19 @@ VaultHeader::VaultHeader(FocusState& focus, QWidget* parent) : QWidget(parent) {
     setLayout(layout.release());
 
     connect(filter_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { emit filterEdited(text.toStdString()); });
+            [this](const QString& text) { emit filterEdited(qtText::toStdString(text)); });
     connect(add_, &QToolButton::clicked, this, &VaultHeader::addRequested);
     connect(edit_, &QToolButton::clicked, this, &VaultHeader::editRequested);
 }
 
 void VaultHeader::render(const Inputs& inputs) {
-    fullTitle_ = inputs.vaultName ? QString::fromStdString(*inputs.vaultName) : tr("No project");
-    fullPath_ =
-        inputs.projectPath ? QString::fromStdString(*inputs.projectPath) : tr("Create or upload a vault");
+    fullTitle_ = inputs.vaultName ? qtText::toQString(*inputs.vaultName) : tr("No project");
+    fullPath_ = inputs.projectPath ? qtText::toQString(*inputs.projectPath) : tr("Create or upload a vault");
     title_->setToolTip(inputs.vaultName ? fullTitle_ : QString());
     path_->setToolTip(inputs.projectPath ? fullPath_ : QString());
     pathSymbol_->setVisible(inputs.vaultName != nullptr);
     elide();
-    const QString filter = QString::fromStdString(inputs.variableSearchText);
+    const QString filter = qtText::toQString(inputs.variableSearchText);
     if (filter_->text() != filter)
         filter_->setText(filter);
     edit_->setEnabled(inputs.hasSelectedVariable);

@@ -1,5 +1,7 @@
 #include "app/window/VaultListModel.hpp"
 
+#include "app/widgets/QtText.hpp"
+
 namespace quorvel {
 
 void VaultListModel::setRows(std::vector<Row> rows) {
@@ -45,9 +47,9 @@ QVariant VaultListModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleDescriptionRole:
         return row->secondLine;
     case idRole:
-        return QString::fromStdString(row->id.toString());
+        return qtText::toQString(row->id.toString());
     case symbolRole:
-        return row->badge ? QVariant(QString::fromStdString(row->badge->symbol)) : QVariant();
+        return row->badge ? QVariant(qtText::toQString(row->badge->symbol)) : QVariant();
     case tintRole:
         return row->badge ? QVariant(int(row->badge->tint)) : QVariant();
     case pinnedRole:

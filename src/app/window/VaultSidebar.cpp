@@ -2,6 +2,7 @@
 
 #include "app/theme/SymbolView.hpp"
 #include "app/theme/TransparentSearchTextField.hpp"
+#include "app/widgets/QtText.hpp"
 #include "app/widgets/Style.hpp"
 
 #include <QHBoxLayout>
@@ -167,7 +168,7 @@ std::unique_ptr<QListView> listView(const char* objectName, VaultListModel* mode
 }
 
 void setTextIfDifferent(QLineEdit* field, const std::string& text) {
-    const QString wanted = QString::fromStdString(text);
+    const QString wanted = qtText::toQString(text);
     if (field->text() != wanted)
         field->setText(wanted);
 }
@@ -331,13 +332,13 @@ VaultSidebar::VaultSidebar(FocusState& focus, QWidget* parent) : QWidget(parent)
     setLayout(layout.release());
 
     connect(vaultSearch_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { emit vaultSearchEdited(text.toStdString()); });
+            [this](const QString& text) { emit vaultSearchEdited(qtText::toStdString(text)); });
     connect(allVariableSearch_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { emit allVariableSearchEdited(text.toStdString()); });
+            [this](const QString& text) { emit allVariableSearchEdited(qtText::toStdString(text)); });
     connect(include_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { emit includeVaultsEdited(text.toStdString()); });
+            [this](const QString& text) { emit includeVaultsEdited(qtText::toStdString(text)); });
     connect(exclude_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { emit excludeVaultsEdited(text.toStdString()); });
+            [this](const QString& text) { emit excludeVaultsEdited(qtText::toStdString(text)); });
     connect(clear_, &QToolButton::clicked, this, &VaultSidebar::clearAllVariableSearchRequested);
     connect(vaults_, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (const auto* row = vaultModel_->rowAt(index.row()))

@@ -4,6 +4,7 @@
 #include "app/viewmodel/AppModel.hpp"
 #include "app/widgets/PaneRestyler.hpp"
 #include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
 #include "app/window/MainWindow.hpp"
 #include "app/window/composers/ComposerRules.hpp"
@@ -42,7 +43,7 @@ AddVariableBar::AddVariableBar(MainWindow& window, QWidget* parent) : QWidget(pa
         const std::string_view raw = rawValue(allAddVariableModes[i]);
         auto segment = std::make_unique<QToolButton>();
         segment->setObjectName(i == 0 ? "singleModeSegment" : "pasteModeSegment");
-        segment->setText(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+        segment->setText(qtText::toQString(raw));
         segment->setCheckable(true);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         modes->addButton(segment.get(), int(i));

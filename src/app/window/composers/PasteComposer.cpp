@@ -5,6 +5,7 @@
 #include "app/viewmodel/GuiContinuation.hpp"
 #include "app/widgets/ElidedLabel.hpp"
 #include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
 #include "app/window/MainWindow.hpp"
 #include "app/window/composers/ComposerRules.hpp"
@@ -29,7 +30,7 @@ constexpr int shownDiagnosticRows = 4; // three diagnostics and the "more" line
 std::string editorText(const QPlainTextEdit& editor) {
     QString raw = editor.document()->toRawText();
     raw.replace(QChar(0x2029), QChar(u'\n'));
-    return raw.toStdString();
+    return qtText::toStdString(raw);
 }
 
 } // namespace
@@ -118,17 +119,17 @@ void PasteComposer::render() {
         shown_ = state.pastedDotenvText;
         const QSignalBlocker blocker(editor_);
         // Also clears the undo history: saved secrets cannot be undone back into the editor.
-        editor_->setPlainText(QString::fromStdString(shown_));
+        editor_->setPlainText(qtText::toQString(shown_));
     }
     reviewCurrentText();
     const bool clean = review_.diagnostics.empty();
     summaryIcon_->setSymbol(clean ? "checkmark.circle" : "exclamationmark.triangle",
                             clean ? EnvColor::green : EnvColor::orange);
-    const QString summary = QString::fromStdString(composer::pasteSummary(
+    const QString summary = qtText::toQString(composer::pasteSummary(
         review_, composer::pastedUpdateCount(review_, window_.model().selectedVault())));
     if (summary_->text() != summary)
         summary_->setText(summary);
-    const QString title = QString::fromStdString(composer::pasteSaveTitle(review_));
+    const QString title = qtText::toQString(composer::pasteSaveTitle(review_));
     if (save_->text() != title)
         save_->setText(title);
     save_->setEnabled(composer::canSavePaste(review_, state.pastedDotenvText, window_.model().isWorking()));
@@ -137,7 +138,7 @@ void PasteComposer::render() {
     diagnostics_->setVisible(!rows.empty());
     for (std::size_t i = 0; i < diagnosticRows_.size(); ++i) {
         diagnosticRows_[i]->setVisible(i < rows.size());
-        diagnosticRows_[i]->setText(i < rows.size() ? QString::fromStdString(rows[i]) : QString());
+        diagnosticRows_[i]->setText(i < rows.size() ? qtText::toQString(rows[i]) : QString());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/window/composers/TextBinding.hpp"
 
+#include "app/widgets/QtText.hpp"
 #include "app/window/MainWindow.hpp"
 
 #include <QLineEdit>
@@ -10,7 +11,7 @@ namespace quorvel {
 TextBinding::TextBinding(MainWindow& window, QLineEdit& field, std::string WindowState::*text)
     : window_(window), field_(field), text_(text) {
     QObject::connect(&field_, &QLineEdit::textEdited, &field_, [this](const QString& edited) {
-        shown_ = edited.toStdString();
+        shown_ = qtText::toStdString(edited);
         window_.windowState().*text_ = shown_;
         window_.scheduleRender();
     });
@@ -19,11 +20,11 @@ TextBinding::TextBinding(MainWindow& window, QLineEdit& field, std::string Windo
 
 void TextBinding::render() {
     const std::string& current = window_.windowState().*text_;
-    if (current == shown_ && field_.text().toStdString() == current)
+    if (current == shown_ && qtText::toStdString(field_.text()) == current)
         return;
     shown_ = current;
     const QSignalBlocker blocker(&field_);
-    field_.setText(QString::fromStdString(current));
+    field_.setText(qtText::toQString(current));
 }
 
 } // namespace quorvel

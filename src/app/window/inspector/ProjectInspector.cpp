@@ -4,6 +4,7 @@
 #include "app/theme/SymbolView.hpp"
 #include "app/viewmodel/AppModel.hpp"
 #include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
 #include "app/window/MainWindow.hpp"
 #include "app/window/inspector/SelectedVariableInspector.hpp"
@@ -93,10 +94,10 @@ void ProjectInspector::render() {
     notice_->setVisible(vault == nullptr);
     if (vault == nullptr)
         return;
-    const QString name = QString::fromStdString(vault->name);
+    const QString name = qtText::toQString(vault->name);
     if (name_->text() != name)
         name_->setText(name);
-    const QString path = QString::fromStdString(vault->projectPath);
+    const QString path = qtText::toQString(vault->projectPath);
     if (path_->text() != path)
         path_->setText(path);
     // Exactly the vault's folder, character for character.
@@ -111,7 +112,7 @@ void ProjectInspector::render() {
     row(variables_, QString::number(vault->variables.size()));
     row(uses_, QString::number(tracked));
     row(hints_, QString::number(window_.model().duplicateHints().size()));
-    row(modified_, QString::fromStdString(dates_->eventDate(vault->updatedAt)));
+    row(modified_, qtText::toQString(dates_->eventDate(vault->updatedAt)));
 }
 
 // The notice's colours are fixed when it is made: a new appearance makes it again.

@@ -4,6 +4,7 @@
 #include "app/viewmodel/AppModel.hpp"
 #include "app/widgets/PaneRestyler.hpp"
 #include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
 #include "app/window/Delays.hpp"
 #include "app/window/MainWindow.hpp"
@@ -42,7 +43,7 @@ void showDetailCopiedFeedback(MainWindow& window, const std::string& row) {
 void trackDetailHover(MainWindow& window, const DetailRow& row, bool inside) {
     auto& hovered = window.windowState().hoveredDetailRow;
     if (inside)
-        hovered = row.title().toStdString();
+        hovered = qtText::toStdString(row.title());
     else
         hovered.reset();
     window.scheduleRender();
@@ -159,7 +160,7 @@ SelectedVariableInspector::~SelectedVariableInspector() = default;
 void SelectedVariableInspector::render(const EnvVariable& variable) {
     variable_ = variable;
     const WindowState& state = window_.windowState();
-    const QString key = QString::fromStdString(variable.key);
+    const QString key = qtText::toQString(variable.key);
     const QString first = firstCharacter(key);
     if (badge_->text() != first)
         badge_->setText(first);
@@ -169,12 +170,12 @@ void SelectedVariableInspector::render(const EnvVariable& variable) {
     const auto& copied = state.copiedDetailRow;
     keyRow_->render({key, tr("Click to copy key name"), tr("key name copied to clipboard"), true}, hovered,
                     copied);
-    valueRow_->render({QString::fromStdString(SecretValueValidator::maskedValue(variable.value)),
+    valueRow_->render({qtText::toQString(SecretValueValidator::maskedValue(variable.value)),
                        tr("Click to copy value"), key + tr(" copied to clipboard"), true},
                       hovered, copied);
-    scopeRow_->render({QString::fromStdString(variable.scope), {}, {}, false}, hovered, copied);
-    modifiedRow_->render({QString::fromStdString(dates_->eventDate(variable.updatedAt)), {}, {}, false},
-                         hovered, copied);
+    scopeRow_->render({qtText::toQString(variable.scope), {}, {}, false}, hovered, copied);
+    modifiedRow_->render({qtText::toQString(dates_->eventDate(variable.updatedAt)), {}, {}, false}, hovered,
+                         copied);
     editKey_->setVisible(!state.showEditControls);
     editBox_->setVisible(state.showEditControls);
     if (state.showEditControls)
