@@ -91,7 +91,7 @@ void filterKeystroke(benchmark::State& state) {
     LargeWindow large(1, 10'000);
     bool longer = false;
     for (auto _ : state) {
-        large.window->windowState().variableSearchText = longer ? "key_0_1" : "key_0_";
+        large.window->windowState().search.variableSearchText = longer ? "key_0_1" : "key_0_";
         longer = !longer;
         large.window->renderNow();
     }
@@ -102,7 +102,7 @@ void allVariableSearchKeystroke(benchmark::State& state) {
     LargeWindow large(1'000, 10);
     bool longer = false;
     for (auto _ : state) {
-        large.window->windowState().allVariableSearchText = longer ? "key_1" : "key_";
+        large.window->windowState().search.allVariableSearchText = longer ? "key_1" : "key_";
         longer = !longer;
         large.window->renderNow();
     }

@@ -32,8 +32,8 @@ void BM_PasteComposerKeystroke(benchmark::State& state) {
     seams.settings = std::make_shared<QSettings>(folder.filePath("settings.ini"), QSettings::IniFormat);
     MainWindow window(model, std::move(seams));
     window.windowState().isUnlocked = true;
-    window.windowState().showEditControls = true;
-    window.windowState().addVariableMode = AddVariableMode::paste;
+    window.windowState().composer.showEditControls = true;
+    window.windowState().composer.addVariableMode = AddVariableMode::paste;
     window.renderNow();
     auto* editor = window.findChild<QPlainTextEdit*>("pasteEditor");
     editor->setPlainText(pastedBlock(int(state.range(0))));
@@ -43,7 +43,7 @@ void BM_PasteComposerKeystroke(benchmark::State& state) {
     for (auto _ : state) {
         cursor.insertText(QStringLiteral("X"));
         window.renderNow();
-        benchmark::DoNotOptimize(window.windowState().pastedDotenvText.size());
+        benchmark::DoNotOptimize(window.windowState().composer.pastedDotenvText.size());
     }
 }
 BENCHMARK(BM_PasteComposerKeystroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

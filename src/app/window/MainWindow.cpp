@@ -73,11 +73,11 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
         now_ = currentDate;
     if (!delays_)
         delays_ = Delays::timers();
-    state_.hasSeenWelcomeTutorial = settings_->value(hasSeenWelcomeTutorialKey, false).toBool();
+    state_.sheets.hasSeenWelcomeTutorial = settings_->value(hasSeenWelcomeTutorialKey, false).toBool();
 
     buildFrame();
-    search_ = makeOwned<SidebarSearch>(this, *this, state_, *frame_.sidebar, *focus_);
-    confirmations_ = std::make_unique<VaultConfirmations>(*this, state_, *this).release();
+    search_ = makeOwned<SidebarSearch>(this, *this, state_.search, *frame_.sidebar, *focus_);
+    confirmations_ = std::make_unique<VaultConfirmations>(*this, state_.confirmations, *this).release();
     connectModel();
     setAddVariableBar(std::make_unique<AddVariableBar>(*this));
     setInspector(std::make_unique<InspectorColumn>(*this));
@@ -91,7 +91,7 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::setHasSeenWelcomeTutorial(bool seen) {
-    state_.hasSeenWelcomeTutorial = seen;
+    state_.sheets.hasSeenWelcomeTutorial = seen;
     settings_->setValue(hasSeenWelcomeTutorialKey, seen);
     settings_->sync();
 }
@@ -100,7 +100,7 @@ void MainWindow::buildFrame() {
     resize(1180, 760);
     focus_ = makeOwned<FocusState>(this);
     frame_ = buildWindowFrame(*this, *focus_, styles_, now_, [this] {
-        return VariableTable::Markers{state_.hoveredVariableID, state_.copiedVariableValueID};
+        return VariableTable::Markers{state_.hover.hoveredVariableID, state_.hover.copiedVariableValueID};
     });
     connect(frame_.addVariablesPrompt, &QPushButton::clicked, this, [this] { enterEditMode(); });
     connect(frame_.alert, &QMessageBox::finished, this, [this] { model_.dismissError(); });
@@ -108,14 +108,14 @@ void MainWindow::buildFrame() {
     connectWorkspace();
     connectSidebar();
     connect(focus_, &FocusState::changed, this, [this] {
-        state_.focusedSearchField = focus_->field();
+        state_.search.focusedSearchField = focus_->field();
         scheduleRender();
     });
     restyle();
 }
 
 void MainWindow::enterEditMode() {
-    state_.showEditControls = true;
+    state_.composer.showEditControls = true;
     state_.showInspector = true;
     scheduleRender();
 }
@@ -146,7 +146,7 @@ void MainWindow::connectToolbar() {
 
 void MainWindow::connectWorkspace() {
     connect(frame_.header, &VaultHeader::filterEdited, this, [this](std::string text) {
-        state_.variableSearchText = std::move(text);
+        state_.search.variableSearchText = std::move(text);
         scheduleRender();
     });
     connect(frame_.header, &VaultHeader::addRequested, this, [this] { enterEditMode(); });
@@ -158,9 +158,9 @@ void MainWindow::connectWorkspace() {
             [this](Uuid id) { model_.setSelectedVariableID(id); });
     connect(frame_.table, &VariableTable::valueClicked, this, [this](Uuid id) { copyValue(id); });
     connect(frame_.table, &VariableTable::hoverChanged, this, [this](std::optional<Uuid> id) {
-        if (state_.hoveredVariableID == id)
+        if (state_.hover.hoveredVariableID == id)
             return;
-        state_.hoveredVariableID = id;
+        state_.hover.hoveredVariableID = id;
         frame_.table->repaintMarkers();
     });
 }
@@ -177,12 +177,12 @@ void MainWindow::connectSidebar() {
     });
     connect(frame_.sidebar, &VaultSidebar::createProjectRequested, this, [this] {
         sheets_->prepareNewProjectCreator();
-        state_.showNewProjectCreator = true;
+        state_.sheets.showNewProjectCreator = true;
         scheduleRender();
     });
     connect(frame_.sidebar, &VaultSidebar::uploadProjectRequested, this, [this] {
         sheets_->prepareExistingProjectUpload();
-        state_.showExistingProjectUpload = true;
+        state_.sheets.showExistingProjectUpload = true;
         scheduleRender();
     });
 }
@@ -252,7 +252,7 @@ void MainWindow::appear() {
     appeared_ = true;
     syncEditor();
     // Decided once, now: a window that opens over vaults never shows the tutorial by itself.
-    state_.showTutorial = !state_.hasSeenWelcomeTutorial && model_.state().vaults.empty();
+    state_.sheets.showTutorial = !state_.sheets.hasSeenWelcomeTutorial && model_.state().vaults.empty();
     scheduleRender();
     unlockFromLaunch();
 }
@@ -298,7 +298,7 @@ void MainWindow::finishUnlock(bool unlocked) {
 }
 
 bool MainWindow::canReloadFromKeychain() const {
-    return state_.isUnlocked && !state_.isUnlocking && !state_.showEditControls &&
+    return state_.isUnlocked && !state_.isUnlocking && !state_.composer.showEditControls &&
            !model_.presentImporter() && model_.service() != nullptr && model_.hasUnlockedSecretState() &&
            !model_.isWorking();
 }
@@ -335,13 +335,13 @@ const EnvVariable* MainWindow::selectedVariable() const {
 
 void MainWindow::syncEditor() {
     if (const EnvVariable* variable = selectedVariable()) {
-        state_.editKey = variable->key;
-        state_.editValue = variable->value;
-        state_.editScope = variable->scope;
+        state_.composer.editKey = variable->key;
+        state_.composer.editValue = variable->value;
+        state_.composer.editScope = variable->scope;
     } else {
-        state_.editKey.clear();
-        state_.editValue.clear();
-        state_.editScope.clear();
+        state_.composer.editKey.clear();
+        state_.composer.editValue.clear();
+        state_.composer.editScope.clear();
     }
     scheduleRender();
 }
@@ -365,7 +365,7 @@ void MainWindow::focusSearchField(SearchFocusField field) {
         return;
     }
     // The panel has to exist before its field can take the focus.
-    state_.isAllVariableSearchPresented = true;
+    state_.search.isAllVariableSearchPresented = true;
     renderNow();
     QTimer::singleShot(0, this, [this] { focus_->setField(SearchFocusField::allVariableSearch); });
 }
@@ -413,11 +413,11 @@ void MainWindow::copyValue(const Uuid& variableID) {
 }
 
 void MainWindow::showCopiedFeedback(const Uuid& variableID) {
-    state_.copiedVariableValueID = variableID;
+    state_.hover.copiedVariableValueID = variableID;
     frame_.table->repaintMarkers();
     delays_->after(copiedMarkerDuration, *this, [this, variableID] {
-        if (state_.copiedVariableValueID == variableID) {
-            state_.copiedVariableValueID.reset();
+        if (state_.hover.copiedVariableValueID == variableID) {
+            state_.hover.copiedVariableValueID.reset();
             frame_.table->repaintMarkers();
         }
     });
@@ -524,9 +524,9 @@ void MainWindow::renderWorkspace() {
     frame_.toolbar->render(
         {state_.isUnlocked, state_.isUnlocking, canReloadFromKeychain(), vault != nullptr});
     frame_.header->render({vault ? &vault->name : nullptr, vault ? &vault->projectPath : nullptr,
-                           state_.variableSearchText, selectedVariable() != nullptr});
-    frame_.bottomSlot->setCurrentWidget(state_.showEditControls ? frame_.addVariableBar
-                                                                : frame_.editModePrompt);
+                           state_.search.variableSearchText, selectedVariable() != nullptr});
+    frame_.bottomSlot->setCurrentWidget(state_.composer.showEditControls ? frame_.addVariableBar
+                                                                         : frame_.editModePrompt);
     frame_.inspectorSlot->setCurrentWidget(state_.showInspector ? frame_.inspector
                                                                 : frame_.collapsedInspector);
     const QString status = qtText::toQString(model_.status());
@@ -543,9 +543,9 @@ void MainWindow::renderTable() {
         tableVaultID_ = vaultID;
         tableFilter_.reset();
     }
-    if (tableFilter_ != state_.variableSearchText) {
+    if (tableFilter_ != state_.search.variableSearchText) {
         frame_.table->show(search_->filteredVariables(selectedVaultPosition()));
-        tableFilter_ = state_.variableSearchText;
+        tableFilter_ = state_.search.variableSearchText;
     }
     frame_.table->select(model_.selectedVariableID());
     frame_.table->repaintMarkers();

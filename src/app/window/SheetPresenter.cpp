@@ -48,13 +48,13 @@ SheetPresenter::SheetPresenter(MainWindow& window)
 void SheetPresenter::connectModel() {
     connect(&model_, &AppModel::stateChanged, this, [this] { pruneSelectedExportVariables(); });
     connect(&model_, &AppModel::selectedVaultIDChanged, this,
-            [this] { window_.windowState().selectedExportVariableIDs.clear(); });
+            [this] { window_.windowState().sheets.selectedExportVariableIDs.clear(); });
     connect(&model_, &AppModel::dotenvScanStateChanged, this,
             [this] { handleDotenvScanState(model_.dotenvScanState()); });
 }
 
 void SheetPresenter::pruneSelectedExportVariables() {
-    std::set<Uuid>& selected = window_.windowState().selectedExportVariableIDs;
+    std::set<Uuid>& selected = window_.windowState().sheets.selectedExportVariableIDs;
     std::set<Uuid> kept;
     if (const EnvVault* vault = model_.selectedVault())
         for (const EnvVariable& variable : vault->variables)
@@ -65,13 +65,13 @@ void SheetPresenter::pruneSelectedExportVariables() {
 
 void SheetPresenter::handleDotenvScanState(const DotenvScanState& scanState) {
     WindowState& state = window_.windowState();
-    if (!state.showExistingProjectUpload)
+    if (!state.sheets.showExistingProjectUpload)
         return;
     const auto* completed = std::get_if<scanstate::Completed>(&scanState);
     if (completed == nullptr)
         return;
-    state.detectedUploadFiles = completed->files;
-    state.selectedUploadVariableIDs = selectAll(makeChoices(completed->files));
+    state.sheets.detectedUploadFiles = completed->files;
+    state.sheets.selectedUploadVariableIDs = selectAll(makeChoices(completed->files));
     window_.scheduleRender();
 }
 
@@ -80,30 +80,30 @@ void SheetPresenter::prepareExportPicker() {
     if (vault == nullptr)
         return;
     WindowState& state = window_.windowState();
-    state.selectedExportVariableIDs.clear();
+    state.sheets.selectedExportVariableIDs.clear();
     for (const EnvVariable& variable : vault->variables)
-        state.selectedExportVariableIDs.insert(variable.id);
-    state.showExportPicker = true;
+        state.sheets.selectedExportVariableIDs.insert(variable.id);
+    state.sheets.showExportPicker = true;
     window_.scheduleRender();
 }
 
 void SheetPresenter::prepareNewProjectCreator() {
     WindowState& state = window_.windowState();
-    state.newProjectName.clear();
+    state.sheets.newProjectName.clear();
     const std::filesystem::path home = paths::homeDirectory();
     const std::filesystem::path documents = home / "Documents";
     std::error_code error;
-    state.newProjectParentPath =
+    state.sheets.newProjectParentPath =
         std::filesystem::exists(documents, error) ? documents.string() : home.string();
 }
 
 void SheetPresenter::prepareExistingProjectUpload() {
     model_.resetDotenvScan();
     WindowState& state = window_.windowState();
-    state.existingProjectName.clear();
-    state.existingProjectPath = (paths::homeDirectory() / "Code").string();
-    state.detectedUploadFiles.clear();
-    state.selectedUploadVariableIDs.clear();
+    state.sheets.existingProjectName.clear();
+    state.sheets.existingProjectPath = (paths::homeDirectory() / "Code").string();
+    state.sheets.detectedUploadFiles.clear();
+    state.sheets.selectedUploadVariableIDs.clear();
 }
 
 SheetPresenter::~SheetPresenter() {
@@ -137,7 +137,7 @@ void SheetPresenter::sync() {
 }
 
 void SheetPresenter::syncTutorial() {
-    if (!window_.windowState().showTutorial) {
+    if (!window_.windowState().sheets.showTutorial) {
         closeTutorial();
         return;
     }
@@ -146,7 +146,7 @@ void SheetPresenter::syncTutorial() {
     tutorial_ = makeOwned<WelcomeTutorialDialog>(static_cast<QWidget*>(&window_));
     connect(tutorial_, &WelcomeTutorialDialog::dismissRequested, this, [this] {
         window_.setHasSeenWelcomeTutorial(true);
-        window_.windowState().showTutorial = false;
+        window_.windowState().sheets.showTutorial = false;
         closeTutorial();
     });
     connect(tutorial_, &WelcomeTutorialDialog::scanFoldersRequested, this,
@@ -168,7 +168,7 @@ void SheetPresenter::closeTutorial() {
 
 void SheetPresenter::startFirstRun(void (SheetPresenter::*opener)()) {
     window_.setHasSeenWelcomeTutorial(true);
-    window_.windowState().showTutorial = false;
+    window_.windowState().sheets.showTutorial = false;
     closeTutorial();
     window_.delays().after(std::chrono::milliseconds(firstRunDelayMilliseconds), *this,
                            [this, opener] { (this->*opener)(); });
@@ -188,13 +188,13 @@ void SheetPresenter::startFirstRunProjectCreate() {
 
 void SheetPresenter::openCreateProject() {
     prepareNewProjectCreator();
-    window_.windowState().showNewProjectCreator = true;
+    window_.windowState().sheets.showNewProjectCreator = true;
     window_.renderNow();
 }
 
 void SheetPresenter::openUploadProject() {
     prepareExistingProjectUpload();
-    window_.windowState().showExistingProjectUpload = true;
+    window_.windowState().sheets.showExistingProjectUpload = true;
     window_.renderNow();
 }
 
@@ -205,57 +205,57 @@ void SheetPresenter::openUploadProjectAndChooseFolder() {
 
 void SheetPresenter::syncCreateProject() {
     WindowState& state = window_.windowState();
-    if (!state.showNewProjectCreator) {
+    if (!state.sheets.showNewProjectCreator) {
         dismiss(create_);
         return;
     }
     if (!create_) {
         create_ = makeOwned<CreateProjectDialog>(static_cast<QWidget*>(&window_));
         connect(create_, &CreateProjectDialog::projectNameEdited, this, [this](const std::string& name) {
-            window_.windowState().newProjectName = name;
+            window_.windowState().sheets.newProjectName = name;
             syncCreateProject();
         });
         connect(create_, &CreateProjectDialog::parentPathEdited, this, [this](const std::string& path) {
-            window_.windowState().newProjectParentPath = path;
+            window_.windowState().sheets.newProjectParentPath = path;
             syncCreateProject();
         });
         connect(create_, &CreateProjectDialog::cancelRequested, this, &SheetPresenter::closeCreateProject);
         connect(create_, &CreateProjectDialog::createRequested, this, &SheetPresenter::createProject);
         connect(create_, &CreateProjectDialog::chooseFolderRequested, this,
                 &SheetPresenter::chooseNewProjectParentFolder);
-        create_->setInputs({state.newProjectName, state.newProjectParentPath});
+        create_->setInputs({state.sheets.newProjectName, state.sheets.newProjectParentPath});
         create_->open();
     }
-    create_->setInputs({state.newProjectName, state.newProjectParentPath});
+    create_->setInputs({state.sheets.newProjectName, state.sheets.newProjectParentPath});
 }
 
 void SheetPresenter::closeCreateProject() {
-    window_.windowState().showNewProjectCreator = false;
+    window_.windowState().sheets.showNewProjectCreator = false;
     dismiss(create_);
 }
 
 void SheetPresenter::chooseNewProjectParentFolder() {
     QPointer<CreateProjectDialog> sheet = create_;
     window_.fileDialogs().chooseFolder(
-        sheet, {paths::expandTilde(window_.windowState().newProjectParentPath), {}, {}},
+        sheet, {paths::expandTilde(window_.windowState().sheets.newProjectParentPath), {}, {}},
         [this, sheet](std::optional<std::filesystem::path> folder) {
             if (!folder || !sheet)
                 return;
-            window_.windowState().newProjectParentPath = pathText(*folder);
+            window_.windowState().sheets.newProjectParentPath = pathText(*folder);
             syncCreateProject();
         });
 }
 
 void SheetPresenter::createProject() {
-    const std::string name = window_.windowState().newProjectName;
-    const std::string parent = window_.windowState().newProjectParentPath;
+    const std::string name = window_.windowState().sheets.newProjectName;
+    const std::string parent = window_.windowState().sheets.newProjectParentPath;
     closeCreateProject();
     model_.createNewProject(name, parent);
 }
 
 void SheetPresenter::syncUploadProject() {
     WindowState& state = window_.windowState();
-    if (!state.showExistingProjectUpload) {
+    if (!state.sheets.showExistingProjectUpload) {
         if (upload_)
             closeUploadProject();
         return;
@@ -265,17 +265,17 @@ void SheetPresenter::syncUploadProject() {
         upload_ = makeOwned<UploadExistingProjectDialog>(static_cast<QWidget*>(&window_));
         connect(upload_, &UploadExistingProjectDialog::projectNameEdited, this,
                 [this](const std::string& name) {
-                    window_.windowState().existingProjectName = name;
+                    window_.windowState().sheets.existingProjectName = name;
                     syncUploadProject();
                 });
         connect(upload_, &UploadExistingProjectDialog::projectPathEdited, this,
                 [this](const std::string& path) {
-                    window_.windowState().existingProjectPath = path;
+                    window_.windowState().sheets.existingProjectPath = path;
                     syncUploadProject();
                 });
         connect(upload_, &UploadExistingProjectDialog::selectionEdited, this,
                 [this](const std::set<std::string>& selection) {
-                    window_.windowState().selectedUploadVariableIDs = selection;
+                    window_.windowState().sheets.selectedUploadVariableIDs = selection;
                     syncUploadProject();
                 });
         connect(upload_, &UploadExistingProjectDialog::cancelRequested, this, &SheetPresenter::cancelUpload);
@@ -288,8 +288,8 @@ void SheetPresenter::syncUploadProject() {
         connect(upload_, &UploadExistingProjectDialog::cancelScanRequested, &model_,
                 &AppModel::cancelDotenvScan);
     }
-    upload_->setInputs({state.existingProjectName, state.existingProjectPath,
-                        makeChoices(state.detectedUploadFiles), state.selectedUploadVariableIDs,
+    upload_->setInputs({state.sheets.existingProjectName, state.sheets.existingProjectPath,
+                        makeChoices(state.sheets.detectedUploadFiles), state.sheets.selectedUploadVariableIDs,
                         model_.dotenvScanState()});
     if (opening)
         upload_->open();
@@ -297,17 +297,17 @@ void SheetPresenter::syncUploadProject() {
 
 void SheetPresenter::closeUploadProject() {
     WindowState& state = window_.windowState();
-    state.showExistingProjectUpload = false;
+    state.sheets.showExistingProjectUpload = false;
     dismiss(upload_);
     // The found files hold values; nothing needs them once the sheet is gone.
-    state.detectedUploadFiles.clear();
+    state.sheets.detectedUploadFiles.clear();
 }
 
 void SheetPresenter::chooseExistingProjectFolder() {
     QPointer<UploadExistingProjectDialog> sheet = upload_;
-    const FileDialogs::FolderRequest request{paths::expandTilde(window_.windowState().existingProjectPath),
-                                             tr("Approve a folder for Quorvel to scan for .env files."),
-                                             tr("Approve Folder")};
+    const FileDialogs::FolderRequest request{
+        paths::expandTilde(window_.windowState().sheets.existingProjectPath),
+        tr("Approve a folder for Quorvel to scan for .env files."), tr("Approve Folder")};
     window_.fileDialogs().chooseFolder(
         sheet ? static_cast<QWidget*>(sheet) : static_cast<QWidget*>(&window_), request,
         [this, sheet](std::optional<std::filesystem::path> folder) {
@@ -315,18 +315,18 @@ void SheetPresenter::chooseExistingProjectFolder() {
             if (!folder || !sheet)
                 return;
             WindowState& state = window_.windowState();
-            state.existingProjectPath = pathText(*folder);
-            if (text::trimWhitespaceAndNewlines(state.existingProjectName).empty())
-                state.existingProjectName = projectDisplayName(state.existingProjectPath);
+            state.sheets.existingProjectPath = pathText(*folder);
+            if (text::trimWhitespaceAndNewlines(state.sheets.existingProjectName).empty())
+                state.sheets.existingProjectName = projectDisplayName(state.sheets.existingProjectPath);
             refreshExistingProjectDetection();
         });
 }
 
 void SheetPresenter::refreshExistingProjectDetection() {
     WindowState& state = window_.windowState();
-    state.detectedUploadFiles.clear();
-    state.selectedUploadVariableIDs.clear();
-    model_.startApprovedDotenvScan(state.existingProjectPath);
+    state.sheets.detectedUploadFiles.clear();
+    state.sheets.selectedUploadVariableIDs.clear();
+    model_.startApprovedDotenvScan(state.sheets.existingProjectPath);
     syncUploadProject();
 }
 
@@ -340,16 +340,17 @@ void SheetPresenter::cancelUpload() {
 
 void SheetPresenter::uploadExistingProject() {
     const WindowState& state = window_.windowState();
-    auto files = selectedDetectedFiles(state.detectedUploadFiles, state.selectedUploadVariableIDs);
-    const std::string name = state.existingProjectName;
-    const std::string path = state.existingProjectPath;
+    auto files =
+        selectedDetectedFiles(state.sheets.detectedUploadFiles, state.sheets.selectedUploadVariableIDs);
+    const std::string name = state.sheets.existingProjectName;
+    const std::string path = state.sheets.existingProjectPath;
     closeUploadProject();
     model_.uploadDetectedDotenvFiles(name, path, std::move(files));
 }
 
 void SheetPresenter::syncExportPicker() {
     WindowState& state = window_.windowState();
-    if (!state.showExportPicker) {
+    if (!state.sheets.showExportPicker) {
         dismiss(export_);
         return;
     }
@@ -358,7 +359,7 @@ void SheetPresenter::syncExportPicker() {
         export_ = makeOwned<ExportVariablesDialog>(static_cast<QWidget*>(&window_));
         connect(export_, &ExportVariablesDialog::selectionEdited, this,
                 [this](const std::set<Uuid>& selection) {
-                    window_.windowState().selectedExportVariableIDs = selection;
+                    window_.windowState().sheets.selectedExportVariableIDs = selection;
                     syncExportPicker();
                 });
         connect(export_, &ExportVariablesDialog::cancelRequested, this, &SheetPresenter::closeExportPicker);
@@ -366,20 +367,20 @@ void SheetPresenter::syncExportPicker() {
                 &SheetPresenter::exportSelectedVariables);
     }
     const EnvVault* vault = model_.selectedVault();
-    export_->setInputs(
-        {vault ? std::optional(exportProjection(*vault)) : std::nullopt, state.selectedExportVariableIDs});
+    export_->setInputs({vault ? std::optional(exportProjection(*vault)) : std::nullopt,
+                        state.sheets.selectedExportVariableIDs});
     if (opening)
         export_->open();
 }
 
 void SheetPresenter::closeExportPicker() {
-    window_.windowState().showExportPicker = false;
+    window_.windowState().sheets.showExportPicker = false;
     dismiss(export_);
 }
 
 void SheetPresenter::exportSelectedVariables() {
     const auto keys =
-        selectedExportKeys(model_.selectedVault(), window_.windowState().selectedExportVariableIDs);
+        selectedExportKeys(model_.selectedVault(), window_.windowState().sheets.selectedExportVariableIDs);
     closeExportPicker();
     // Never an empty key list: to the model that means every variable of the vault.
     if (!keys.empty())

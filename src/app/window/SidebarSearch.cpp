@@ -20,7 +20,7 @@ bool isBlank(std::string_view text) {
 
 } // namespace
 
-SidebarSearch::SidebarSearch(WindowContext& context, WindowState& state, VaultSidebar& sidebar,
+SidebarSearch::SidebarSearch(WindowContext& context, SearchState& state, VaultSidebar& sidebar,
                              FocusState& focus, QObject* parent)
     : QObject(parent), context_(context), state_(state), sidebar_(sidebar), focus_(focus),
       index_(context.model().state()) {
@@ -29,16 +29,16 @@ SidebarSearch::SidebarSearch(WindowContext& context, WindowState& state, VaultSi
 
 void SidebarSearch::connectSidebar() {
     // Each edit lands in its own field of the state, then one render.
-    const auto edits = [this](auto signal, std::string WindowState::*field) {
+    const auto edits = [this](auto signal, std::string SearchState::*field) {
         connect(&sidebar_, signal, this, [this, field](std::string text) {
             state_.*field = std::move(text);
             context_.requestRender();
         });
     };
-    edits(&VaultSidebar::vaultSearchEdited, &WindowState::vaultSearchText);
-    edits(&VaultSidebar::allVariableSearchEdited, &WindowState::allVariableSearchText);
-    edits(&VaultSidebar::includeVaultsEdited, &WindowState::allVariableIncludeVaultsText);
-    edits(&VaultSidebar::excludeVaultsEdited, &WindowState::allVariableExcludeVaultsText);
+    edits(&VaultSidebar::vaultSearchEdited, &SearchState::vaultSearchText);
+    edits(&VaultSidebar::allVariableSearchEdited, &SearchState::allVariableSearchText);
+    edits(&VaultSidebar::includeVaultsEdited, &SearchState::allVariableIncludeVaultsText);
+    edits(&VaultSidebar::excludeVaultsEdited, &SearchState::allVariableExcludeVaultsText);
     connect(&sidebar_, &VaultSidebar::clearAllVariableSearchRequested, this,
             [this] { clearAllVariableSearch(); });
 }

@@ -21,7 +21,7 @@ class SidebarSearch : public QObject {
     Q_OBJECT
 
 public:
-    SidebarSearch(WindowContext& context, WindowState& state, VaultSidebar& sidebar, FocusState& focus,
+    SidebarSearch(WindowContext& context, SearchState& state, VaultSidebar& sidebar, FocusState& focus,
                   QObject* parent);
 
     // After every change of the model's state.
@@ -39,7 +39,7 @@ private:
     void clearAllVariableSearch();
 
     WindowContext& context_;
-    WindowState& state_;
+    SearchState& state_;
     VaultSidebar& sidebar_;
     FocusState& focus_;
     SearchIndex index_;

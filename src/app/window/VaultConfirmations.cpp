@@ -57,7 +57,7 @@ template <typename Dialog> void dismiss(Dialog*& dialog) {
 
 } // namespace
 
-VaultConfirmations::VaultConfirmations(WindowContext& context, WindowState& state, QWidget& window)
+VaultConfirmations::VaultConfirmations(WindowContext& context, ConfirmationsState& state, QWidget& window)
     : QObject(&window), context_(context), state_(state), window_(window) {}
 
 void VaultConfirmations::requestRenameVault(const Uuid& vaultID) {

@@ -26,7 +26,7 @@ class VaultConfirmations : public QObject {
 
 public:
     // The dialogs are window-modal over `window`.
-    VaultConfirmations(WindowContext& context, WindowState& state, QWidget& window);
+    VaultConfirmations(WindowContext& context, ConfirmationsState& state, QWidget& window);
 
     void requestRenameVault(const Uuid& vaultID);
     void requestDeleteVault(const Uuid& vaultID);
@@ -51,7 +51,7 @@ private:
     void settle();
 
     WindowContext& context_;
-    WindowState& state_;
+    ConfirmationsState& state_;
     QWidget& window_;
     RenameVaultDialog* renameDialog_ = nullptr;
     QMessageBox* deleteDialog_ = nullptr;

@@ -36,46 +36,38 @@ constexpr std::optional<AddVariableMode> addVariableModeFromRawValue(std::string
 // Whether the program is in front; the window reloads from the keyring after it comes back.
 enum class ScenePhase { active, inactive, background };
 
-// Everything the main window keeps for as long as it is open, with its initial values. The view model
-// holds what outlives the window; the window writes back to it only the vault and variable selection, the
-// importer flag and the dismissal of an error. Pieces installed into the window read and write this state
-// through MainWindow::windowState() and then ask for a render.
-struct WindowState {
-    ScenePhase scenePhase = ScenePhase::active;
-    // Mirrors the stored setting; written through MainWindow::setHasSeenWelcomeTutorial.
-    bool hasSeenWelcomeTutorial = false;
-    // Mirrors the window's FocusState.
-    std::optional<SearchFocusField> focusedSearchField;
-
+// The add-variable bar and the edit box: what is typed into them, and whether edit mode shows them.
+struct ComposerState {
     std::string newKey;
     std::string newValue;
     std::string newScope = "project";
     AddVariableMode addVariableMode = AddVariableMode::single;
     std::string pastedDotenvText;
 
-    std::optional<Uuid> hoveredVariableID;
-    std::optional<std::string> hoveredDetailRow;
-    std::optional<Uuid> copiedVariableValueID;
-    std::optional<std::string> copiedDetailRow;
-
     std::string editKey;
     std::string editValue;
     std::string editScope;
-
-    // Goes from false to true once, at the first successful unlock, and never back.
-    bool isUnlocked = false;
-    bool isUnlocking = false;
-    bool showInspector = true;
     // Edit mode: the add-variable bar and the edit box are shown.
     bool showEditControls = false;
-    bool showTutorial = false;
+};
 
+// The sidebar's searches and the variable filter.
+struct SearchState {
+    // Mirrors the window's FocusState.
+    std::optional<SearchFocusField> focusedSearchField;
     std::string vaultSearchText;
     std::string variableSearchText;
     std::string allVariableSearchText;
     std::string allVariableIncludeVaultsText;
     std::string allVariableExcludeVaultsText;
     bool isAllVariableSearchPresented = false;
+};
+
+// Which sheet is open, and the values it shows.
+struct SheetsState {
+    // Mirrors the stored setting; written through MainWindow::setHasSeenWelcomeTutorial.
+    bool hasSeenWelcomeTutorial = false;
+    bool showTutorial = false;
 
     std::set<Uuid> selectedExportVariableIDs;
     bool showExportPicker = false;
@@ -88,13 +80,42 @@ struct WindowState {
     std::vector<DetectedDotenvFile> detectedUploadFiles;
     // Upload choice ids: the file's path, "::" and the variable's id.
     std::set<std::string> selectedUploadVariableIDs;
+};
 
+// The vault and variable confirmations that are open.
+struct ConfirmationsState {
     std::optional<EnvVault> vaultToRename;
     std::string vaultRenameName;
     std::optional<EnvVault> vaultToDelete;
     std::optional<EnvVariable> variablePendingDelete;
+};
+
+// The markers under the pointer and after a copy.
+struct HoverState {
+    std::optional<Uuid> hoveredVariableID;
+    std::optional<std::string> hoveredDetailRow;
+    std::optional<Uuid> copiedVariableValueID;
+    std::optional<std::string> copiedDetailRow;
+};
+
+// Everything the main window keeps for as long as it is open, with its initial values, one slice per flow;
+// each piece of the window is handed its own slice. The view model holds what outlives the window; the
+// window writes back to it only the vault and variable selection, the importer flag and the dismissal of an
+// error.
+struct WindowState {
+    ScenePhase scenePhase = ScenePhase::active;
+    // Goes from false to true once, at the first successful unlock, and never back.
+    bool isUnlocked = false;
+    bool isUnlocking = false;
+    bool showInspector = true;
     // The program went to the background while the window was unlocked.
     bool shouldReloadAfterActivation = false;
+
+    ComposerState composer;
+    SearchState search;
+    SheetsState sheets;
+    ConfirmationsState confirmations;
+    HoverState hover;
 };
 
 } // namespace quorvel

@@ -33,7 +33,7 @@ TEST_F(AddVariableBar, OpensFromThePromptAndKeepsInputAcrossDoneAndModes) {
     enterEditMode();
     EXPECT_EQ(find<QLineEdit>("newKeyField")->text(), "NEW_KEY");
     EXPECT_EQ(find<QLineEdit>("newValueField")->text(), "v");
-    EXPECT_EQ(window->windowState().addVariableMode, AddVariableMode::single);
+    EXPECT_EQ(window->windowState().composer.addVariableMode, AddVariableMode::single);
 }
 
 TEST_F(AddVariableBar, SavesTheTrimmedKeyTheValueAsTypedAndTheNormalisedScope) {
@@ -148,7 +148,7 @@ TEST_F(AddVariableBar, ClearFollowsWhatWasTyped) {
         EXPECT_EQ(enabled("clearComposerButton"), c.enables);
         type(c.field, c.field == std::string("scopeField") ? "project" : "");
     }
-    window->windowState().pastedDotenvText = " \n ";
+    window->windowState().composer.pastedDotenvText = " \n ";
     settle();
     EXPECT_FALSE(enabled("clearComposerButton"));
 
@@ -160,11 +160,11 @@ TEST_F(AddVariableBar, ClearFollowsWhatWasTyped) {
     type("newValueField", "v");
     click("clearComposerButton");
     const WindowState& state = window->windowState();
-    EXPECT_EQ(state.newKey, "");
-    EXPECT_EQ(state.newValue, "");
-    EXPECT_EQ(state.newScope, "project");
-    EXPECT_EQ(state.pastedDotenvText, "");
-    EXPECT_EQ(state.addVariableMode, AddVariableMode::single);
+    EXPECT_EQ(state.composer.newKey, "");
+    EXPECT_EQ(state.composer.newValue, "");
+    EXPECT_EQ(state.composer.newScope, "project");
+    EXPECT_EQ(state.composer.pastedDotenvText, "");
+    EXPECT_EQ(state.composer.addVariableMode, AddVariableMode::single);
     EXPECT_EQ(find<QLineEdit>("scopeField")->text(), "project");
     EXPECT_FALSE(enabled("clearComposerButton"));
 }

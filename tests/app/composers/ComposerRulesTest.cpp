@@ -158,20 +158,20 @@ TEST(PasteComposerRules, TenThousandLinesKeepTheirInvalidOnes) {
 }
 
 TEST(AddComposerRules, EmptinessAndClear) {
-    WindowState state;
+    ComposerState state;
     EXPECT_TRUE(composer::isAddComposerEmpty(state));
     struct Case {
-        std::string WindowState::*field;
+        std::string ComposerState::*field;
         std::string text;
         bool empty;
     };
-    for (const Case& c : std::vector<Case>{{&WindowState::newKey, " \n", true},
-                                           {&WindowState::newValue, " ", false},
-                                           {&WindowState::pastedDotenvText, "\n\t", true},
-                                           {&WindowState::newScope, " project ", true},
-                                           {&WindowState::newScope, "", true},
-                                           {&WindowState::newScope, "local", false}}) {
-        WindowState typed;
+    for (const Case& c : std::vector<Case>{{&ComposerState::newKey, " \n", true},
+                                           {&ComposerState::newValue, " ", false},
+                                           {&ComposerState::pastedDotenvText, "\n\t", true},
+                                           {&ComposerState::newScope, " project ", true},
+                                           {&ComposerState::newScope, "", true},
+                                           {&ComposerState::newScope, "local", false}}) {
+        ComposerState typed;
         typed.*c.field = c.text;
         EXPECT_EQ(composer::isAddComposerEmpty(typed), c.empty) << c.text;
     }

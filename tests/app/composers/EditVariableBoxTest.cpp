@@ -94,8 +94,8 @@ TEST_F(EditVariableBoxTest, RefusedSavesKeepWhatWasTyped) {
 TEST_F(EditVariableBoxTest, RemoveAsksFirstAndRemovesTheSelectedVariable) {
     type("editKeyField", "NOT_SAVED");
     click("removeButton");
-    ASSERT_TRUE(window->windowState().variablePendingDelete.has_value());
-    EXPECT_EQ(window->windowState().variablePendingDelete->id, seeded.alphaFirst);
+    ASSERT_TRUE(window->windowState().confirmations.variablePendingDelete.has_value());
+    EXPECT_EQ(window->windowState().confirmations.variablePendingDelete->id, seeded.alphaFirst);
     QMessageBox* dialog = window->removeVariableDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_NE(variableNamed(vault(seeded.alpha), "API_KEY"), nullptr);
@@ -107,7 +107,7 @@ TEST_F(EditVariableBoxTest, RemoveAsksFirstAndRemovesTheSelectedVariable) {
     confirm->click();
     waitIdle();
     EXPECT_EQ(variableNamed(vault(seeded.alpha), "API_KEY"), nullptr);
-    EXPECT_TRUE(window->windowState().showEditControls);
+    EXPECT_TRUE(window->windowState().composer.showEditControls);
 }
 
 TEST_F(EditVariableBoxTest, WithoutASelectedVariable) {
@@ -117,7 +117,7 @@ TEST_F(EditVariableBoxTest, WithoutASelectedVariable) {
     EXPECT_TRUE(shown("projectInspector"));
     type("editKeyField", "ORPHAN");
     click("resetButton");
-    EXPECT_EQ(window->windowState().editKey, "");
+    EXPECT_EQ(window->windowState().composer.editKey, "");
     EXPECT_FALSE(enabled("removeButton"));
     EXPECT_FALSE(enabled("saveEditButton"));
 }

@@ -57,7 +57,7 @@ TEST_F(InspectorTest, LowerPanelFollowsSelectionAndEditMode) {
     EXPECT_FALSE(shown("editVariableBox"));
 
     click("editKeyButton");
-    EXPECT_TRUE(window->windowState().showEditControls);
+    EXPECT_TRUE(window->windowState().composer.showEditControls);
     EXPECT_TRUE(shown("editVariableBox"));
     EXPECT_FALSE(shown("editKeyButton"));
 
@@ -125,20 +125,21 @@ TEST_F(InspectorTest, CopiesWithFeedbackThatEndsAfterItsDelay) {
     EXPECT_EQ(clipboard->copies.back(), (RecordingClipboard::Copy{"API_KEY", false}));
     EXPECT_EQ(model->status(), "Copied key to clipboard");
     pass(copiedMarkerDuration - 1ms);
-    EXPECT_EQ(window->windowState().copiedDetailRow, "Key");
+    EXPECT_EQ(window->windowState().hover.copiedDetailRow, "Key");
     pass(1ms);
-    EXPECT_FALSE(window->windowState().copiedDetailRow.has_value());
+    EXPECT_FALSE(window->windowState().hover.copiedDetailRow.has_value());
     EXPECT_EQ(shownText("keyDetailRow"), "Click to copy key name");
 
     press("keyDetailRow");
     pass(400ms);
     press("valueDetailRow");
     pass(copiedMarkerDuration - 400ms);
-    EXPECT_EQ(window->windowState().copiedDetailRow, "Value") << "the Key reset left the Value confirmation";
+    EXPECT_EQ(window->windowState().hover.copiedDetailRow, "Value")
+        << "the Key reset left the Value confirmation";
     pass(400ms - 1ms);
-    EXPECT_EQ(window->windowState().copiedDetailRow, "Value");
+    EXPECT_EQ(window->windowState().hover.copiedDetailRow, "Value");
     pass(1ms);
-    EXPECT_FALSE(window->windowState().copiedDetailRow.has_value());
+    EXPECT_FALSE(window->windowState().hover.copiedDetailRow.has_value());
     EXPECT_EQ(shownText("keyDetailRow"), "Click to copy key name");
 }
 
@@ -147,17 +148,18 @@ TEST_F(InspectorTest, ASecondClickDoesNotProlongTheConfirmation) {
     hover("keyDetailRow");
     press("keyDetailRow");
     pass(600ms);
-    ASSERT_TRUE(window->windowState().copiedDetailRow.has_value()) << "the first confirmation ended early";
+    ASSERT_TRUE(window->windowState().hover.copiedDetailRow.has_value())
+        << "the first confirmation ended early";
     press("keyDetailRow");
     pass(copiedMarkerDuration - 600ms);
-    EXPECT_FALSE(window->windowState().copiedDetailRow.has_value()) << "the second click prolonged it";
+    EXPECT_FALSE(window->windowState().hover.copiedDetailRow.has_value()) << "the second click prolonged it";
     EXPECT_EQ(shownText("keyDetailRow"), "Click to copy key name");
 }
 
 TEST_F(InspectorTest, RowsWithoutAnActionNeitherReactNorCopy) {
     select(seeded.alpha, seeded.alphaFirst);
     hover("scopeDetailRow");
-    EXPECT_EQ(window->windowState().hoveredDetailRow, "Scope");
+    EXPECT_EQ(window->windowState().hover.hoveredDetailRow, "Scope");
     EXPECT_EQ(shownText("scopeDetailRow"), "project");
     EXPECT_FALSE(row("scopeDetailRow")->showsFeedback());
     EXPECT_FALSE(
@@ -165,7 +167,7 @@ TEST_F(InspectorTest, RowsWithoutAnActionNeitherReactNorCopy) {
     press("scopeDetailRow");
     press("modifiedDetailRow");
     EXPECT_TRUE(clipboard->copies.empty());
-    EXPECT_FALSE(window->windowState().copiedDetailRow.has_value());
+    EXPECT_FALSE(window->windowState().hover.copiedDetailRow.has_value());
 }
 
 TEST_F(InspectorTest, ProjectInspectorSummarisesTheVault) {
@@ -188,7 +190,7 @@ TEST_F(InspectorTest, ProjectInspectorSummarisesTheVault) {
     hover("projectVariablesRow");
     EXPECT_EQ(shownText("projectVariablesRow"), "2");
     click("addKeyButton");
-    EXPECT_TRUE(window->windowState().showEditControls);
+    EXPECT_TRUE(window->windowState().composer.showEditControls);
     EXPECT_TRUE(window->windowState().showInspector);
     saveScreenshot(*find<QWidget>("inspector"), "project-inspector");
 }
@@ -220,7 +222,7 @@ TEST_F(InspectorTest, CollapsesToAStripAndComesBackUnchanged) {
     EXPECT_EQ(button->toolTip(), "Show inspector");
     click("showInspectorButton");
     EXPECT_TRUE(shown("inspector"));
-    EXPECT_EQ(window->windowState().editKey, "TYPED");
+    EXPECT_EQ(window->windowState().composer.editKey, "TYPED");
     EXPECT_TRUE(shown("editVariableBox"));
 }
 

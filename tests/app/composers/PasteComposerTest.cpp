@@ -74,7 +74,7 @@ TEST_F(PasteComposerTest, APartialSaveKeepsExactlyTheUnsavedLines) {
     EXPECT_EQ(variableNamed(vault(seeded.alpha), "K")->value, "2");
     // A no-break space in a pasted value is stored as pasted.
     EXPECT_EQ(variableNamed(vault(seeded.alpha), "NBSP")->value, "a\u00A0b");
-    EXPECT_EQ(window->windowState().pastedDotenvText, "K=1\nbad\n# note");
+    EXPECT_EQ(window->windowState().composer.pastedDotenvText, "K=1\nbad\n# note");
     auto* editor = find<QPlainTextEdit>("pasteEditor");
     EXPECT_EQ(editor->toPlainText(), "K=1\nbad\n# note");
     EXPECT_FALSE(editor->document()->isUndoAvailable());
@@ -86,17 +86,17 @@ TEST_F(PasteComposerTest, ACleanSaveEmptiesTheEditor) {
     EXPECT_EQ(saveTitle(), "Save 1");
     click("savePasteButton");
     waitIdle();
-    EXPECT_EQ(window->windowState().pastedDotenvText, "");
+    EXPECT_EQ(window->windowState().composer.pastedDotenvText, "");
     EXPECT_EQ(find<QPlainTextEdit>("pasteEditor")->toPlainText(), "");
     EXPECT_EQ(model->status(), "Saved ONE");
 }
 
 TEST_F(PasteComposerTest, CarriageReturnLineEndingsComeBackAsLineFeeds) {
-    window->windowState().pastedDotenvText = "A=1\r\nbad\r\nB=2\r\nworse";
+    window->windowState().composer.pastedDotenvText = "A=1\r\nbad\r\nB=2\r\nworse";
     settle();
     click("savePasteButton");
     waitIdle();
-    EXPECT_EQ(window->windowState().pastedDotenvText, "bad\nworse");
+    EXPECT_EQ(window->windowState().composer.pastedDotenvText, "bad\nworse");
 }
 
 TEST_F(PasteComposerTest, ARefusedSaveKeepsTheWholeText) {
@@ -107,7 +107,7 @@ TEST_F(PasteComposerTest, ARefusedSaveKeepsTheWholeText) {
     waitIdle();
     EXPECT_TRUE(model->errorMessage().has_value());
     EXPECT_EQ(find<QPlainTextEdit>("pasteEditor")->toPlainText(), text);
-    EXPECT_EQ(window->windowState().pastedDotenvText, text.toStdString());
+    EXPECT_EQ(window->windowState().composer.pastedDotenvText, text.toStdString());
     EXPECT_EQ(variableNamed(vault(seeded.alpha), "A"), nullptr);
 }
 
@@ -143,7 +143,7 @@ TEST_F(PasteComposerTest, SaveTakesTheTextAsItIsWhenPressed) {
         ASSERT_NE(saved, nullptr);
         EXPECT_EQ(saved->value, c.value);
         EXPECT_EQ(saved->scope, c.scope);
-        EXPECT_EQ(window->windowState().pastedDotenvText, c.remaining);
+        EXPECT_EQ(window->windowState().composer.pastedDotenvText, c.remaining);
         EXPECT_EQ(find<QPlainTextEdit>("pasteEditor")->toPlainText().toStdString(), c.remaining);
         type("scopeField", "project");
     }

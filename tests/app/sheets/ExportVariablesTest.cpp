@@ -63,7 +63,7 @@ TEST_F(ExportVariables, ExportsTheTickedKeysInVaultOrderToTheClipboard) {
     EXPECT_EQ(presenter().exportSheet(), nullptr);
     ASSERT_TRUE(spinUntil([&] { return !clipboard->copies.empty(); }));
     EXPECT_EQ(clipboard->copies.back(), (RecordingClipboard::Copy{"DB_URL=alpha-secret-2\n", true}));
-    EXPECT_EQ(state().selectedExportVariableIDs, (std::set<Uuid>{ids.alphaSecond}))
+    EXPECT_EQ(state().sheets.selectedExportVariableIDs, (std::set<Uuid>{ids.alphaSecond}))
         << "kept after the export";
 }
 
@@ -89,7 +89,7 @@ TEST_F(ExportVariables, NoVariablesAndPruning) {
     EXPECT_EQ(textOf(sheet, "exportCountLabel"), "1 of 1 selected");
     await(model->deleteVariable(ids.betaFirst, "TOKEN"));
     settle();
-    EXPECT_TRUE(state().selectedExportVariableIDs.empty()) << "ids that left the vault are dropped";
+    EXPECT_TRUE(state().sheets.selectedExportVariableIDs.empty()) << "ids that left the vault are dropped";
     EXPECT_EQ(textOf(sheet, "exportCountLabel"), "0 of 0 selected");
     EXPECT_TRUE(find<QWidget>(sheet, "noVariables")->isVisible());
     EXPECT_TRUE(find<QWidget>(sheet, "vaultBlock")->isVisible());
@@ -109,7 +109,7 @@ TEST_F(ExportVariables, TheTickedKeysGoToAPrivateFileAndNeverThroughALinkOrIntoA
     const auto ids = seed();
     auto* sheet = open(ids.alpha);
     QTest::mouseClick(sheet->checkBoxFor(ids.alphaFirst), Qt::LeftButton);
-    const auto keys = selectedExportKeys(model->selectedVault(), state().selectedExportVariableIDs);
+    const auto keys = selectedExportKeys(model->selectedVault(), state().sheets.selectedExportVariableIDs);
     ASSERT_EQ(keys, std::vector<std::string>{"DB_URL"});
 
     const auto target = dir / "out" / "app.env";

@@ -45,7 +45,7 @@ TEST_F(WelcomeTutorial, ShownOnceWithoutVaultsAndEveryWayOutMarksItSeen) {
     QTest::keyClick(scan, Qt::Key_Return);
     EXPECT_EQ(presenter().tutorial(), nullptr);
     EXPECT_TRUE(hasSeenWelcomeTutorial());
-    EXPECT_FALSE(state().showTutorial);
+    EXPECT_FALSE(state().sheets.showTutorial);
     delays->pass(2 * pause);
     settle();
     EXPECT_TRUE(folders->requests.empty());

@@ -274,14 +274,14 @@ TEST_F(MainWindowTest, AFinishedScanTicksEveryFoundVariableOnlyWhileTheUploadShe
         DetectedDotenvFile(".env.empty", "/home/dev/c/.env.empty", std::nullopt, {})};
 
     window->handleDotenvScanState(scanstate::Completed{files});
-    EXPECT_TRUE(window->windowState().detectedUploadFiles.empty()) << "no upload sheet, nothing taken";
+    EXPECT_TRUE(window->windowState().sheets.detectedUploadFiles.empty()) << "no upload sheet, nothing taken";
 
-    window->windowState().showExistingProjectUpload = true;
+    window->windowState().sheets.showExistingProjectUpload = true;
     window->handleDotenvScanState(scanstate::Scanning{});
-    EXPECT_TRUE(window->windowState().detectedUploadFiles.empty());
+    EXPECT_TRUE(window->windowState().sheets.detectedUploadFiles.empty());
     window->handleDotenvScanState(scanstate::Completed{files});
-    EXPECT_EQ(window->windowState().detectedUploadFiles, files);
-    EXPECT_EQ(window->windowState().selectedUploadVariableIDs,
+    EXPECT_EQ(window->windowState().sheets.detectedUploadFiles, files);
+    EXPECT_EQ(window->windowState().sheets.selectedUploadVariableIDs,
               (std::set<std::string>{"/home/dev/a::b/.env::" + files[0].variables[0].id.toString(),
                                      "/home/dev/a::b/.env::" + files[0].variables[1].id.toString(),
                                      "/home/dev/c/.env.local::" + files[1].variables[0].id.toString()}));
@@ -315,12 +315,12 @@ TEST_F(MainWindowTest, TheTableShowsMaskedRowsFiltersByKeyOrScopeAndCopiesAValue
     ASSERT_FALSE(clipboard->copies.empty());
     EXPECT_EQ(clipboard->copies.back(), (RecordingClipboard::Copy{"alpha-secret-2", true}));
     EXPECT_EQ(model->status(), "Copied DB_URL to clipboard");
-    EXPECT_EQ(window->windowState().copiedVariableValueID, ids.alphaSecond);
-    EXPECT_EQ(window->windowState().editValue, "alpha-secret-2");
+    EXPECT_EQ(window->windowState().hover.copiedVariableValueID, ids.alphaSecond);
+    EXPECT_EQ(window->windowState().composer.editValue, "alpha-secret-2");
     delays->pass(copiedMarkerDuration - 1ms);
-    EXPECT_EQ(window->windowState().copiedVariableValueID, ids.alphaSecond);
+    EXPECT_EQ(window->windowState().hover.copiedVariableValueID, ids.alphaSecond);
     delays->pass(1ms);
-    EXPECT_FALSE(window->windowState().copiedVariableValueID);
+    EXPECT_FALSE(window->windowState().hover.copiedVariableValueID);
 
     // A click elsewhere in a row selects it and copies nothing.
     const std::size_t copies = clipboard->copies.size();
@@ -353,7 +353,7 @@ TEST_F(MainWindowTest, ChoosingAVaultSelectsItsFirstVariableAndEmptiesTheExportS
     open();
     ASSERT_TRUE(waitUntilUnlocked());
     window->prepareExportPicker();
-    EXPECT_EQ(window->windowState().selectedExportVariableIDs.size(), 2u);
+    EXPECT_EQ(window->windowState().sheets.selectedExportVariableIDs.size(), 2u);
 
     auto* vaults = find<QListView>("vaultListView");
     ASSERT_EQ(vaults->model()->rowCount(), 2);
@@ -363,9 +363,9 @@ TEST_F(MainWindowTest, ChoosingAVaultSelectsItsFirstVariableAndEmptiesTheExportS
     settle();
     EXPECT_EQ(model->selectedVaultID(), ids.beta);
     EXPECT_EQ(model->selectedVariableID(), ids.betaFirst);
-    EXPECT_TRUE(window->windowState().selectedExportVariableIDs.empty());
+    EXPECT_TRUE(window->windowState().sheets.selectedExportVariableIDs.empty());
     EXPECT_EQ(cell(0, 0), "TOKEN");
-    EXPECT_EQ(window->windowState().editKey, "TOKEN");
+    EXPECT_EQ(window->windowState().composer.editKey, "TOKEN");
     EXPECT_TRUE(vaults->model()->index(1, 0).data(VaultListModel::pinnedRole).toBool());
     EXPECT_FALSE(vaults->model()->index(0, 0).data(VaultListModel::pinnedRole).toBool());
 
@@ -414,14 +414,14 @@ TEST_F(MainWindowTest, TheAllVariableSearchFindsKeysAcrossVaultsAndPicksAHit) {
     EXPECT_EQ(model->selectedVaultID(), ids.beta);
     EXPECT_EQ(model->selectedVariableID(), ids.betaFirst);
     EXPECT_TRUE(window->windowState().showInspector);
-    EXPECT_EQ(window->windowState().editKey, "TOKEN");
-    EXPECT_EQ(window->windowState().allVariableSearchText, "token") << "the panel keeps its query";
+    EXPECT_EQ(window->windowState().composer.editKey, "TOKEN");
+    EXPECT_EQ(window->windowState().search.allVariableSearchText, "token") << "the panel keeps its query";
 
     find<QToolButton>("allVariableClearButton")->click();
     settle();
     EXPECT_FALSE(section->isVisible());
-    EXPECT_TRUE(window->windowState().allVariableSearchText.empty());
-    EXPECT_FALSE(window->windowState().focusedSearchField.has_value());
+    EXPECT_TRUE(window->windowState().search.allVariableSearchText.empty());
+    EXPECT_FALSE(window->windowState().search.focusedSearchField.has_value());
 }
 
 TEST_F(MainWindowTest, RenameAndDeleteDialogsActOnlyOnTheirConfirmingButtons) {
@@ -478,7 +478,7 @@ TEST_F(MainWindowTest, RemoveVariableNamesTheTrackedFileOnlyWhenThereIsOne) {
     ASSERT_TRUE(waitUntilUnlocked());
     const EnvVariable* first = variableNamed(model->selectedVault(), "API_KEY");
     ASSERT_NE(first, nullptr);
-    window->windowState().variablePendingDelete = *first;
+    window->windowState().confirmations.variablePendingDelete = *first;
     window->renderNow();
     QMessageBox* dialog = window->removeVariableDialog();
     ASSERT_NE(dialog, nullptr);
@@ -488,7 +488,7 @@ TEST_F(MainWindowTest, RemoveVariableNamesTheTrackedFileOnlyWhenThereIsOne) {
     confirm->click();
     settle();
     EXPECT_EQ(window->removeVariableDialog(), nullptr);
-    EXPECT_FALSE(window->windowState().variablePendingDelete.has_value());
+    EXPECT_FALSE(window->windowState().confirmations.variablePendingDelete.has_value());
     ASSERT_TRUE(spinUntil([&] { return variableNamed(vault(ids.alpha), "API_KEY") == nullptr; }));
     EXPECT_EQ(model->status(), "Removed API_KEY");
 }
@@ -511,14 +511,14 @@ TEST_F(MainWindowTest, TheReloadAfterActivationRunsOnlyUnderItsGuardsAndIsDroppe
 
     // While the edit controls are open the reload is dropped, and does not come later either.
     model->copyToClipboard("x", "marker");
-    window->windowState().showEditControls = true;
+    window->windowState().composer.showEditControls = true;
     window->onApplicationStateChanged(Qt::ApplicationHidden);
     window->onApplicationStateChanged(Qt::ApplicationActive);
     settle();
     EXPECT_EQ(model->status(), "Copied marker to clipboard");
     EXPECT_FALSE(window->canReloadFromKeychain());
     EXPECT_FALSE(find<QPushButton>("reloadButton")->isEnabled());
-    window->windowState().showEditControls = false;
+    window->windowState().composer.showEditControls = false;
     window->onApplicationStateChanged(Qt::ApplicationActive);
     settle();
     EXPECT_EQ(model->status(), "Copied marker to clipboard");
@@ -582,7 +582,7 @@ TEST_F(MainWindowTest, OutsideTextStaysPlainAndLongTextDoesNotWidenTheWindow) {
 TEST_F(MainWindowTest, TheWelcomeTutorialIsDecidedOnceWhenTheWindowAppears) {
     open();
     ASSERT_TRUE(waitUntilUnlocked());
-    EXPECT_TRUE(window->windowState().showTutorial) << "no vaults and never dismissed";
+    EXPECT_TRUE(window->windowState().sheets.showTutorial) << "no vaults and never dismissed";
     window->setHasSeenWelcomeTutorial(true);
     EXPECT_TRUE(settings->value("hasSeenWelcomeTutorial").toBool());
 }

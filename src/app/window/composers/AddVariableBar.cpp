@@ -118,17 +118,17 @@ AddVariableBar::AddVariableBar(MainWindow& window, QWidget* parent) : QWidget(pa
                textFieldSheet(QStringLiteral("QLineEdit"));
     });
 
-    scopeBinding_ = std::make_unique<TextBinding>(window_, *scope_, &WindowState::newScope);
+    scopeBinding_ = std::make_unique<TextBinding>(window_, *scope_, window_.windowState().composer.newScope);
     connect(modes_, &QButtonGroup::idClicked, this, [this](int id) {
-        window_.windowState().addVariableMode = allAddVariableModes[std::size_t(id)];
+        window_.windowState().composer.addVariableMode = allAddVariableModes[std::size_t(id)];
         window_.scheduleRender();
     });
     connect(clear_, &QToolButton::clicked, this, [this] {
-        composer::clearAddComposer(window_.windowState());
+        composer::clearAddComposer(window_.windowState().composer);
         window_.scheduleRender();
     });
     connect(done_, &QToolButton::clicked, this, [this] {
-        window_.windowState().showEditControls = false;
+        window_.windowState().composer.showEditControls = false;
         window_.scheduleRender();
     });
     makeOwned<PaneRestyler>(this, window_, [this] { restyle(); });
@@ -143,12 +143,12 @@ AddVariableBar::~AddVariableBar() = default;
 
 void AddVariableBar::render() {
     const WindowState& state = window_.windowState();
-    const int mode = state.addVariableMode == AddVariableMode::single ? 0 : 1;
+    const int mode = state.composer.addVariableMode == AddVariableMode::single ? 0 : 1;
     if (modes_->checkedId() != mode)
         modes_->button(mode)->setChecked(true);
     composers_->setCurrentIndex(mode);
     scopeBinding_->render();
-    clear_->setEnabled(!composer::isAddComposerEmpty(state));
+    clear_->setEnabled(!composer::isAddComposerEmpty(state.composer));
     single_->render();
     // The review follows the text as it is typed, also while the single-key composer is in front.
     paste_->render();

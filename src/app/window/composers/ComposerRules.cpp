@@ -24,12 +24,12 @@ std::string normalizedScope(std::string_view scope) {
     return std::string(trimmed.empty() ? defaultScope : trimmed);
 }
 
-bool isAddComposerEmpty(const WindowState& state) {
+bool isAddComposerEmpty(const ComposerState& state) {
     return isBlank(state.newKey) && state.newValue.empty() && isBlank(state.pastedDotenvText) &&
            normalizedScope(state.newScope) == defaultScope;
 }
 
-void clearAddComposer(WindowState& state) {
+void clearAddComposer(ComposerState& state) {
     state.newKey.clear();
     state.newValue.clear();
     state.newScope = std::string(defaultScope);

@@ -10,7 +10,7 @@
 
 namespace quorvel {
 
-struct WindowState;
+struct ComposerState;
 
 // The add-variable bar's rules, free of widgets so that tests and the benchmark reach them directly.
 namespace composer {
@@ -20,10 +20,10 @@ std::string normalizedScope(std::string_view scope);
 
 // Nothing typed that "Clear" could take away: a blank key, an empty value (spaces count as input), a blank
 // pasted text and the default scope.
-bool isAddComposerEmpty(const WindowState& state);
+bool isAddComposerEmpty(const ComposerState& state);
 
 // Empties the key, the value and the pasted text and puts the default scope back.
-void clearAddComposer(WindowState& state);
+void clearAddComposer(ComposerState& state);
 
 // How many reviewed variables replace a key the vault holds (exact, case-sensitive); 0 without a vault.
 std::size_t pastedUpdateCount(const DotenvPasteReview& review, const EnvVault* vault);

@@ -48,9 +48,9 @@ EditVariableBox::EditVariableBox(MainWindow& window, QWidget* parent)
     form->addLayout(buttons.release());
     setLayout(form.release());
 
-    keyBinding_ = std::make_unique<TextBinding>(window_, *key_, &WindowState::editKey);
-    valueBinding_ = std::make_unique<TextBinding>(window_, *value_, &WindowState::editValue);
-    scopeBinding_ = std::make_unique<TextBinding>(window_, *scope_, &WindowState::editScope);
+    keyBinding_ = std::make_unique<TextBinding>(window_, *key_, window_.windowState().composer.editKey);
+    valueBinding_ = std::make_unique<TextBinding>(window_, *value_, window_.windowState().composer.editValue);
+    scopeBinding_ = std::make_unique<TextBinding>(window_, *scope_, window_.windowState().composer.editScope);
     connect(reset_, &QPushButton::clicked, this, &EditVariableBox::reset);
     connect(remove_, &QPushButton::clicked, this, &EditVariableBox::remove);
     connect(save_, &QPushButton::clicked, this, &EditVariableBox::save);
@@ -63,7 +63,7 @@ void EditVariableBox::render() {
     valueBinding_->render();
     scopeBinding_->render();
     remove_->setEnabled(window_.selectedVariable() != nullptr);
-    save_->setEnabled(!text::trimWhitespaceAndNewlines(window_.windowState().editKey).empty());
+    save_->setEnabled(!text::trimWhitespaceAndNewlines(window_.windowState().composer.editKey).empty());
 }
 
 void EditVariableBox::reset() {
@@ -73,23 +73,23 @@ void EditVariableBox::reset() {
 
 void EditVariableBox::remove() {
     if (const EnvVariable* variable = window_.selectedVariable()) {
-        window_.windowState().variablePendingDelete = *variable;
+        window_.windowState().confirmations.variablePendingDelete = *variable;
         window_.scheduleRender();
     }
 }
 
 void EditVariableBox::save() {
-    std::string key(text::trimWhitespaceAndNewlines(window_.windowState().editKey));
+    std::string key(text::trimWhitespaceAndNewlines(window_.windowState().composer.editKey));
     if (key.empty())
         return;
-    std::string scope = composer::normalizedScope(window_.windowState().editScope);
+    std::string scope = composer::normalizedScope(window_.windowState().composer.editScope);
     // The value is read one turn later, when the update starts.
     QTimer::singleShot(
         0, &window_,
         [window = QPointer<MainWindow>(&window_), key = std::move(key), scope = std::move(scope)]() mutable {
             if (window)
-                window->model().updateSelectedVariable(std::move(key), window->windowState().editValue,
-                                                       std::move(scope));
+                window->model().updateSelectedVariable(
+                    std::move(key), window->windowState().composer.editValue, std::move(scope));
         });
 }
 

@@ -110,13 +110,13 @@ PasteComposer::~PasteComposer() = default;
 
 void PasteComposer::readEditor() {
     shown_ = editorText(*editor_);
-    window_.windowState().pastedDotenvText = shown_;
+    window_.windowState().composer.pastedDotenvText = shown_;
 }
 
 void PasteComposer::render() {
     const WindowState& state = window_.windowState();
-    if (state.pastedDotenvText != shown_) {
-        shown_ = state.pastedDotenvText;
+    if (state.composer.pastedDotenvText != shown_) {
+        shown_ = state.composer.pastedDotenvText;
         const QSignalBlocker blocker(editor_);
         // Also clears the undo history: saved secrets cannot be undone back into the editor.
         editor_->setPlainText(qtText::toQString(shown_));
@@ -132,7 +132,8 @@ void PasteComposer::render() {
     const QString title = qtText::toQString(composer::pasteSaveTitle(review_));
     if (save_->text() != title)
         save_->setText(title);
-    save_->setEnabled(composer::canSavePaste(review_, state.pastedDotenvText, window_.model().isWorking()));
+    save_->setEnabled(
+        composer::canSavePaste(review_, state.composer.pastedDotenvText, window_.model().isWorking()));
 
     const std::vector<std::string> rows = composer::diagnosticRows(review_);
     diagnostics_->setVisible(!rows.empty());
@@ -144,11 +145,11 @@ void PasteComposer::render() {
 
 void PasteComposer::reviewCurrentText() {
     const WindowState& state = window_.windowState();
-    std::string scope = composer::normalizedScope(state.newScope);
-    if (reviewed_ && reviewedText_ == state.pastedDotenvText && reviewedScope_ == scope)
+    std::string scope = composer::normalizedScope(state.composer.newScope);
+    if (reviewed_ && reviewedText_ == state.composer.pastedDotenvText && reviewedScope_ == scope)
         return;
-    review_ = DotenvCodec::reviewPaste(state.pastedDotenvText, scope);
-    reviewedText_ = state.pastedDotenvText;
+    review_ = DotenvCodec::reviewPaste(state.composer.pastedDotenvText, scope);
+    reviewedText_ = state.composer.pastedDotenvText;
     reviewedScope_ = std::move(scope);
     reviewed_ = true;
 }
@@ -159,15 +160,15 @@ void PasteComposer::save() {
     // lines must both come from the text as it is now, or an edited line would be saved with its old value
     // and then dropped from the editor.
     reviewCurrentText();
-    if (!composer::canSavePaste(review_, state.pastedDotenvText, window_.model().isWorking()))
+    if (!composer::canSavePaste(review_, state.composer.pastedDotenvText, window_.model().isWorking()))
         return;
     std::vector<EnvVariable> variables = review_.variables();
-    std::string remaining = composer::remainingPastedText(state.pastedDotenvText, review_);
+    std::string remaining = composer::remainingPastedText(state.composer.pastedDotenvText, review_);
     QFuture<bool> saved = window_.model().importPastedDotenv(std::move(variables));
     onGuiThread(this, std::move(saved), [this, remaining = std::move(remaining)](bool ok) {
         if (!ok)
             return;
-        window_.windowState().pastedDotenvText = remaining;
+        window_.windowState().composer.pastedDotenvText = remaining;
         window_.scheduleRender();
     });
 }

@@ -62,8 +62,8 @@ SingleKeyComposer::SingleKeyComposer(MainWindow& window, QWidget* parent) : QWid
     row->addWidget(save_, 0, Qt::AlignBottom);
     setLayout(row.release());
 
-    keyBinding_ = std::make_unique<TextBinding>(window_, *key_, &WindowState::newKey);
-    valueBinding_ = std::make_unique<TextBinding>(window_, *value_, &WindowState::newValue);
+    keyBinding_ = std::make_unique<TextBinding>(window_, *key_, window_.windowState().composer.newKey);
+    valueBinding_ = std::make_unique<TextBinding>(window_, *value_, window_.windowState().composer.newValue);
     connect(save_, &QPushButton::clicked, this, &SingleKeyComposer::save);
 }
 
@@ -72,19 +72,19 @@ SingleKeyComposer::~SingleKeyComposer() = default;
 void SingleKeyComposer::render() {
     keyBinding_->render();
     valueBinding_->render();
-    const bool blank = text::trimWhitespaceAndNewlines(window_.windowState().newKey).empty();
+    const bool blank = text::trimWhitespaceAndNewlines(window_.windowState().composer.newKey).empty();
     save_->setEnabled(!blank && !window_.model().isWorking());
 }
 
 void SingleKeyComposer::save() {
     WindowState& state = window_.windowState();
-    std::string key(text::trimWhitespaceAndNewlines(state.newKey));
+    std::string key(text::trimWhitespaceAndNewlines(state.composer.newKey));
     if (key.empty() || window_.model().isWorking())
         return;
-    std::string value = std::move(state.newValue);
-    std::string scope = composer::normalizedScope(state.newScope);
-    state.newKey.clear();
-    state.newValue.clear();
+    std::string value = std::move(state.composer.newValue);
+    std::string scope = composer::normalizedScope(state.composer.newScope);
+    state.composer.newKey.clear();
+    state.composer.newValue.clear();
     // Emptied before the save runs, whatever its outcome; the emptied key also disables Save.
     render();
     window_.scheduleRender();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/window/WindowState.hpp"
-
 #include <QString>
 #include <string>
 
@@ -9,21 +7,22 @@ class QLineEdit;
 
 namespace quorvel {
 
-class MainWindow;
+class WindowContext;
 
 // Keeps a line edit and one text of the window state in step: the user's edits write the state and ask
 // for a render; a render writes the field only when the state changed under it, so the cursor stays put.
 // Writing the field clears its undo history, so a value the window emptied cannot be undone back.
 class TextBinding {
 public:
-    TextBinding(MainWindow& window, QLineEdit& field, std::string WindowState::*text);
+    // `text` outlives the binding: it is a field of the window's state.
+    TextBinding(WindowContext& context, QLineEdit& field, std::string& text);
 
     void render();
 
 private:
-    MainWindow& window_;
+    WindowContext& context_;
     QLineEdit& field_;
-    std::string WindowState::*text_;
+    std::string& text_;
     std::string shown_;
 };
 

@@ -78,7 +78,7 @@ void InspectorColumn::render() {
     // The flag first: the selected variable is looked up only outside edit mode.
     const WindowState& state = window_.windowState();
     const EnvVariable* selected = window_.selectedVariable();
-    const bool lower = state.showEditControls || selected != nullptr;
+    const bool lower = state.composer.showEditControls || selected != nullptr;
     // The box's buttons follow the selection even while the project inspector stands in for it.
     variable_->editBox().render();
     divider_->setVisible(lower);

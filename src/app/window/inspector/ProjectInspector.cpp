@@ -80,7 +80,7 @@ ProjectInspector::ProjectInspector(MainWindow& window, std::shared_ptr<const Dat
         connect(row, &DetailRow::hoverChanged, this,
                 [this, row](bool inside) { trackDetailHover(window_, *row, inside); });
     connect(addKey_, &QPushButton::clicked, this, [this] {
-        window_.windowState().showEditControls = true;
+        window_.windowState().composer.showEditControls = true;
         window_.windowState().showInspector = true;
         window_.scheduleRender();
     });
@@ -107,7 +107,7 @@ void ProjectInspector::render() {
     });
     const WindowState& state = window_.windowState();
     const auto row = [&](DetailRow* target, const QString& value) {
-        target->render({value, {}, {}, false}, state.hoveredDetailRow, state.copiedDetailRow);
+        target->render({value, {}, {}, false}, state.hover.hoveredDetailRow, state.hover.copiedDetailRow);
     };
     row(variables_, QString::number(vault->variables.size()));
     row(uses_, QString::number(tracked));

@@ -30,18 +30,18 @@ QString firstCharacter(const QString& key) {
 } // namespace
 
 void showDetailCopiedFeedback(MainWindow& window, const std::string& row) {
-    window.windowState().copiedDetailRow = row;
+    window.windowState().hover.copiedDetailRow = row;
     window.scheduleRender();
     window.delays().after(MainWindow::copiedMarkerDuration, window, [&window, row] {
-        if (window.windowState().copiedDetailRow != row)
+        if (window.windowState().hover.copiedDetailRow != row)
             return;
-        window.windowState().copiedDetailRow.reset();
+        window.windowState().hover.copiedDetailRow.reset();
         window.scheduleRender();
     });
 }
 
 void trackDetailHover(MainWindow& window, const DetailRow& row, bool inside) {
-    auto& hovered = window.windowState().hoveredDetailRow;
+    auto& hovered = window.windowState().hover.hoveredDetailRow;
     if (inside)
         hovered = qtText::toStdString(row.title());
     else
@@ -150,7 +150,7 @@ SelectedVariableInspector::SelectedVariableInspector(MainWindow& window,
     connect(keyRow_, &DetailRow::clicked, this, &SelectedVariableInspector::copyKey);
     connect(valueRow_, &DetailRow::clicked, this, &SelectedVariableInspector::copyValue);
     connect(editKey_, &QPushButton::clicked, this, [this] {
-        window_.windowState().showEditControls = true;
+        window_.windowState().composer.showEditControls = true;
         window_.scheduleRender();
     });
 }
@@ -166,8 +166,8 @@ void SelectedVariableInspector::render(const EnvVariable& variable) {
         badge_->setText(first);
     if (key_->text() != key)
         key_->setText(key);
-    const auto& hovered = state.hoveredDetailRow;
-    const auto& copied = state.copiedDetailRow;
+    const auto& hovered = state.hover.hoveredDetailRow;
+    const auto& copied = state.hover.copiedDetailRow;
     keyRow_->render({key, tr("Click to copy key name"), tr("key name copied to clipboard"), true}, hovered,
                     copied);
     valueRow_->render({qtText::toQString(SecretValueValidator::maskedValue(variable.value)),
@@ -176,9 +176,9 @@ void SelectedVariableInspector::render(const EnvVariable& variable) {
     scopeRow_->render({qtText::toQString(variable.scope), {}, {}, false}, hovered, copied);
     modifiedRow_->render({qtText::toQString(dates_->eventDate(variable.updatedAt)), {}, {}, false}, hovered,
                          copied);
-    editKey_->setVisible(!state.showEditControls);
-    editBox_->setVisible(state.showEditControls);
-    if (state.showEditControls)
+    editKey_->setVisible(!state.composer.showEditControls);
+    editBox_->setVisible(state.composer.showEditControls);
+    if (state.composer.showEditControls)
         editBox_->render();
 }
 
