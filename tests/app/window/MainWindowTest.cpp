@@ -190,15 +190,13 @@ TEST_F(MainWindowTest, ARefusedUnlockShowsTheAlertAndLeavesTheGateReadyForAnothe
 TEST_F(MainWindowTest, ALaunchUnlockThatFailsSilentlyIsTriedOnceMoreWhileTheGateWaits) {
     seed();
     // The first build finds no service, as when the keyring is not there yet at launch; the model builds
-    // it on the next turn, inside the retry's pause.
+    // it inside the retry's pause. The second build starts only once the first has ended: the window waits
+    // for the first load, and a second one finishing before it would let the window find a service at once.
     AppModel::Dependencies deps = dependencies();
     auto makeService = deps.makeService;
     auto builds = std::make_shared<int>(0);
-    deps.makeService = [this, makeService, builds]() -> std::shared_ptr<VaultService> {
-        if (++*builds > 1)
-            return makeService();
-        QTimer::singleShot(0, model.get(), [this] { model->load(); });
-        return nullptr;
+    deps.makeService = [makeService, builds]() -> std::shared_ptr<VaultService> {
+        return ++*builds > 1 ? makeService() : nullptr;
     };
     prompt->holdPrompts();
     open(std::move(deps));
@@ -208,6 +206,9 @@ TEST_F(MainWindowTest, ALaunchUnlockThatFailsSilentlyIsTriedOnceMoreWhileTheGate
             unlockingWhileLocked.push_back(window->windowState().isUnlocking);
     });
 
+    settle();
+    EXPECT_EQ(*builds, 1);
+    model->load();
     settle();
     EXPECT_EQ(*builds, 2);
     EXPECT_TRUE(prompt->prompts().empty()) << "the retry waits for its pause";
