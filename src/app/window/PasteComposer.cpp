@@ -146,7 +146,7 @@ void PasteComposer::reviewCurrentText() {
     std::string scope = composer::normalizedScope(state.newScope);
     if (reviewed_ && reviewedText_ == state.pastedDotenvText && reviewedScope_ == scope)
         return;
-    review_ = DotenvCodec::reviewPaste(state.pastedDotenvText, scope);
+    review_ = DotenvPasteReview::of(state.pastedDotenvText, scope);
     reviewedText_ = state.pastedDotenvText;
     reviewedScope_ = std::move(scope);
     reviewed_ = true;
