@@ -289,6 +289,8 @@ TEST_F(MainWindowTest, AFinishedScanTicksEveryFoundVariableOnlyWhileTheUploadShe
 
 TEST_F(MainWindowTest, TheTableShowsMaskedRowsFiltersByKeyOrScopeAndCopiesAValueWithOneClick) {
     const Seeded ids = seed();
+    // The rows were written just now.
+    now = currentDate();
     open();
     ASSERT_TRUE(waitUntilUnlocked());
     ASSERT_EQ(table()->model()->rowCount(), 2);
