@@ -41,6 +41,7 @@ protected:
     UploadExistingProjectDialog* openAndChoose(const std::filesystem::path& folder) {
         openFromSidebar("uploadProjectButton");
         auto* sheet = presenter().uploadSheet();
+        checkModels(*sheet);
         click(sheet, "chooseFolderButton");
         dialogs->answer(folder);
         return sheet;
@@ -209,6 +210,7 @@ TEST_F(UploadProject, FooterCancelDuringAScanCancelsItAndAfterwardsResets) {
 TEST_F(UploadProject, RefusedAndMissingFoldersShowTheirSentenceAndKeepTheSheetUsable) {
     openFromSidebar("uploadProjectButton");
     auto* sheet = presenter().uploadSheet();
+    checkModels(*sheet);
     struct Case {
         std::filesystem::path folder;
         std::string message;

@@ -1,7 +1,12 @@
 #include "app/support/WindowHarness.hpp"
 
+#include "app/sheets/ParentOwned.hpp"
+
 #include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QByteArrayView>
 #include <QLineEdit>
 #include <QTest>
 #include <atomic>
@@ -62,6 +67,7 @@ MainWindow& WindowHarness::show(const std::function<bool()>& serviceBuilt) {
     seams.now = [this] { return now; };
     seams.delays = delays;
     window = std::make_unique<MainWindow>(*model, std::move(seams));
+    checkModels(*window);
     window->show();
     EXPECT_TRUE(settleUntil(serviceBuilt)) << "the service was never built";
     return *window;
@@ -79,6 +85,13 @@ bool WindowHarness::settleUntil(const std::function<bool()>& done) {
     const bool held = spinUntil(done);
     settle();
     return held;
+}
+
+void WindowHarness::checkModels(QObject& root) {
+    for (auto* model : root.findChildren<QAbstractItemModel*>())
+        if (QByteArrayView(model->metaObject()->className()).startsWith("quorvel::"))
+            makeOwned<QAbstractItemModelTester>(model, model,
+                                                QAbstractItemModelTester::FailureReportingMode::Fatal);
 }
 
 void WindowHarness::click(const QWidget* root, const char* name) {

@@ -55,6 +55,10 @@ public:
     // Runs the event loop until `done` holds, then settles; false when it never held.
     bool settleUntil(const std::function<bool()>& done);
 
+    // Puts Qt's model checker, in its fatal mode, on every item model of the program's own under `root`
+    // (once per root): a render that breaks the model contract ends the run. open() does it for the window.
+    static void checkModels(QObject& root);
+
     // The widget of that name and type under `root`, or in the window; fails the test when missing.
     template <class T> static T* find(const QWidget* root, const char* name) {
         auto* widget = root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
