@@ -105,6 +105,7 @@ void WindowHarness::click(const QWidget* root, const char* name) {
 void WindowHarness::typeKeys(const QWidget* root, const char* name, const QString& text) {
     auto* field = find<QLineEdit>(root, name);
     ASSERT_NE(field, nullptr);
+    field->setFocus();
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Delete);
     // One key event per character with its text, since QTest's own key clicks carry Latin-1 only.

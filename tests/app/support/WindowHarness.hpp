@@ -55,8 +55,8 @@ public:
     // Runs the event loop until `done` holds, then settles; false when it never held.
     bool settleUntil(const std::function<bool()>& done);
 
-    // Puts Qt's model checker, in its fatal mode, on every item model of the program's own under `root`
-    // (once per root): a render that breaks the model contract ends the run. open() does it for the window.
+    // Puts Qt's model checker, in its fatal mode, on every item model of the program's own under `root`:
+    // a render that breaks the model contract ends the run. Once per root; open() does it for the window.
     static void checkModels(QObject& root);
 
     // The widget of that name and type under `root`, or in the window; fails the test when missing.
@@ -69,7 +69,7 @@ public:
     // Clicks an enabled button with the mouse and settles; fails on a missing or disabled one.
     void click(const QWidget* root, const char* name);
     void click(const char* name) { click(window.get(), name); }
-    // Replaces a line edit's text key by key through QTest, as a person types it, and settles.
+    // Focuses a line edit and replaces its text key by key through QTest, as a person types it; settles.
     void typeKeys(const QWidget* root, const char* name, const QString& text);
     void typeKeys(const char* name, const QString& text) { typeKeys(window.get(), name, text); }
     // Sets a line edit's text at once and reports it as the person's edit (textEdited), and settles.
