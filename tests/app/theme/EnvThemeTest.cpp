@@ -30,8 +30,9 @@ double contrast(const QColor& a, const QColor& b) {
         return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
                0.0722 * linear(color.blueF());
     };
-    const auto [lighter, darker] = std::minmax(luminance(a), luminance(b));
-    return (darker + 0.05) / (lighter + 0.05);
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
 TEST(EnvTheme, TextAndAccentsStandOutOnEverySurfaceInBothAppearances) {
