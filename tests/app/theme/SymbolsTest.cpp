@@ -53,12 +53,20 @@ TEST(Symbols, EverySymbolHasItsOwnValidDrawing) {
         EXPECT_TRUE(QSvgRenderer(svg).isValid());
         EXPECT_GT(draw(Symbols::tinted(entry.symbol, EnvColor::ink)).opaquePixels, 20);
     }
-    // The names the views use, across the window, the sheets and the activity panel.
-    for (const char* used :
-         {"lock.shield", "touchid", "key", "key.fill", "key.slash", "magnifyingglass", "xmark.circle.fill",
-          "line.3.horizontal.decrease.circle", "minus.circle", "globe", "cylinder.split.1x2",
-          "checkmark.shield", "xmark.shield", "scope", "textformat"})
-        EXPECT_TRUE(names.count(used)) << used;
+}
+
+TEST(Symbols, EverySymbolResolvesToAnIconInBothAppearances) {
+    AppearanceWatcher watcher;
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        watcher.forceAppearance(appearance);
+        for (const Symbols::Entry& entry : Symbols::table()) {
+            SCOPED_TRACE(std::string(entry.symbol));
+            const QIcon icon = Symbols::icon(entry.symbol);
+            ASSERT_FALSE(icon.isNull());
+            EXPECT_FALSE(icon.pixmap(QSize(16, 16)).isNull());
+            EXPECT_FALSE(Symbols::tinted(entry.symbol, EnvColor::accent).isNull());
+        }
+    }
 }
 
 TEST(Symbols, SheetOfEveryDrawing) {

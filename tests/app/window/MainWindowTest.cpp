@@ -68,16 +68,6 @@ protected:
         QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rect.center());
         settle();
     }
-    void type(const char* field, const QString& text) {
-        auto* edit = find<QLineEdit>(field);
-        edit->setFocus();
-        edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(edit, text);
-        settle();
-    }
     void trigger(QMenu& menu, const char* action) {
         for (QAction* candidate : menu.actions())
             if (candidate->objectName() == QLatin1String(action))
@@ -290,6 +280,8 @@ TEST_F(MainWindowTest, AFinishedScanTicksEveryFoundVariableOnlyWhileTheUploadShe
 
 TEST_F(MainWindowTest, TheTableShowsMaskedRowsFiltersByKeyOrScopeAndCopiesAValueWithOneClick) {
     const Seeded ids = seed();
+    // The rows were written just now.
+    now = currentDate();
     open();
     ASSERT_TRUE(waitUntilUnlocked());
     ASSERT_EQ(table()->model()->rowCount(), 2);
@@ -302,13 +294,13 @@ TEST_F(MainWindowTest, TheTableShowsMaskedRowsFiltersByKeyOrScopeAndCopiesAValue
     EXPECT_EQ(find<QLabel>("vaultTitleLabel")->text(), "alpha");
     EXPECT_EQ(window->windowTitle(), "alpha");
 
-    type("variableFilterField", " DB ");
+    typeKeys("variableFilterField", " DB ");
     ASSERT_EQ(table()->model()->rowCount(), 1);
     EXPECT_EQ(cell(0, 0), "DB_URL");
     EXPECT_EQ(find<QLabel>("variableCountLabel")->text(), "1 variables");
-    type("variableFilterField", "secret");
+    typeKeys("variableFilterField", "secret");
     EXPECT_EQ(table()->model()->rowCount(), 0) << "values are never searched";
-    type("variableFilterField", "   ");
+    typeKeys("variableFilterField", "   ");
     EXPECT_EQ(table()->model()->rowCount(), 2);
 
     clickCell(1, VariableTableModel::valueColumn);
@@ -342,10 +334,10 @@ TEST_F(MainWindowTest, ARefreshKeepsTheSelectionAndAFilterNeverClearsIt) {
     EXPECT_EQ(model->selectedVariableID(), ids.alphaSecond);
     EXPECT_EQ(table()->selectionModel()->currentIndex().row(), 1);
 
-    type("variableFilterField", "API");
+    typeKeys("variableFilterField", "API");
     EXPECT_EQ(table()->model()->rowCount(), 1);
     EXPECT_EQ(model->selectedVariableID(), ids.alphaSecond) << "a hidden row stays selected";
-    type("variableFilterField", "");
+    typeKeys("variableFilterField", "");
     EXPECT_EQ(table()->selectionModel()->currentIndex().row(), 1);
 }
 
@@ -370,9 +362,9 @@ TEST_F(MainWindowTest, ChoosingAVaultSelectsItsFirstVariableAndEmptiesTheExportS
     EXPECT_TRUE(vaults->model()->index(1, 0).data(VaultListModel::pinnedRole).toBool());
     EXPECT_FALSE(vaults->model()->index(0, 0).data(VaultListModel::pinnedRole).toBool());
 
-    type("vaultSearchField", "  BET ");
+    typeKeys("vaultSearchField", "  BET ");
     EXPECT_EQ(vaults->model()->rowCount(), 1);
-    type("vaultSearchField", "alpha");
+    typeKeys("vaultSearchField", "alpha");
     EXPECT_EQ(model->selectedVaultID(), ids.beta) << "filtering never changes the selection";
 }
 
@@ -400,12 +392,12 @@ TEST_F(MainWindowTest, TheAllVariableSearchFindsKeysAcrossVaultsAndPicksAHit) {
     EXPECT_EQ(find<QLabel>("allVariableResultCount")->text(), "2 results");
     EXPECT_EQ(find<QLabel>("allVariableVaultCount")->text(), "2 vaults");
 
-    type("allVariableExcludeField", "alpha");
+    typeKeys("allVariableExcludeField", "alpha");
     EXPECT_FALSE(hits->isVisible());
     EXPECT_TRUE(find<QLabel>("allVariableNoResults")->isVisible());
     EXPECT_EQ(find<QLabel>("allVariableVaultCount")->text(), "1 vaults");
-    type("allVariableExcludeField", "");
-    type("allVariableSearchField", "token");
+    typeKeys("allVariableExcludeField", "");
+    typeKeys("allVariableSearchField", "token");
     saveScreenshot(*window, "main-window-search");
 
     ASSERT_EQ(hits->model()->rowCount(), 1);
