@@ -76,6 +76,9 @@ bool QuorvelDesktopApp::shutDown(std::chrono::milliseconds bound) {
 }
 
 void QuorvelDesktopApp::activate() {
+    // Raising a minimised window leaves it minimised; restore it first, maximised if it was.
+    if (window_->isMinimized())
+        window_->setWindowState(window_->QWidget::windowState() & ~Qt::WindowMinimized);
     window_->show();
     window_->raise();
     window_->activateWindow();

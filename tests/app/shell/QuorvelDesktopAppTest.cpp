@@ -147,6 +147,22 @@ TEST_F(DesktopApp, SearchCommandsPublishAFreshRequestEachTime) {
     EXPECT_EQ(app->model().searchFocusRequest()->field, SearchFocusField::allVariableSearch);
 }
 
+// A second start asks the running program to activate its window.
+TEST_F(DesktopApp, ActivatingRestoresAMinimisedWindowAsItWas) {
+    start();
+    MainWindow& window = app->window();
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        window.setWindowState(maximised ? Qt::WindowMaximized : Qt::WindowNoState);
+        window.showMinimized();
+        ASSERT_TRUE(window.isMinimized());
+        app->activate();
+        EXPECT_FALSE(window.isMinimized());
+        EXPECT_EQ(window.isMaximized(), maximised);
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
 TEST_F(DesktopApp, QuittingDuringAnOpenPromptCancelsItAndEndsPromptly) {
     start();
     auto unlocking = app->model().unlock();
