@@ -7,9 +7,13 @@
 #include "app/shell/UpdateController.hpp"
 #include "app/window/MainWindow.hpp"
 #include "core/support/BundleIdentifier.hpp"
+#include "platform/linux/PamWorkers.hpp"
 
+#include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QSettings>
 
 #ifndef QUORVEL_UPDATE_FEED
 #define QUORVEL_UPDATE_FEED ""
@@ -44,11 +48,33 @@ QuorvelDesktopApp::QuorvelDesktopApp(DependencyFactory makeDependencies, QObject
     menu_ = std::make_unique<MenuCommands>(*window_, *model_, *updates_).release(); // owned by the window
     window_->show();
     activate();
+    qApp->installEventFilter(this);
 }
 
 QuorvelDesktopApp::~QuorvelDesktopApp() {
+    qApp->removeEventFilter(this);
     shutDown();
     window_.reset();
+}
+
+bool QuorvelDesktopApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const QKeySequence typed(static_cast<QKeyEvent*>(event)->keyCombination());
+    if (!menu_->quit()->shortcuts().contains(typed))
+        return false;
+    // Only in a window of its own that belongs to the main window: there the menu's shortcut is blocked.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() == window_.get())
+        return false;
+    QWidget* owner = widget->window()->parentWidget();
+    while (owner != nullptr && owner != window_.get())
+        owner = owner->parentWidget();
+    if (owner == nullptr)
+        return false;
+    conversation_->close();
+    menu_->quit()->trigger();
+    return true;
 }
 
 void QuorvelDesktopApp::installApplicationIcon() {
@@ -69,10 +95,12 @@ bool QuorvelDesktopApp::shutDown(std::chrono::milliseconds bound) {
         conversation_->close();
         if (clipboard_)
             clipboard_->clearPendingNow();
+        // The process may end without its destructors.
+        window_->settings().sync();
     }
     const bool services = servicePool_.waitForDone(int(bound.count()));
     const bool scans = scanPool_.waitForDone(int(bound.count()));
-    return services && scans;
+    return services && scans && PamWorkers::runningInProcess() == 0;
 }
 
 void QuorvelDesktopApp::activate() {
