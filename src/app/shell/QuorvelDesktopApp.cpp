@@ -3,6 +3,7 @@
 #include "app/auth/QtPamConversation.hpp"
 #include "app/model/ClipboardPort.hpp"
 #include "app/shell/AppServices.hpp"
+#include "app/shell/BlockedCloseFilter.hpp"
 #include "app/shell/MenuCommands.hpp"
 #include "app/shell/UpdateController.hpp"
 #include "app/window/MainWindow.hpp"
@@ -49,9 +50,12 @@ QuorvelDesktopApp::QuorvelDesktopApp(DependencyFactory makeDependencies, QObject
     window_->show();
     activate();
     qApp->installEventFilter(this);
+    closeFilter_ = std::make_unique<BlockedCloseFilter>(*window_, [this] { quitPastTheDialog(); });
+    qApp->installNativeEventFilter(closeFilter_.get());
 }
 
 QuorvelDesktopApp::~QuorvelDesktopApp() {
+    qApp->removeNativeEventFilter(closeFilter_.get());
     qApp->removeEventFilter(this);
     shutDown();
     window_.reset();
@@ -72,9 +76,13 @@ bool QuorvelDesktopApp::eventFilter(QObject* watched, QEvent* event) {
         owner = owner->parentWidget();
     if (owner == nullptr)
         return false;
+    quitPastTheDialog();
+    return true;
+}
+
+void QuorvelDesktopApp::quitPastTheDialog() {
     conversation_->close();
     menu_->quit()->trigger();
-    return true;
 }
 
 void QuorvelDesktopApp::installApplicationIcon() {

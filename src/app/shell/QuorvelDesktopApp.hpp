@@ -10,6 +10,7 @@
 
 namespace quorvel {
 
+class BlockedCloseFilter;
 class MainWindow;
 class MenuCommands;
 class PamConversation;
@@ -53,6 +54,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Quit while the prompt or a sheet blocks the window: the prompt is cancelled, then the program quits
+    // as from the menu.
+    void quitPastTheDialog();
+
     QThreadPool servicePool_;
     QThreadPool scanPool_;
     std::shared_ptr<QtPamConversation> conversation_;
@@ -61,6 +66,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     MenuCommands* menu_ = nullptr;
     std::shared_ptr<ClipboardPort> clipboard_;
+    std::unique_ptr<BlockedCloseFilter> closeFilter_;
     bool shutDown_ = false;
 };
 
