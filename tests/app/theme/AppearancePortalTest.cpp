@@ -1,5 +1,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/theme/AppearanceWatcher.hpp"
+#include "app/theme/ApplicationTheme.hpp"
+#include "app/theme/EnvTheme.hpp"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -7,6 +9,7 @@
 #include <QDBusVariant>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace quorvel::testing {
@@ -100,6 +103,23 @@ TEST_F(AppearancePortal, ALightDarkSwitchOfTheDesktopReachesTheWatcher) {
     ASSERT_TRUE(spinUntil([&] { return !watcher.isDark(); })) << "the switch to light was not seen";
     portal_->setColorScheme(0U); // no preference: the palette decides again
     ASSERT_TRUE(spinUntil([&] { return watcher.isDark(); }));
+}
+
+// Through the application's theme to a shown window's palette, as the user sees the switch.
+TEST_F(AppearancePortal, TheSwitchReachesAShownWindow) {
+    ApplicationTheme theme;
+    ASSERT_TRUE(theme.watcher().watchPortal(*appBus_));
+    QWidget window;
+    window.show();
+    const auto windowColor = [&] { return window.palette().color(QPalette::Window); };
+    ASSERT_TRUE(
+        spinUntil([&] { return windowColor() == EnvTheme::color(EnvColor::canvas, Appearance::light); }));
+    portal_->setColorScheme(1U);
+    EXPECT_TRUE(
+        spinUntil([&] { return windowColor() == EnvTheme::color(EnvColor::canvas, Appearance::dark); }));
+    portal_->setColorScheme(2U);
+    EXPECT_TRUE(
+        spinUntil([&] { return windowColor() == EnvTheme::color(EnvColor::canvas, Appearance::light); }));
 }
 
 TEST_F(AppearancePortal, WithoutABusNothingIsFollowed) {
