@@ -1,6 +1,7 @@
 // The window manager's close request on a real X server, sent as a window manager sends it.
 #include "app/shell/BlockedCloseFilter.hpp"
 #include "app/support/XvfbServer.hpp"
+#include "support/ScopedEnvironment.hpp"
 
 #include <QApplication>
 #include <QDialog>
@@ -52,6 +53,8 @@ private:
 TEST(BlockedCloseFilter, TheCloseOfAWindowBlockedByItsDialogIsHandedOnAndOtherwiseLeftToQt) {
     XvfbServer server;
     server.useForQt();
+    // Without a session bus libdbus would start one through the display; this test needs none.
+    testing::ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     int argc = 1;
     char name[] = "blocked-close-test";
     char* argv[] = {name, nullptr};
