@@ -99,6 +99,31 @@ TEST(Symbols, TintIsResolvedAtEveryPaintSoIconsFollowTheAppearance) {
     EXPECT_EQ(draw(Symbols::tinted("icloud", purple)).color, purple);
 }
 
+// Cells make a fresh icon for every paint; the drawing behind it is rendered once per size, colour and
+// pixel ratio.
+TEST(Symbols, ADrawingIsRenderedOncePerSizeColourAndPixelRatio) {
+    AppearanceWatcher watcher;
+    const auto drawn = [](const QSize& size, qreal ratio = 1.0) {
+        return Symbols::tinted("key", EnvColor::muted).pixmap(size, ratio).cacheKey();
+    };
+    const qint64 first = drawn(QSize(16, 16));
+    EXPECT_EQ(drawn(QSize(16, 16)), first);
+    EXPECT_NE(drawn(QSize(20, 20)), first);
+    EXPECT_NE(drawn(QSize(16, 16), 2.0), first);
+    EXPECT_NE(Symbols::tinted("key", EnvColor::red).pixmap(QSize(16, 16)).cacheKey(), first);
+
+    watcher.forceAppearance(Appearance::dark);
+    const qint64 dark = drawn(QSize(16, 16));
+    EXPECT_NE(dark, first);
+    EXPECT_EQ(drawn(QSize(16, 16)), dark);
+    EXPECT_EQ(draw(Symbols::tinted("key", EnvColor::muted)).color.rgb(),
+              EnvTheme::color(EnvColor::muted, Appearance::dark).rgb());
+
+    // A disabled button shows a fainter drawing, kept apart from the normal one.
+    const QIcon icon = Symbols::tinted("key", EnvColor::muted);
+    EXPECT_NE(icon.pixmap(QSize(16, 16), QIcon::Disabled).cacheKey(), dark);
+}
+
 TEST(Symbols, WithoutAThemeIconTheBundledDrawingIsShownInInk) {
     QIcon::setThemeName("no-such-theme");
     EXPECT_EQ(draw(Symbols::icon("plus")).color.rgb(), EnvTheme::color(EnvColor::ink).rgb());
