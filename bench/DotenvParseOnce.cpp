@@ -8,6 +8,7 @@
 // figure is the one a user of the program sees.
 // Usage: DotenvParseOnce [--floor] FILE
 #include "core/dotenv/DotenvCodec.hpp"
+#include "core/dotenv/DotenvReader.hpp"
 #include "core/support/FileSystem.hpp"
 #include "platform/linux/LargePageHeap.hpp"
 
@@ -36,9 +37,9 @@ double millisecondsSince(Steady::time_point start) {
 // The key and value text of every assignment, without making any string of them.
 std::vector<std::pair<std::string_view, std::string_view>> assignmentTexts(std::string_view text) {
     std::vector<std::pair<std::string_view, std::string_view>> pieces;
-    for (const auto line : DotenvCodec::splitDotenvLines(text)) {
-        const auto parts = DotenvCodec::splitLine(line);
-        const auto key = DotenvCodec::assignmentKey(line);
+    for (const auto line : DotenvReader::splitDotenvLines(text)) {
+        const auto parts = DotenvReader::splitLine(line);
+        const auto key = DotenvReader::assignmentKey(line);
         if (!parts || !key)
             continue;
         std::string_view value = parts->valueText;

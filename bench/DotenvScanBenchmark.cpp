@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     std::size_t found = 0;
     benchmark::RegisterBenchmark("scanApprovedDirectory", [&](benchmark::State& state) {
         for (auto _ : state) {
-            const auto files = DotenvCodec::scanApprovedDirectory(
+            const auto files = DotenvScan::scanApprovedDirectory(
                 tree.root().string(), DotenvScanOptions::approvedDirectoryDefaultDepth,
                 DotenvScanOptions::approvedDirectoryMaximumVisitedItems);
             found = files.size();

@@ -1,6 +1,7 @@
 // The paste review never fails and accounts for every line it takes or refuses.
 #include "FuzzCheck.hpp"
 #include "core/dotenv/DotenvPasteReview.hpp"
+#include "core/dotenv/DotenvReader.hpp"
 #include "core/model/SecretValueValidator.hpp"
 
 #include <set>
@@ -10,9 +11,9 @@ using namespace quorvel::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const auto review = DotenvCodec::reviewPaste(input, " local ");
+    const auto review = DotenvPasteReview::of(input, " local ");
     // A byte-order mark at the start belongs to no line.
-    const auto lines = DotenvCodec::splitPhysicalLines(DotenvCodec::withoutByteOrderMark(input));
+    const auto lines = DotenvCodec::splitPhysicalLines(DotenvReader::withoutByteOrderMark(input));
 
     std::set<std::string> keys;
     std::set<std::size_t> used;

@@ -2,6 +2,7 @@
 // line that already reads as its value stays byte for byte.
 // Input: the text, a NUL, then operations separated by \x01: "-KEY" removes, "KEY=value" upserts.
 #include "FuzzCheck.hpp"
+#include "core/dotenv/DotenvReader.hpp"
 #include "core/model/QuorvelError.hpp"
 
 #include <map>
@@ -23,7 +24,7 @@ std::optional<std::string> keyOf(std::string_view line) {
 // byte-order mark; a U+FEFF anywhere else is text of its line, also when patching brings its line to the top.
 std::vector<std::string_view> untouchedLines(std::string_view text, const std::set<std::string>& touched) {
     std::vector<std::string_view> out;
-    for (const auto& line : DotenvCodec::splitPhysicalLines(DotenvCodec::withoutByteOrderMark(text))) {
+    for (const auto& line : DotenvCodec::splitPhysicalLines(DotenvReader::withoutByteOrderMark(text))) {
         const auto key = keyOf(line.text);
         if (!line.text.empty() && !(key && touched.contains(text::toNfc(*key))))
             out.push_back(line.text);

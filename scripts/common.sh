@@ -4,7 +4,7 @@ BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
     nlohmann-json3-dev libicu-dev libssl-dev
     libsecret-1-dev libpam0g-dev
-    qt6-base-dev qt6-svg-dev qt6-qpa-plugins breeze-icon-theme dbus-bin
+    qt6-base-dev qt6-svg-dev qt6-qpa-plugins libxcb1-dev breeze-icon-theme dbus-bin
 )
 TEST_PACKAGES=(
     "${BUILD_PACKAGES[@]}"

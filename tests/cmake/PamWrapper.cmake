@@ -21,6 +21,17 @@ file(WRITE ${service_dir}/other
     "password required ${PAM_DENY_MODULE}\n"
     "session  required ${PAM_DENY_MODULE}\n")
 
+# A "quorvel" service whose stack goes on after the password, in a module that keeps running until the
+# gate file exists: a quit during the prompt must not wait for it.
+find_file(PAM_EXEC_MODULE pam_exec.so PATHS ${QUORVEL_PAM_MODULE_DIRS} NO_DEFAULT_PATH REQUIRED)
+set(slow_service_dir ${PROJECT_BINARY_DIR}/tests/pam-services-slow)
+set(QUORVEL_PAM_SLOW_GATE ${PROJECT_BINARY_DIR}/tests/pam-slow-module-gate)
+file(WRITE ${slow_service_dir}/quorvel
+    "auth     required ${pam_matrix}\n"
+    "auth     optional ${PAM_EXEC_MODULE} /bin/sh ${PROJECT_SOURCE_DIR}/tests/app/shell/wait-for-gate.sh ${QUORVEL_PAM_SLOW_GATE}\n"
+    "account  required ${pam_matrix}\n")
+file(COPY ${service_dir}/other DESTINATION ${slow_service_dir})
+
 set(QUORVEL_PAM_TEST_ENVIRONMENT
         "LD_PRELOAD=${PAM_WRAPPER_LIBRARY}"
         "PAM_WRAPPER=1"
@@ -34,3 +45,5 @@ set(QUORVEL_PAM_TEST_ENVIRONMENT
 # pam_wrapper picks its working folder /tmp/pam.<letter> by a look and then a mkdir, so two processes that start
 # together can take the same folder, and one then runs without its services. Tests that preload it take turns.
 set(QUORVEL_PAM_RESOURCE_LOCK pam_wrapper)
+list(TRANSFORM QUORVEL_PAM_TEST_ENVIRONMENT REPLACE "^PAM_WRAPPER_SERVICE_DIR=.*" "PAM_WRAPPER_SERVICE_DIR=${slow_service_dir}"
+    OUTPUT_VARIABLE QUORVEL_PAM_SLOW_TEST_ENVIRONMENT)

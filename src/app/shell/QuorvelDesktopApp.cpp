@@ -3,13 +3,18 @@
 #include "app/auth/QtPamConversation.hpp"
 #include "app/clipboard/ClipboardPort.hpp"
 #include "app/shell/AppServices.hpp"
+#include "app/shell/BlockedCloseFilter.hpp"
 #include "app/shell/MenuCommands.hpp"
 #include "app/shell/UpdateController.hpp"
 #include "app/window/MainWindow.hpp"
 #include "core/support/BundleIdentifier.hpp"
+#include "platform/linux/PamWorkers.hpp"
 
+#include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QSettings>
 
 #ifndef QUORVEL_UPDATE_FEED
 #define QUORVEL_UPDATE_FEED ""
@@ -44,11 +49,40 @@ QuorvelDesktopApp::QuorvelDesktopApp(DependencyFactory makeDependencies, QObject
     menu_ = std::make_unique<MenuCommands>(*window_, *model_, *updates_).release(); // owned by the window
     window_->show();
     activate();
+    qApp->installEventFilter(this);
+    closeFilter_ = std::make_unique<BlockedCloseFilter>(*window_, [this] { quitPastTheDialog(); });
+    qApp->installNativeEventFilter(closeFilter_.get());
 }
 
 QuorvelDesktopApp::~QuorvelDesktopApp() {
+    qApp->removeNativeEventFilter(closeFilter_.get());
+    qApp->removeEventFilter(this);
     shutDown();
     window_.reset();
+}
+
+bool QuorvelDesktopApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const QKeySequence typed(static_cast<QKeyEvent*>(event)->keyCombination());
+    if (!menu_->quit()->shortcuts().contains(typed))
+        return false;
+    // Only in a window of its own that belongs to the main window: there the menu's shortcut is blocked.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() == window_.get())
+        return false;
+    QWidget* owner = widget->window()->parentWidget();
+    while (owner != nullptr && owner != window_.get())
+        owner = owner->parentWidget();
+    if (owner == nullptr)
+        return false;
+    quitPastTheDialog();
+    return true;
+}
+
+void QuorvelDesktopApp::quitPastTheDialog() {
+    conversation_->close();
+    menu_->quit()->trigger();
 }
 
 void QuorvelDesktopApp::installApplicationIcon() {
@@ -69,13 +103,18 @@ bool QuorvelDesktopApp::shutDown(std::chrono::milliseconds bound) {
         conversation_->close();
         if (clipboard_)
             clipboard_->clearPendingNow();
+        // The process may end without its destructors.
+        window_->settings().sync();
     }
     const bool services = servicePool_.waitForDone(int(bound.count()));
     const bool scans = scanPool_.waitForDone(int(bound.count()));
-    return services && scans;
+    return services && scans && PamWorkers::runningInProcess() == 0;
 }
 
 void QuorvelDesktopApp::activate() {
+    // Raising a minimised window leaves it minimised; restore it first, maximised if it was.
+    if (window_->isMinimized())
+        window_->setWindowState(window_->QWidget::windowState() & ~Qt::WindowMinimized);
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -10,6 +10,7 @@
 
 namespace quorvel {
 
+class BlockedCloseFilter;
 class MainWindow;
 class MenuCommands;
 class PamConversation;
@@ -32,9 +33,11 @@ public:
     // The themed icon, else the bundled one; does nothing, and says nothing, when neither loads.
     static void installApplicationIcon();
 
-    // Stops a running scan, cancels the open and every later prompt, clears a pending sensitive copy and
-    // waits for both pools up to `bound`. False when a worker is still busy then (stuck in the keyring's own
-    // prompt or on a hung mount): the caller ends the process rather than wait for ever.
+    // Stops a running scan, cancels the open and every later prompt, clears a pending sensitive copy,
+    // writes the window's settings and waits for both pools up to `bound`. False when a worker is still
+    // busy then (stuck in the keyring's own prompt or on a hung mount), or when PAM is still unwinding after
+    // its cancelled conversation: the caller ends the process rather than wait for it, nothing being left
+    // to save.
     bool shutDown(std::chrono::milliseconds bound = std::chrono::milliseconds(3000));
 
     AppModel& model() { return *model_; }
@@ -45,7 +48,16 @@ public:
     // Raises the window, for a second start of the program.
     void activate();
 
+protected:
+    // Quit (Ctrl+Q) typed in the password prompt or a sheet: the window's menu does not see it while one
+    // is open.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Quit while the prompt or a sheet blocks the window: the prompt is cancelled, then the program quits
+    // as from the menu.
+    void quitPastTheDialog();
+
     QThreadPool servicePool_;
     QThreadPool scanPool_;
     std::shared_ptr<QtPamConversation> conversation_;
@@ -54,6 +66,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     MenuCommands* menu_ = nullptr;
     std::shared_ptr<ClipboardPort> clipboard_;
+    std::unique_ptr<BlockedCloseFilter> closeFilter_;
     bool shutDown_ = false;
 };
 

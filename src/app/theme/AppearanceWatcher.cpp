@@ -1,6 +1,7 @@
 #include "app/theme/AppearanceWatcher.hpp"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -56,12 +57,19 @@ Appearance AppearanceWatcher::currentAppearance() {
     return currentWatcher != nullptr ? currentWatcher->appearance() : Appearance::light;
 }
 
-void AppearanceWatcher::watchPortal() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+bool AppearanceWatcher::watchPortal(QDBusConnection bus) {
     if (!bus.isConnected())
-        return;
-    bus.connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+        return false;
+    // The bus matches the slot's parameters by type name, so the name must be known before the first
+    // message comes; and it looks the slot up by the exact text given, without the spaces formatting adds.
+    qRegisterMetaType<QDBusVariant>();
+    const QByteArray slot =
+        QMetaObject::normalizedSignature(SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    const bool following = bus.connect(portalService, portalPath, portalInterface,
+                                       QStringLiteral("SettingChanged"), this, slot.constData());
+    if (!following)
+        qWarning("Appearance changes of the desktop portal cannot be followed: %s",
+                 qPrintable(bus.lastError().message()));
     QDBusMessage read =
         QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, QStringLiteral("Read"));
     read << appearanceGroup << colorSchemeKey;
@@ -75,6 +83,7 @@ void AppearanceWatcher::watchPortal() {
         setPortalColorScheme(schemeFrom(reply.value()));
     });
     watcher.release(); // owned by this watcher; deletes itself once answered
+    return following;
 }
 
 void AppearanceWatcher::portalSettingChanged(const QString& group, const QString& key,

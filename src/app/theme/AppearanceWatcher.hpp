@@ -3,10 +3,10 @@
 #include "app/theme/EnvTheme.hpp"
 
 #include <QColor>
+#include <QDBusConnection>
+#include <QDBusVariant> // complete, so that the bus can match SettingChanged to the slot
 #include <QObject>
 #include <optional>
-
-class QDBusVariant;
 
 namespace quorvel {
 
@@ -29,9 +29,9 @@ public:
     Appearance appearance() const { return appearance_; }
     bool isDark() const { return appearance_ == Appearance::dark; }
 
-    // Asks the portal on the session bus without waiting for it, and follows its changes. Without a bus
-    // or a portal the lower layers decide.
-    void watchPortal();
+    // Asks the portal on `bus` without waiting for it, and follows its changes. Without a bus or a portal
+    // the lower layers decide. False when the changes cannot be followed (no bus, or it refused the match).
+    bool watchPortal(QDBusConnection bus = QDBusConnection::sessionBus());
 
     // The portal's "color-scheme": 0 no preference, 1 dark, 2 light; nullopt when there is no answer.
     void setPortalColorScheme(std::optional<unsigned> scheme);

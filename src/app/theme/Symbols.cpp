@@ -5,6 +5,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 #include <array>
 #include <memory>
@@ -95,25 +96,37 @@ public:
     QString key() const override { return QStringLiteral("quorvel-symbol"); }
 
 private:
+    // Table cells paint the same few symbols thousands of times: each drawing is rendered once per size,
+    // colour and pixel ratio, and a theme switch (a new colour) renders it anew.
     QPixmap render(const QSize& size, qreal ratio, QIcon::Mode mode) const {
-        QPixmap pixmap(size * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        if (size.isEmpty())
-            return pixmap;
-        QSvgRenderer renderer(path_);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        // Square drawings, centred in whatever box they are given.
-        const int side = qMin(size.width(), size.height());
-        const QRectF box((size.width() - side) / 2.0, (size.height() - side) / 2.0, side, side);
-        renderer.render(&painter, box);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         QColor color = std::holds_alternative<EnvColor>(tint_) ? EnvTheme::color(std::get<EnvColor>(tint_))
                                                                : std::get<QColor>(tint_);
         if (mode == QIcon::Disabled)
             color.setAlphaF(color.alphaF() * 0.35F);
-        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), color);
+        const QString cacheKey = QStringLiteral("quorvel-symbol:%1:%2x%3@%4:%5")
+                                     .arg(path_)
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(ratio)
+                                     .arg(color.rgba(), 8, 16, QLatin1Char('0'));
+        QPixmap pixmap;
+        if (QPixmapCache::find(cacheKey, &pixmap))
+            return pixmap;
+        pixmap = QPixmap(size * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        if (!size.isEmpty()) {
+            QSvgRenderer renderer(path_);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            // Square drawings, centred in whatever box they are given.
+            const int side = qMin(size.width(), size.height());
+            const QRectF box((size.width() - side) / 2.0, (size.height() - side) / 2.0, side, side);
+            renderer.render(&painter, box);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), color);
+        }
+        QPixmapCache::insert(cacheKey, pixmap);
         return pixmap;
     }
 

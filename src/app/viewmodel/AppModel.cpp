@@ -70,8 +70,8 @@ QFuture<void> done() {
 AppModel::ScanFunction AppModel::approvedDirectoryScan() {
     return [](std::string_view directory, int maximumDepth, std::size_t maximumVisitedItems,
               const DotenvScanProgressHandler& progress, std::stop_token stop) {
-        return DotenvCodec::scanApprovedDirectory(directory, maximumDepth, maximumVisitedItems, progress,
-                                                  std::move(stop));
+        return DotenvScan::scanApprovedDirectory(directory, maximumDepth, maximumVisitedItems, progress,
+                                                 std::move(stop));
     };
 }
 

@@ -3,7 +3,6 @@
 #include "core/model/EnvVariable.hpp"
 #include "core/model/MultiLineValue.hpp"
 
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,11 +14,6 @@ namespace DotenvCodec {
 
 // The conventional name of a project's dotenv file.
 inline constexpr std::string_view projectFileName = ".env";
-
-// A UTF-8 byte-order mark. Only at the very start of a text is it one; anywhere else U+FEFF is text.
-inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-// The text without a byte-order mark at its start.
-std::string_view withoutByteOrderMark(std::string_view text);
 
 // One physical line: its text and the line break that ends it (empty for a last line without one).
 struct PhysicalLine {
@@ -34,15 +28,9 @@ struct PhysicalLine {
 // joined, give the input back. The pieces point into `text`.
 std::vector<PhysicalLine> splitPhysicalLines(std::string_view text);
 
-// The non-empty pieces of the text between line breaks (LF, VT, FF, CR, NEL, U+2028, U+2029; CR LF is one
-// break). A UTF-8 byte-order mark at the start is skipped. The pieces point into `text`.
-std::vector<std::string_view> splitDotenvLines(std::string_view text);
-
-// Turns line pieces into variables, skipping blank lines, comments and lines without a key. Every variable
-// gets a new id, `scope` and the current time (read once per call). Keys are not validated; duplicates are
-// all kept.
-std::vector<EnvVariable> parseDotenvLines(const std::vector<std::string_view>& lines, std::string_view scope);
-
+// The variables of the text's assignment lines in line order (a byte-order mark at the start skipped); blank
+// lines, comments and lines without a key give none. Every variable gets a new id, `scope` and the current
+// time (read once per call). Keys are not validated; duplicates are all kept.
 std::vector<EnvVariable> parse(std::string_view text, std::string_view scope);
 
 // The variables sorted by key (stable), one KEY=value line each, every line ended by LF.
@@ -52,49 +40,6 @@ std::string render(const std::vector<EnvVariable>& variables);
 // The value part of a written line: double-quoted, with inner double quotes escaped, when the value holds
 // white space, "#" or a quote; else the value unchanged.
 std::string quoteIfNeeded(std::string_view value);
-
-// Parses one trimmed, non-comment line into key and value as the reader does; false when it is no assignment.
-struct Assignment {
-    std::string_view key;
-    std::string value;
-};
-bool parseAssignment(std::string_view line, Assignment& out);
-
-// One line as the reader sees it: trimmed, an "export " prefix gone, cut at its first "=".
-struct LineParts {
-    bool hasEquals = false;
-    std::string_view keyText;   // before the "=" (the whole rest without one), not trimmed at its end
-    std::string_view valueText; // after the "=", as written
-};
-// Nothing for a blank line or a comment.
-std::optional<LineParts> splitLine(std::string_view line);
-// The value of an assignment: trimmed, one pair of matching surrounding quotes removed, \" inside double
-// quotes read back as ".
-std::string readValue(std::string_view valueText);
-// The key the reader finds on the line, or nothing.
-std::optional<std::string_view> assignmentKey(std::string_view line);
-
-// Follows the multi-line values (MultiLineValue) of a text over its physical lines, given in order. Only a
-// quote that an assignment's value opens and its line leaves open counts; the value runs to the next line
-// that holds the same quote character.
-class MultiLineValueTracker {
-public:
-    enum class Role { outside, opening, inside };
-    // The part the line plays; `inside` also for the line that closes the quote.
-    Role next(std::string_view line);
-    // Whether a quote is still open after the lines seen so far.
-    bool isOpen() const { return quote_ != '\0'; }
-    // The key of the value the last `opening` line opened; it points into that line.
-    std::string_view openedKey() const { return openedKey_; }
-
-private:
-    char quote_ = '\0';
-    std::string_view openedKey_;
-};
-
-// The multi-line values of the text, with the numbers of the physical lines they take (a byte-order mark at
-// the start skipped, as in parsing).
-std::vector<MultiLineValue> findMultiLineValues(std::string_view text);
 
 // What an import reads from a file or text: the variables of parse(), less those read from the lines of a
 // multi-line value, and those values.

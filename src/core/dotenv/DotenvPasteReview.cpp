@@ -1,6 +1,7 @@
 #include "core/dotenv/DotenvPasteReview.hpp"
 
 #include "core/dotenv/DotenvCodec.hpp"
+#include "core/dotenv/DotenvReader.hpp"
 #include "core/model/Equality.hpp"
 #include "core/model/QuorvelError.hpp"
 #include "core/model/SecretValueValidator.hpp"
@@ -10,6 +11,7 @@
 
 namespace quorvel {
 
+using DotenvReader::MultiLineValueTracker;
 using equality::same;
 
 bool operator==(const DotenvPasteAssignment& a, const DotenvPasteAssignment& b) {
@@ -33,7 +35,7 @@ std::vector<EnvVariable> DotenvPasteReview::variables() const {
     return out;
 }
 
-DotenvPasteReview DotenvCodec::reviewPaste(std::string_view pasted, std::string_view scopeArgument) {
+DotenvPasteReview DotenvPasteReview::of(std::string_view pasted, std::string_view scopeArgument) {
     const std::string_view trimmedScope = text::trimWhitespaceAndNewlines(scopeArgument);
     const std::string scope = trimmedScope.empty() ? std::string("project") : std::string(trimmedScope);
 
@@ -42,7 +44,7 @@ DotenvPasteReview DotenvCodec::reviewPaste(std::string_view pasted, std::string_
     std::size_t lineNumber = 0;
     MultiLineValueTracker multiLine;
     // A byte-order mark at the start is no part of the first line, as in parsing.
-    for (const auto& physical : splitPhysicalLines(withoutByteOrderMark(pasted))) {
+    for (const auto& physical : DotenvCodec::splitPhysicalLines(DotenvReader::withoutByteOrderMark(pasted))) {
         ++lineNumber;
         const auto refuse = [&](std::string message) {
             review.diagnostics.push_back({lineNumber, std::string(physical.text), std::move(message)});
@@ -50,10 +52,10 @@ DotenvPasteReview DotenvCodec::reviewPaste(std::string_view pasted, std::string_
         // One sentence for the whole value; nothing read from its lines is offered.
         const auto role = multiLine.next(physical.text);
         if (role == MultiLineValueTracker::Role::opening)
-            refuse(multiLineValueMessage(multiLine.openedKey()));
+            refuse(DotenvCodec::multiLineValueMessage(multiLine.openedKey()));
         if (role != MultiLineValueTracker::Role::outside)
             continue;
-        const auto parts = splitLine(physical.text);
+        const auto parts = DotenvReader::splitLine(physical.text);
         if (!parts)
             continue;
         if (!parts->hasEquals) {
@@ -67,7 +69,7 @@ DotenvPasteReview DotenvCodec::reviewPaste(std::string_view pasted, std::string_
             refuse(error.what());
             continue;
         }
-        std::string value = readValue(parts->valueText);
+        std::string value = DotenvReader::readValue(parts->valueText);
         if (SecretValueValidator::containsRedactedPlaceholder(value)) {
             refuse(SecretValueValidator::placeholderMessage(key));
             continue;

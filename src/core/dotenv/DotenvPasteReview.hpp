@@ -32,22 +32,18 @@ struct DotenvPasteReview {
     std::vector<DotenvPasteDiagnostic> diagnostics; // in line order
     std::size_t replacedAssignmentCount = 0;        // accepted lines overridden by a later line of their key
 
+    // Reviews pasted text line by line (physical lines, blank ones counted, a byte-order mark at the start
+    // skipped as in parsing): comments and blank lines give nothing, a line without "=", an invalid key
+    // (taken before the "=", untrimmed) or a redacted placeholder gives a diagnostic, a multi-line value
+    // gives one at its first line and nothing from any of its lines, and the last accepted line of a key
+    // wins. A blank scope means "project".
+    static DotenvPasteReview of(std::string_view text, std::string_view scope);
+
+    static constexpr std::string_view expectedAssignmentMessage = "Expected KEY=value.";
+
     std::vector<EnvVariable> variables() const;
 
     friend bool operator==(const DotenvPasteReview& a, const DotenvPasteReview& b);
 };
-
-namespace DotenvCodec {
-
-// Reviews pasted text line by line (physical lines, blank ones counted, a byte-order mark at the start
-// skipped as in parsing): comments and blank lines give nothing, a line without "=", an invalid key (taken
-// before the "=", untrimmed) or a redacted placeholder gives a diagnostic, a multi-line value gives one at
-// its first line and nothing from any of its lines, and the last accepted line of a key wins. A blank scope
-// means "project".
-DotenvPasteReview reviewPaste(std::string_view text, std::string_view scope);
-
-inline constexpr std::string_view expectedAssignmentMessage = "Expected KEY=value.";
-
-} // namespace DotenvCodec
 
 } // namespace quorvel

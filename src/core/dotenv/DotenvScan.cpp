@@ -164,7 +164,7 @@ private:
             if (name == "." || name == "..")
                 continue;
             frame.holdsProjectMarker =
-                frame.holdsProjectMarker || isOneOf(name, DotenvCodec::projectRootMarkerNames);
+                frame.holdsProjectMarker || isOneOf(name, DotenvScan::projectRootMarkerNames);
             frame.entries.push_back({std::string(name), kindOfEntry(*entry)});
         }
         stack_.push_back(std::move(frame));
@@ -195,7 +195,7 @@ private:
 
         if (kind == Kind::directory || (kind == Kind::link && linkLeadsToDirectory(folder, entry.name))) {
             const bool enter = kind == Kind::directory && depth < options_.maximumDepth &&
-                               !isOneOf(entry.name, DotenvCodec::skippedRecursiveDirectoryNames);
+                               !isOneOf(entry.name, DotenvScan::skippedRecursiveDirectoryNames);
             if (!enter)
                 ++skipped_;
             if (visited_ == 1 || visited_ % 100 == 0)
@@ -204,7 +204,7 @@ private:
                 descend(folder, entry.name, depth, std::move(path));
             return;
         }
-        if (!isOneOf(entry.name, DotenvCodec::supportedFileNames))
+        if (!isOneOf(entry.name, DotenvScan::supportedFileNames))
             return;
         // Only regular files are read: never a link, a FIFO or a device.
         if (kind != Kind::regularFile && kind != Kind::unknown) {
@@ -263,37 +263,36 @@ private:
 
 } // namespace
 
-std::vector<DetectedDotenvFile> DotenvCodec::scanFilesRecursively(std::string_view directory,
-                                                                  const DotenvScanOptions& options,
-                                                                  const DotenvScanProgressHandler& progress,
-                                                                  std::stop_token stop) {
+std::vector<DetectedDotenvFile> DotenvScan::scanFilesRecursively(std::string_view directory,
+                                                                 const DotenvScanOptions& options,
+                                                                 const DotenvScanProgressHandler& progress,
+                                                                 std::stop_token stop) {
     const std::string scanPath = scanFolderPath(directory);
     DotenvScanPolicy(paths::homeDirectory()).validate(scanPath, options.approval);
     text::requireValidUtf8(scanPath, folderPathDescription);
     return Walk(options, progress, std::move(stop)).run(scanPath);
 }
 
-std::vector<DetectedDotenvFile> DotenvCodec::scanFilesRecursively(std::string_view directory,
-                                                                  int maximumDepth,
-                                                                  const DotenvScanProgressHandler& progress,
-                                                                  std::stop_token stop) {
+std::vector<DetectedDotenvFile> DotenvScan::scanFilesRecursively(std::string_view directory, int maximumDepth,
+                                                                 const DotenvScanProgressHandler& progress,
+                                                                 std::stop_token stop) {
     return scanFilesRecursively(directory,
                                 {DotenvScanApproval::projectFolder, maximumDepth,
                                  DotenvScanOptions::projectFolderMaximumVisitedItems},
                                 progress, std::move(stop));
 }
 
-std::vector<DetectedDotenvFile> DotenvCodec::scanApprovedDirectory(std::string_view directory,
-                                                                   int maximumDepth,
-                                                                   std::size_t maximumVisitedItems,
-                                                                   const DotenvScanProgressHandler& progress,
-                                                                   std::stop_token stop) {
+std::vector<DetectedDotenvFile> DotenvScan::scanApprovedDirectory(std::string_view directory,
+                                                                  int maximumDepth,
+                                                                  std::size_t maximumVisitedItems,
+                                                                  const DotenvScanProgressHandler& progress,
+                                                                  std::stop_token stop) {
     return scanFilesRecursively(
         directory, {DotenvScanApproval::userApprovedDirectory, maximumDepth, maximumVisitedItems}, progress,
         std::move(stop));
 }
 
-std::vector<DetectedDotenvFile> DotenvCodec::scanFiles(std::string_view directory) {
+std::vector<DetectedDotenvFile> DotenvScan::scanFiles(std::string_view directory) {
     const std::string folder = scanFolderPath(directory);
     text::requireValidUtf8(folder, folderPathDescription);
     std::vector<DetectedDotenvFile> found;
@@ -303,7 +302,7 @@ std::vector<DetectedDotenvFile> DotenvCodec::scanFiles(std::string_view director
         if (!contents)
             continue;
         text::requireValidUtf8(*contents, path);
-        auto read = parseSingleLineValues(*contents, scopeFor(name));
+        auto read = DotenvCodec::parseSingleLineValues(*contents, scopeFor(name));
         found.emplace_back(std::string(name), path, folder, std::move(read.variables),
                            std::move(read.multiLineValues));
     }

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel::DotenvCodec {
+namespace quorvel::DotenvScan {
 
 // The dotenv files a scan reads, in this order.
 inline constexpr std::array<std::string_view, 2> supportedFileNames = {".env", ".env.local"};
@@ -65,4 +65,4 @@ std::vector<DetectedDotenvFile> scanApprovedDirectory(std::string_view directory
 // regular file, or not UTF-8, fails the whole call.
 std::vector<DetectedDotenvFile> scanFiles(std::string_view directory);
 
-} // namespace quorvel::DotenvCodec
+} // namespace quorvel::DotenvScan

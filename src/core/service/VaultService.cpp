@@ -445,7 +445,8 @@ bool VaultService::hasLoadedSecretState() const {
 }
 
 std::optional<std::string> VaultService::takeNotice() {
-    const MutexLock lock(mutex_);
+    // Not the state's mutex: the window asks after every job, and an operation may hold that one for long.
+    const MutexLock lock(publishedMutex_);
     return std::exchange(notice_, std::nullopt);
 }
 
@@ -934,10 +935,11 @@ void VaultService::settleUnknownOutcome(const AppState& loaded) {
             removing.insert(key);
     try {
         const auto patch = makeDotenvFilePatch(*files_, *vault, upserting.variables, removing);
-        if (!patch)
+        if (!patch || (patch->originalText && patch->originalText->str() == patch->patchedText.str()))
             return;
         files_->writeAtomically(patch->folder, patch->name, patch->patchedText.str(),
                                 files::ModePolicy::keepExisting);
+        const MutexLock lock(publishedMutex_);
         notice_ = "The system keyring saved the change after all; the dotenv file was brought up to date";
     } catch (const std::exception&) {
         // The operation that read the item goes on; the file keeps what it had, and no notice says otherwise.

@@ -158,10 +158,10 @@ private:
     // What the lock file said when this service last read or wrote the store.
     std::string storeGeneration_ QUORVEL_GUARDED_BY(mutex_);
     std::optional<UnknownOutcome> unknownOutcome_ QUORVEL_GUARDED_BY(mutex_);
-    std::optional<std::string> notice_ QUORVEL_GUARDED_BY(mutex_);
 
     mutable Mutex publishedMutex_;
     std::shared_ptr<const AppState> published_ QUORVEL_GUARDED_BY(publishedMutex_);
+    std::optional<std::string> notice_ QUORVEL_GUARDED_BY(publishedMutex_);
 };
 
 } // namespace quorvel

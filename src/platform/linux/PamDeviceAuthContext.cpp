@@ -124,7 +124,9 @@ int converse(int count, const pam_message** messages, pam_response** out, void* 
                 return PAM_CONV_ERR;
             }
         } catch (...) {
+            // A system cancel at quit: the caller is answered at once, and PAM unwinds unseen.
             evaluation.conversationError = std::current_exception();
+            evaluation.replyOnce(false, evaluation.conversationError);
             wipeResponses(responses, count);
             return PAM_CONV_ERR;
         }

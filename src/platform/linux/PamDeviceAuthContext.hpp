@@ -14,9 +14,10 @@ namespace quorvel {
 // Device-owner authentication through PAM: the "quorvel" service, the account of the real user id,
 // pam_authenticate (refusing an empty password) then pam_acct_mgmt, and always pam_end. The evaluation runs
 // on a worker thread of its own; its reply comes exactly once: a success, or a DeviceAuthError (at once,
-// with userCancel, when the owner cancels, without waiting for the module to finish). The worker belongs to
-// a PamWorkers that joins it when the last of its holders goes: the factory's contexts share one, held by
-// the factory, so a cancelled call returns without waiting for PAM to unwind.
+// without waiting for the module to finish, when the owner cancels, with userCancel, or when the
+// conversation throws, such as its system cancel at quit). The worker belongs to a PamWorkers that joins
+// it when the last of its holders goes: the factory's contexts share one, held by the factory, so a
+// cancelled call returns without waiting for PAM to unwind.
 class PamDeviceAuthContext final : public DeviceAuthContext {
 public:
     // The PAM service name; fixed, never taken from the environment.

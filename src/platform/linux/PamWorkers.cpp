@@ -5,6 +5,12 @@
 
 namespace quorvel {
 
+namespace {
+
+std::atomic<std::size_t> running{0};
+
+} // namespace
+
 PamWorkers::~PamWorkers() {
     std::vector<Worker> running;
     {
@@ -27,11 +33,22 @@ void PamWorkers::start(std::function<void()> work) {
 
     workers_.reserve(workers_.size() + 1); // so that a started thread is always kept
     auto flag = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([work = std::move(work), flag] {
-        work();
-        flag->store(true);
-    });
-    workers_.push_back({std::move(thread), std::move(flag)});
+    running.fetch_add(1);
+    try {
+        std::thread thread([work = std::move(work), flag] {
+            work();
+            flag->store(true);
+            running.fetch_sub(1);
+        });
+        workers_.push_back({std::move(thread), std::move(flag)});
+    } catch (...) {
+        running.fetch_sub(1);
+        throw;
+    }
+}
+
+std::size_t PamWorkers::runningInProcess() {
+    return running.load();
 }
 
 std::size_t PamWorkers::unjoined() const {

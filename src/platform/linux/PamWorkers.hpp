@@ -28,6 +28,10 @@ public:
     // How many workers have not been joined yet.
     std::size_t unjoined() const;
 
+    // How many workers of every owner in the process are still running. The program ends without
+    // waiting for them at quit: a module may keep running after its conversation has been cancelled.
+    static std::size_t runningInProcess();
+
 private:
     struct Worker {
         std::thread thread;

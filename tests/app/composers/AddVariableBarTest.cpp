@@ -22,8 +22,8 @@ TEST_F(AddVariableBar, OpensFromThePromptAndKeepsInputAcrossDoneAndModes) {
     EXPECT_FALSE(enabled("clearComposerButton"));
     EXPECT_FALSE(enabled("saveSingleButton"));
 
-    type("newKeyField", "NEW_KEY");
-    type("newValueField", "v");
+    setText("newKeyField", "NEW_KEY");
+    setText("newValueField", "v");
     click("pasteModeSegment");
     EXPECT_TRUE(shown("pasteEditor"));
     EXPECT_FALSE(shown("newKeyField"));
@@ -39,9 +39,9 @@ TEST_F(AddVariableBar, OpensFromThePromptAndKeepsInputAcrossDoneAndModes) {
 TEST_F(AddVariableBar, SavesTheTrimmedKeyTheValueAsTypedAndTheNormalisedScope) {
     model->setSelectedVaultID(seeded.alpha);
     enterEditMode();
-    type("newKeyField", "  NEW_KEY \n");
-    type("newValueField", "  spaced value ");
-    type("scopeField", "  local  ");
+    setText("newKeyField", "  NEW_KEY \n");
+    setText("newValueField", "  spaced value ");
+    setText("scopeField", "  local  ");
     auto* value = find<QLineEdit>("newValueField");
     EXPECT_EQ(value->echoMode(), QLineEdit::Password);
     click("saveSingleButton");
@@ -62,11 +62,11 @@ TEST_F(AddVariableBar, SavesTheTrimmedKeyTheValueAsTypedAndTheNormalisedScope) {
 
 TEST_F(AddVariableBar, SaveEnablingAndScopeDefault) {
     enterEditMode();
-    type("newKeyField", "  \n ");
+    setText("newKeyField", "  \n ");
     EXPECT_FALSE(enabled("saveSingleButton"));
-    type("newKeyField", "EMPTY_VALUE");
+    setText("newKeyField", "EMPTY_VALUE");
     EXPECT_TRUE(enabled("saveSingleButton"));
-    type("scopeField", "   ");
+    setText("scopeField", "   ");
     click("saveSingleButton");
     waitIdle();
     const EnvVariable* stored = variableNamed(model->selectedVault(), "EMPTY_VALUE");
@@ -98,9 +98,9 @@ TEST_F(AddVariableBar, RefusedSavesEmptyTheFieldsAndShowTheMessage) {
         model->dismissError();
         if (c.arrange)
             c.arrange();
-        type("newKeyField", c.key);
-        type("newValueField", c.value);
-        type("scopeField", "kept");
+        setText("newKeyField", c.key);
+        setText("newValueField", c.value);
+        setText("scopeField", "kept");
         click("saveSingleButton");
         waitIdle();
         ASSERT_TRUE(model->errorMessage().has_value());
@@ -121,8 +121,8 @@ TEST_F(AddVariableBar, SaveWithoutAnyVaultStoresNothingAndSaysNothing) {
     waitIdle();
     ASSERT_EQ(model->selectedVault(), nullptr);
     enterEditMode();
-    type("newKeyField", "LONELY");
-    type("newValueField", "x");
+    setText("newKeyField", "LONELY");
+    setText("newValueField", "x");
     EXPECT_TRUE(enabled("saveSingleButton"));
     click("saveSingleButton");
     waitIdle();
@@ -144,20 +144,21 @@ TEST_F(AddVariableBar, ClearFollowsWhatWasTyped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field + (": " + c.text.toStdString()));
-        type(c.field, c.text);
+        setText(c.field, c.text);
         EXPECT_EQ(enabled("clearComposerButton"), c.enables);
-        type(c.field, c.field == std::string("scopeField") ? "project" : "");
+        setText(c.field, c.field == std::string("scopeField") ? "project" : "");
     }
     window->windowState().composer.pastedDotenvText = " \n ";
+    window->scheduleRender();
     settle();
     EXPECT_FALSE(enabled("clearComposerButton"));
 
     click("pasteModeSegment");
-    type("scopeField", "local");
+    setText("scopeField", "local");
     paste("A=1");
     click("singleModeSegment");
-    type("newKeyField", "K");
-    type("newValueField", "v");
+    setText("newKeyField", "K");
+    setText("newValueField", "v");
     click("clearComposerButton");
     const WindowState& state = window->windowState();
     EXPECT_EQ(state.composer.newKey, "");
@@ -171,8 +172,8 @@ TEST_F(AddVariableBar, ClearFollowsWhatWasTyped) {
 
 TEST_F(AddVariableBar, Screenshot) {
     enterEditMode();
-    type("newKeyField", "STRIPE_SECRET_KEY");
-    type("newValueField", "fake-value");
+    setText("newKeyField", "STRIPE_SECRET_KEY");
+    setText("newValueField", "fake-value");
     saveScreenshot(*find<QWidget>("addVariableBar"), "single-key-bar");
 }
 

@@ -31,7 +31,7 @@ TEST(PasteComposerRules, SummariesTitlesDiagnosticsAndRemainingText) {
         std::vector<std::string> rows;
         std::string remaining;
     };
-    const std::string bad = "Line 2: " + std::string(DotenvCodec::expectedAssignmentMessage);
+    const std::string bad = "Line 2: " + std::string(DotenvPasteReview::expectedAssignmentMessage);
     const std::vector<Case> cases{
         {"empty", "", "0 variables ready \u00B7 0 will update \u00B7 0 invalid", "Save", false, {}, ""},
         {"blank",
@@ -105,7 +105,7 @@ TEST(PasteComposerRules, SummariesTitlesDiagnosticsAndRemainingText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const DotenvPasteReview review = DotenvCodec::reviewPaste(c.text, "project");
+        const DotenvPasteReview review = DotenvPasteReview::of(c.text, "project");
         const std::string summary =
             composer::pasteSummary(review, composer::pastedUpdateCount(review, &vault));
         if (!c.summary.empty()) {
@@ -131,7 +131,7 @@ TEST(PasteComposerRules, MoreThanThreeDiagnosticsAreCounted) {
         std::string text;
         for (int i = 0; i < lines; ++i)
             text += "bad\n";
-        const auto rows = composer::diagnosticRows(DotenvCodec::reviewPaste(text, "project"));
+        const auto rows = composer::diagnosticRows(DotenvPasteReview::of(text, "project"));
         ASSERT_EQ(rows.size(), 4u);
         EXPECT_EQ(rows[2], "Line 3: Expected KEY=value.");
         EXPECT_EQ(rows[3], more);
@@ -139,7 +139,7 @@ TEST(PasteComposerRules, MoreThanThreeDiagnosticsAreCounted) {
 }
 
 TEST(PasteComposerRules, UpdatesCountOnlyExactKeysOfTheVault) {
-    const DotenvPasteReview review = DotenvCodec::reviewPaste("API_KEY=1\napi_key=2\nOTHER=3", "project");
+    const DotenvPasteReview review = DotenvPasteReview::of("API_KEY=1\napi_key=2\nOTHER=3", "project");
     const EnvVault vault = vaultWithKeys({"API_KEY", "OTHER_KEY"});
     EXPECT_EQ(composer::pastedUpdateCount(review, &vault), 1u);
     EXPECT_EQ(composer::pastedUpdateCount(review, nullptr), 0u);
@@ -149,7 +149,7 @@ TEST(PasteComposerRules, TenThousandLinesKeepTheirInvalidOnes) {
     std::string text;
     for (int i = 0; i < 10000; ++i)
         text += i % 100 == 0 ? "not a line\n" : "KEY_" + std::to_string(i) + "=value\n";
-    const DotenvPasteReview review = DotenvCodec::reviewPaste(text, "project");
+    const DotenvPasteReview review = DotenvPasteReview::of(text, "project");
     EXPECT_EQ(composer::pasteSummary(review, 0),
               "9900 variables ready \u00B7 0 will update \u00B7 100 invalid");
     const std::string remaining = composer::remainingPastedText(text, review);

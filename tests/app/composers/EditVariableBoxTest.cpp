@@ -32,9 +32,9 @@ TEST_F(EditVariableBoxTest, StartsFromTheSelectedVariableInPasswordEcho) {
 }
 
 TEST_F(EditVariableBoxTest, ResetPutsTheStoredValuesBack) {
-    type("editKeyField", "CHANGED");
-    type("editValueField", "changed");
-    type("editScopeField", "dev");
+    setText("editKeyField", "CHANGED");
+    setText("editValueField", "changed");
+    setText("editScopeField", "dev");
     click("resetButton");
     EXPECT_EQ(field("editKeyField"), "API_KEY");
     EXPECT_EQ(field("editValueField"), "alpha-secret-1");
@@ -43,9 +43,9 @@ TEST_F(EditVariableBoxTest, ResetPutsTheStoredValuesBack) {
 }
 
 TEST_F(EditVariableBoxTest, SavesAChangedKeyInPlace) {
-    type("editKeyField", "  RENAMED_KEY ");
-    type("editValueField", " new value ");
-    type("editScopeField", "   ");
+    setText("editKeyField", "  RENAMED_KEY ");
+    setText("editValueField", " new value ");
+    setText("editScopeField", "   ");
     click("saveEditButton");
     waitIdle();
     const EnvVariable* renamed = variableNamed(vault(seeded.alpha), "RENAMED_KEY");
@@ -77,9 +77,9 @@ TEST_F(EditVariableBoxTest, RefusedSavesKeepWhatWasTyped) {
         SCOPED_TRACE(c.name);
         model->dismissError();
         const std::string before = storedText();
-        type("editKeyField", c.key);
-        type("editValueField", c.value);
-        type("editScopeField", "typed");
+        setText("editKeyField", c.key);
+        setText("editValueField", c.value);
+        setText("editScopeField", "typed");
         click("saveEditButton");
         waitIdle();
         ASSERT_TRUE(model->errorMessage().has_value());
@@ -92,7 +92,7 @@ TEST_F(EditVariableBoxTest, RefusedSavesKeepWhatWasTyped) {
 }
 
 TEST_F(EditVariableBoxTest, RemoveAsksFirstAndRemovesTheSelectedVariable) {
-    type("editKeyField", "NOT_SAVED");
+    setText("editKeyField", "NOT_SAVED");
     click("removeButton");
     ASSERT_TRUE(window->windowState().confirmations.variablePendingDelete.has_value());
     EXPECT_EQ(window->windowState().confirmations.variablePendingDelete->id, seeded.alphaFirst);
@@ -115,7 +115,7 @@ TEST_F(EditVariableBoxTest, WithoutASelectedVariable) {
     settle();
     // The project inspector stands in; the box's rules still hold for its state.
     EXPECT_TRUE(shown("projectInspector"));
-    type("editKeyField", "ORPHAN");
+    setText("editKeyField", "ORPHAN");
     click("resetButton");
     EXPECT_EQ(window->windowState().composer.editKey, "");
     EXPECT_FALSE(enabled("removeButton"));
@@ -123,7 +123,7 @@ TEST_F(EditVariableBoxTest, WithoutASelectedVariable) {
 }
 
 TEST_F(EditVariableBoxTest, BlankKeyDisablesSave) {
-    type("editKeyField", "   ");
+    setText("editKeyField", "   ");
     EXPECT_FALSE(enabled("saveEditButton"));
 }
 

@@ -3,6 +3,7 @@
 #include "app/support/Screenshots.hpp"
 #include "app/widgets/DetailRow.hpp"
 
+#include <QAbstractButton>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -80,8 +81,8 @@ TEST_F(InspectorTest, ShowsTheVariableMaskedWithItsBadge) {
     model->setSelectedVaultID(seeded.alpha);
     for (const Case& c : std::vector<Case>{
              {"abc", 8}, {"12345678", 8}, {"123456789012", 12}, {std::string(100, 'x'), 18}, {"", 0}}) {
-        type("newKeyField", "lower_key");
-        type("newValueField", QString::fromStdString(c.value));
+        setText("newKeyField", "lower_key");
+        setText("newValueField", QString::fromStdString(c.value));
         click("saveSingleButton");
         waitIdle();
         EXPECT_EQ(shownText("valueDetailRow"), QString(c.bullets, QChar(0x2022))) << c.value.size();
@@ -209,8 +210,9 @@ TEST_F(InspectorTest, WithoutAnyVaultTheNoticeStandsAlone) {
 TEST_F(InspectorTest, CollapsesToAStripAndComesBackUnchanged) {
     select(seeded.alpha, seeded.alphaFirst);
     enterEditMode();
-    type("editKeyField", "TYPED");
+    setText("editKeyField", "TYPED");
     window->windowState().showInspector = false;
+    window->scheduleRender();
     settle();
     EXPECT_TRUE(shown("collapsedInspector"));
     EXPECT_FALSE(shown("inspector"));

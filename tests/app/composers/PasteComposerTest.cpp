@@ -61,7 +61,7 @@ TEST_F(PasteComposerTest, ReviewsAsTheTextChanges) {
     settle();
     EXPECT_EQ(summary(), QString::fromUtf8("2 variables ready \u00B7 0 will update \u00B7 4 invalid"));
     // The scope field is part of the review.
-    type("scopeField", "local");
+    setText("scopeField", "local");
     const auto variables = window->findChild<PasteComposer*>()->review().variables();
     ASSERT_FALSE(variables.empty());
     EXPECT_EQ(variables.front().scope, "local");
@@ -93,6 +93,7 @@ TEST_F(PasteComposerTest, ACleanSaveEmptiesTheEditor) {
 
 TEST_F(PasteComposerTest, CarriageReturnLineEndingsComeBackAsLineFeeds) {
     window->windowState().composer.pastedDotenvText = "A=1\r\nbad\r\nB=2\r\nworse";
+    window->scheduleRender();
     settle();
     click("savePasteButton");
     waitIdle();
@@ -145,7 +146,7 @@ TEST_F(PasteComposerTest, SaveTakesTheTextAsItIsWhenPressed) {
         EXPECT_EQ(saved->scope, c.scope);
         EXPECT_EQ(window->windowState().composer.pastedDotenvText, c.remaining);
         EXPECT_EQ(find<QPlainTextEdit>("pasteEditor")->toPlainText().toStdString(), c.remaining);
-        type("scopeField", "project");
+        setText("scopeField", "project");
     }
     EXPECT_NE(variableNamed(vault(seeded.alpha), "OTHER"), nullptr);
 }

@@ -30,7 +30,7 @@ protected:
 
 TEST_F(ActivityPanel, ShowsValidGrantsAndTheNewestEventsAfterOperations) {
     // The one the window installed at the top of its inspector.
-    auto* panel = window().findChild<ActivityPanelWidget*>("activityPanel");
+    auto* panel = shownWindow().findChild<ActivityPanelWidget*>("activityPanel");
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(texts(panel, "eventSummary"), std::vector<std::string>{});
     EXPECT_NE(panel->findChild<QWidget*>("noActivityLabel"), nullptr);
@@ -81,7 +81,7 @@ TEST_F(ActivityPanel, ShowsValidGrantsAndTheNewestEventsAfterOperations) {
 TEST_F(ActivityPanel, LimitsRowsAndTruncatesLongTexts) {
     auto dates = std::make_shared<const DateText>(
         icu::Locale("en_US"), std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone("UTC")));
-    ActivityPanelWidget panel(&window(), dates);
+    ActivityPanelWidget panel(&shownWindow(), dates);
     panel.setFixedWidth(360);
     std::vector<AuthorizationGrant> grants;
     for (int i = 0; i < 6; ++i)

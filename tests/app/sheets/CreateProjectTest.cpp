@@ -14,13 +14,6 @@ protected:
         openFromSidebar("createProjectButton");
         return presenter().createProjectSheet();
     }
-    void type(CreateProjectDialog* sheet, const char* field, const QString& text) {
-        auto* edit = find<QLineEdit>(sheet, field);
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        // Typed as one key event, so text beyond ASCII arrives as a user's edit.
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, text, Qt::NoModifier);
-    }
     bool canCreate(CreateProjectDialog* sheet) {
         return find<QPushButton>(sheet, "createFolderButton")->isEnabled();
     }
@@ -35,7 +28,7 @@ TEST_F(CreateProject, CreatesTheFolderItsEnvFileAndATrackingVault) {
     EXPECT_EQ(textOf(sheet, "parentFolderField"), (home / "Documents").string());
     EXPECT_FALSE(canCreate(sheet));
 
-    type(sheet, "projectNameField", "  shop  ");
+    typeKeys(sheet, "projectNameField", "  shop  ");
     EXPECT_TRUE(canCreate(sheet));
     // Return in a field creates nothing; Escape cancels nothing.
     QTest::keyClick(find<QLineEdit>(sheet, "projectNameField"), Qt::Key_Return);
@@ -57,12 +50,13 @@ TEST_F(CreateProject, CreatesTheFolderItsEnvFileAndATrackingVault) {
 TEST_F(CreateProject, BlankTextsKeepTheButtonDisabled) {
     auto* sheet = open();
     EXPECT_EQ(textOf(sheet, "parentFolderField"), home.string()) << "no Documents folder";
-    for (const QString& blank : {QString(" \t "), QString("\u2003")}) {
-        type(sheet, "projectNameField", blank);
-        EXPECT_FALSE(canCreate(sheet));
-    }
-    type(sheet, "projectNameField", "app");
-    type(sheet, "parentFolderField", "  ");
+    // A tab cannot be typed into a field, only pasted.
+    setText(sheet, "projectNameField", QString(" \t "));
+    EXPECT_FALSE(canCreate(sheet));
+    typeKeys(sheet, "projectNameField", QString("\u2003"));
+    EXPECT_FALSE(canCreate(sheet));
+    typeKeys(sheet, "projectNameField", "app");
+    typeKeys(sheet, "parentFolderField", "  ");
     EXPECT_FALSE(canCreate(sheet));
 }
 
@@ -70,7 +64,7 @@ TEST_F(CreateProject, RefusedNamesAndAnExistingFolderCreateNothing) {
     std::filesystem::create_directories(home / "taken");
     for (const char* name : {".", "..", "a/b", "taken"}) {
         auto* sheet = open();
-        type(sheet, "projectNameField", name);
+        typeKeys(sheet, "projectNameField", name);
         ASSERT_TRUE(canCreate(sheet)) << name;
         click(sheet, "createFolderButton");
         ASSERT_TRUE(spinUntil([&] { return model->errorMessage().has_value(); })) << name;
@@ -84,23 +78,23 @@ TEST_F(CreateProject, RefusedNamesAndAnExistingFolderCreateNothing) {
     // The sheet opens fresh and usable after a refusal.
     auto* sheet = open();
     EXPECT_EQ(textOf(sheet, "projectNameField"), "");
-    type(sheet, "projectNameField", "fresh");
+    typeKeys(sheet, "projectNameField", "fresh");
     EXPECT_TRUE(canCreate(sheet));
 }
 
 TEST_F(CreateProject, ChooseStartsInTheExpandedFolderAndOnlyOkChangesIt) {
     auto* sheet = open();
-    type(sheet, "parentFolderField", "~/work");
+    typeKeys(sheet, "parentFolderField", "~/work");
     click(sheet, "chooseFolderButton");
-    ASSERT_EQ(folders->requests.size(), 1u);
-    EXPECT_EQ(folders->requests[0].request.startDirectory, (home / "work").string());
-    EXPECT_EQ(folders->requests[0].parent, sheet);
-    EXPECT_TRUE(folders->requests[0].request.title.isEmpty());
-    EXPECT_TRUE(folders->requests[0].request.acceptLabel.isEmpty());
-    folders->answer(std::nullopt);
+    ASSERT_EQ(dialogs->requests.size(), 1u);
+    EXPECT_EQ(dialogs->requests[0].request.startDirectory, (home / "work").string());
+    EXPECT_EQ(dialogs->requests[0].parent, sheet);
+    EXPECT_TRUE(dialogs->requests[0].request.title.isEmpty());
+    EXPECT_TRUE(dialogs->requests[0].request.acceptLabel.isEmpty());
+    dialogs->answer(std::nullopt);
     EXPECT_EQ(textOf(sheet, "parentFolderField"), "~/work");
     click(sheet, "chooseFolderButton");
-    folders->answer(dir / "elsewhere");
+    dialogs->answer(dir / "elsewhere");
     EXPECT_EQ(textOf(sheet, "parentFolderField"), (dir / "elsewhere").string());
     EXPECT_EQ(presenter().createProjectSheet(), sheet);
 

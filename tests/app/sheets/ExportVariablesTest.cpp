@@ -14,10 +14,10 @@ namespace {
 class ExportVariables : public SheetsFixture {
 protected:
     ExportVariablesDialog* open(const Uuid& vault) {
-        window();
+        shownWindow();
         model->setSelectedVaultID(vault);
-        window().prepareExportPicker();
-        window().renderNow();
+        shownWindow().prepareExportPicker();
+        shownWindow().renderNow();
         return presenter().exportSheet();
     }
     bool canExport(ExportVariablesDialog* sheet) {
@@ -98,7 +98,7 @@ TEST_F(ExportVariables, NoVariablesAndPruning) {
     EXPECT_EQ(presenter().exportSheet(), nullptr);
 
     // The sheet itself without any vault.
-    ExportVariablesDialog bare(&window());
+    ExportVariablesDialog bare(&shownWindow());
     bare.setInputs({std::nullopt, {Uuid::random()}});
     EXPECT_EQ(textOf(&bare, "exportCountLabel"), "0 of 0 selected");
     EXPECT_FALSE(find<QWidget>(&bare, "vaultBlock")->isVisibleTo(&bare));

@@ -41,8 +41,9 @@ protected:
     UploadExistingProjectDialog* openAndChoose(const std::filesystem::path& folder) {
         openFromSidebar("uploadProjectButton");
         auto* sheet = presenter().uploadSheet();
+        checkModels(*sheet);
         click(sheet, "chooseFolderButton");
-        folders->answer(folder);
+        dialogs->answer(folder);
         return sheet;
     }
 
@@ -84,7 +85,7 @@ protected:
 TEST_F(UploadProject, ScansAFolderTreeAndUploadsOnlyTheChosenVariables) {
     const auto root = makeTree();
     std::vector<std::string> statuses;
-    QObject::connect(&window(), &MainWindow::rendered, &window(), [&] {
+    QObject::connect(&shownWindow(), &MainWindow::rendered, &shownWindow(), [&] {
         if (auto* sheet = presenter().uploadSheet())
             statuses.push_back(textOf(sheet, "scanStatusLabel") + " | " + textOf(sheet, "progressLine"));
     });
@@ -170,7 +171,7 @@ TEST_F(UploadProject, CancellingMidScanImportsNothingAndLeavesTheSheetUsable) {
     EXPECT_EQ(textOf(sheet, "currentPathLabel").empty(), false);
     click(sheet, "cancelScanButton");
     EXPECT_TRUE(std::holds_alternative<scanstate::Cancelled>(model->dotenvScanState()));
-    window().renderNow();
+    shownWindow().renderNow();
     EXPECT_EQ(model->status(), "Cancelled .env scan");
     EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "Scan cancelled");
     EXPECT_EQ(textOf(sheet, "stateTitle"), "Scan cancelled.");
@@ -209,6 +210,7 @@ TEST_F(UploadProject, FooterCancelDuringAScanCancelsItAndAfterwardsResets) {
 TEST_F(UploadProject, RefusedAndMissingFoldersShowTheirSentenceAndKeepTheSheetUsable) {
     openFromSidebar("uploadProjectButton");
     auto* sheet = presenter().uploadSheet();
+    checkModels(*sheet);
     struct Case {
         std::filesystem::path folder;
         std::string message;
@@ -220,7 +222,7 @@ TEST_F(UploadProject, RefusedAndMissingFoldersShowTheirSentenceAndKeepTheSheetUs
     };
     for (const auto& c : cases) {
         click(sheet, "chooseFolderButton");
-        folders->answer(c.folder);
+        dialogs->answer(c.folder);
         ASSERT_TRUE(spinUntil([&] {
             return model->errorMessage().has_value() && textOf(sheet, "scanStatusLabel") == "Scan failed";
         })) << c.folder;
@@ -235,7 +237,7 @@ TEST_F(UploadProject, RefusedAndMissingFoldersShowTheirSentenceAndKeepTheSheetUs
     auto* name = find<QLineEdit>(sheet, "projectNameField");
     QTest::keyClicks(name, "mine");
     click(sheet, "chooseFolderButton");
-    folders->answer("/etc");
+    dialogs->answer("/etc");
     EXPECT_EQ(textOf(sheet, "projectNameField"), "etcmine");
     EXPECT_TRUE(model->state().vaults.empty());
 }

@@ -28,7 +28,7 @@ TEST_F(WelcomeTutorial, ShownOnceWithoutVaultsAndEveryWayOutMarksItSeen) {
     EXPECT_TRUE(tutorial->isVisible());
     EXPECT_EQ(tutorial->size(), QSize(620, 540));
     EXPECT_EQ(tutorial->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(tutorial->parentWidget(), &window());
+    EXPECT_EQ(tutorial->parentWidget(), &shownWindow());
     EXPECT_EQ(textOf(tutorial, "sheetTitle"), "Quorvel");
     const std::vector<std::string> titles = {"Approve folders", "Review scan results", "Add shared API keys"};
     for (int i = 0; i < 3; ++i) {
@@ -48,12 +48,12 @@ TEST_F(WelcomeTutorial, ShownOnceWithoutVaultsAndEveryWayOutMarksItSeen) {
     EXPECT_FALSE(state().sheets.showTutorial);
     delays->pass(2 * pause);
     settle();
-    EXPECT_TRUE(folders->requests.empty());
+    EXPECT_TRUE(dialogs->requests.empty());
     EXPECT_EQ(presenter().uploadSheet(), nullptr);
 
     // A new window over the same settings, still without a vault, does not show it again.
-    window_.reset();
-    EXPECT_EQ(window().sheets().tutorial(), nullptr);
+    window.reset();
+    EXPECT_EQ(shownWindow().sheets().tutorial(), nullptr);
 }
 
 TEST_F(WelcomeTutorial, EscapeIsNoWayOutAndTheTitleBarCloseMarksItSeen) {
@@ -81,19 +81,19 @@ TEST_F(WelcomeTutorial, ScanClosesItThenOpensTheUploadSheetAndTheApprovalPanel) 
     delays->pass(pause - 1ms);
     settle();
     EXPECT_EQ(presenter().uploadSheet(), nullptr);
-    EXPECT_TRUE(folders->requests.empty());
+    EXPECT_TRUE(dialogs->requests.empty());
 
     delays->pass(1ms);
     ASSERT_TRUE(spinUntil([&] { return presenter().uploadSheet() != nullptr; }));
-    ASSERT_EQ(folders->requests.size(), 1u);
-    const auto& request = folders->requests.front();
+    ASSERT_EQ(dialogs->requests.size(), 1u);
+    const auto& request = dialogs->requests.front();
     EXPECT_EQ(request.parent, presenter().uploadSheet());
     EXPECT_EQ(request.request.startDirectory, (home / "Code").string());
     EXPECT_EQ(request.request.title.toStdString(), "Approve a folder for Quorvel to scan for .env files.");
     EXPECT_EQ(request.request.acceptLabel.toStdString(), "Approve Folder");
 
     // A cancelled panel leaves the sheet as prepared, and no scan starts.
-    folders->answer(std::nullopt);
+    dialogs->answer(std::nullopt);
     auto* upload = presenter().uploadSheet();
     EXPECT_EQ(textOf(upload, "projectNameField"), "");
     EXPECT_EQ(textOf(upload, "projectFolderField"), (home / "Code").string());
@@ -106,15 +106,15 @@ TEST_F(WelcomeTutorial, UploadAndCreateOpenTheirSheetsAfterThePause) {
     EXPECT_EQ(presenter().createProjectSheet(), nullptr);
     delays->pass(pause);
     ASSERT_TRUE(spinUntil([&] { return presenter().createProjectSheet() != nullptr; }));
-    EXPECT_TRUE(folders->requests.empty());
+    EXPECT_TRUE(dialogs->requests.empty());
     EXPECT_TRUE(hasSeenWelcomeTutorial());
 
-    window_.reset();
+    window.reset();
     settings->setValue("hasSeenWelcomeTutorial", false);
     click(presenter().tutorial(), "uploadProjectButton");
     delays->pass(pause);
     ASSERT_TRUE(spinUntil([&] { return presenter().uploadSheet() != nullptr; }));
-    EXPECT_TRUE(folders->requests.empty());
+    EXPECT_TRUE(dialogs->requests.empty());
     EXPECT_TRUE(hasSeenWelcomeTutorial());
 }
 

@@ -1,6 +1,7 @@
 #include "app/shell/QuorvelDesktopApp.hpp"
 
 #include "app/AppTestSupport.hpp"
+#include "app/auth/PamPromptDialog.hpp"
 #include "app/auth/QtPamConversation.hpp"
 #include "app/shell/MenuCommands.hpp"
 #include "app/window/MainWindow.hpp"
@@ -10,8 +11,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace quorvel::testing {
@@ -147,6 +151,22 @@ TEST_F(DesktopApp, SearchCommandsPublishAFreshRequestEachTime) {
     EXPECT_EQ(app->model().searchFocusRequest()->field, SearchFocusField::allVariableSearch);
 }
 
+// A second start asks the running program to activate its window.
+TEST_F(DesktopApp, ActivatingRestoresAMinimisedWindowAsItWas) {
+    start();
+    MainWindow& window = app->window();
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        window.setWindowState(maximised ? Qt::WindowMaximized : Qt::WindowNoState);
+        window.showMinimized();
+        ASSERT_TRUE(window.isMinimized());
+        app->activate();
+        EXPECT_FALSE(window.isMinimized());
+        EXPECT_EQ(window.isMaximized(), maximised);
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
 TEST_F(DesktopApp, QuittingDuringAnOpenPromptCancelsItAndEndsPromptly) {
     start();
     auto unlocking = app->model().unlock();
@@ -159,6 +179,34 @@ TEST_F(DesktopApp, QuittingDuringAnOpenPromptCancelsItAndEndsPromptly) {
     EXPECT_EQ(app->model().errorMessage(),
               DeviceAuthError::defaultMessage(DeviceAuthError::Code::systemCancel));
     app.reset();
+}
+
+// The window's menu is blocked while the prompt or a sheet is open, yet Quit still quits from there.
+TEST_F(DesktopApp, QuitTypedInTheOpenPromptOrASheetCancelsThePromptAndQuits) {
+    start();
+    // The offscreen platform binds no key to Quit; desktops bind Ctrl+Q.
+    app->menu().quit()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QSignalSpy quits(app->menu().quit(), &QAction::triggered);
+    auto unlocking = app->model().unlock();
+    ASSERT_TRUE(spinUntil([&] { return app->conversation().currentDialog() != nullptr; }));
+    PamPromptDialog* prompt = app->conversation().currentDialog();
+    QTest::keyClick(prompt->focusWidget() != nullptr ? prompt->focusWidget() : prompt, Qt::Key_Q,
+                    Qt::ControlModifier);
+    EXPECT_EQ(quits.count(), 1);
+    EXPECT_FALSE(app->conversation().currentDialog());
+    EXPECT_FALSE(await(unlocking));
+    EXPECT_EQ(app->model().errorMessage(),
+              DeviceAuthError::defaultMessage(DeviceAuthError::Code::systemCancel));
+
+    // Any sheet: a window-modal dialog of the main window.
+    QDialog sheet(&app->window());
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.open();
+    QTest::keyClick(&sheet, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits.count(), 2);
+    // Other keys are the sheet's own.
+    QTest::keyClick(&sheet, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(quits.count(), 2);
 }
 
 TEST_F(DesktopApp, QuittingDuringAScanStopsItAndEndsPromptly) {

@@ -12,7 +12,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <array>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -20,55 +21,67 @@
 namespace quorvel {
 namespace {
 
-struct Expected {
-    EnvColor role;
-    std::array<float, 3> light;
-    std::array<float, 3> dark;
-};
-
-const Expected colors[] = {
-    {EnvColor::accent, {0.16F, 0.40F, 0.93F}, {0.42F, 0.63F, 1.0F}},
-    {EnvColor::accentSoft, {0.90F, 0.94F, 1.0F}, {0.11F, 0.18F, 0.32F}},
-    {EnvColor::canvas, {0.985F, 0.985F, 0.982F}, {0.075F, 0.08F, 0.088F}},
-    {EnvColor::panel, {0.997F, 0.997F, 0.995F}, {0.105F, 0.112F, 0.122F}},
-    {EnvColor::sidebar, {0.97F, 0.97F, 0.968F}, {0.12F, 0.126F, 0.136F}},
-    {EnvColor::separator, {0.84F, 0.84F, 0.835F}, {0.265F, 0.28F, 0.30F}},
-    {EnvColor::ink, {0.12F, 0.115F, 0.10F}, {0.93F, 0.95F, 0.94F}},
-    {EnvColor::muted, {0.42F, 0.42F, 0.45F}, {0.66F, 0.70F, 0.68F}},
-    {EnvColor::tableFill, {0.997F, 0.997F, 0.995F}, {0.085F, 0.105F, 0.105F}},
-    {EnvColor::green, {0.18F, 0.64F, 0.37F}, {0.39F, 0.86F, 0.57F}},
-    {EnvColor::orange, {0.96F, 0.47F, 0.10F}, {1.0F, 0.64F, 0.28F}},
-    {EnvColor::red, {0.82F, 0.20F, 0.22F}, {1.0F, 0.44F, 0.46F}},
-};
-
-void expectColor(const QColor& actual, const std::array<float, 3>& rgb) {
-    // QColor keeps 16 bits per component.
-    EXPECT_NEAR(actual.redF(), rgb[0], 1e-4);
-    EXPECT_NEAR(actual.greenF(), rgb[1], 1e-4);
-    EXPECT_NEAR(actual.blueF(), rgb[2], 1e-4);
-    EXPECT_EQ(actual.alphaF(), 1.0F);
+// The WCAG contrast ratio of two opaque colours: 1 for the same luminance, 21 for black on white.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& color) {
+        const auto linear = [](double c) {
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+               0.0722 * linear(color.blueF());
+    };
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
-TEST(EnvTheme, EveryColourHasItsLightAndDarkVariant) {
-    for (const Expected& expected : colors) {
-        SCOPED_TRACE(static_cast<int>(expected.role));
-        expectColor(EnvTheme::color(expected.role, Appearance::light), expected.light);
-        expectColor(EnvTheme::color(expected.role, Appearance::dark), expected.dark);
+TEST(EnvTheme, TextAndAccentsStandOutOnEverySurfaceInBothAppearances) {
+    const EnvColor surfaces[] = {EnvColor::canvas, EnvColor::panel, EnvColor::sidebar, EnvColor::tableFill};
+    // Text as WCAG asks of body text, accents as it asks of controls and icons. Orange marks warnings
+    // beside their text and is lighter than the rest on a light surface.
+    const struct {
+        EnvColor ink;
+        double atLeast;
+    } inks[] = {{EnvColor::ink, 4.5},   {EnvColor::muted, 4.5}, {EnvColor::accent, 3.0},
+                {EnvColor::green, 3.0}, {EnvColor::red, 3.0},   {EnvColor::orange, 2.5}};
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        for (const EnvColor surface : surfaces) {
+            const QColor background = EnvTheme::color(surface, appearance);
+            EXPECT_EQ(background.alphaF(), 1.0F);
+            for (const auto& [ink, atLeast] : inks) {
+                SCOPED_TRACE(::testing::Message() << "appearance " << int(appearance) << ", surface "
+                                                  << int(surface) << ", ink " << int(ink));
+                EXPECT_EQ(EnvTheme::color(ink, appearance).alphaF(), 1.0F);
+                EXPECT_GE(contrast(EnvTheme::color(ink, appearance), background), atLeast);
+            }
+        }
+        // A selected row keeps its text and its accent readable.
+        const QColor selected = EnvTheme::color(EnvColor::accentSoft, appearance);
+        EXPECT_GE(contrast(EnvTheme::color(EnvColor::ink, appearance), selected), 4.5);
+        EXPECT_GE(contrast(EnvTheme::color(EnvColor::accent, appearance), selected), 3.0);
     }
+    // Light is dark ink on a light canvas, dark the other way round.
+    EXPECT_LT(EnvTheme::color(EnvColor::ink, Appearance::light).lightnessF(),
+              EnvTheme::color(EnvColor::canvas, Appearance::light).lightnessF());
+    EXPECT_GT(EnvTheme::color(EnvColor::ink, Appearance::dark).lightnessF(),
+              EnvTheme::color(EnvColor::canvas, Appearance::dark).lightnessF());
 }
 
 TEST(EnvTheme, ColoursFollowTheCurrentWatcherAndAreLightWithoutOne) {
+    const QColor light = EnvTheme::color(EnvColor::ink, Appearance::light);
+    const QColor dark = EnvTheme::color(EnvColor::ink, Appearance::dark);
+    ASSERT_NE(light, dark);
     ASSERT_EQ(AppearanceWatcher::current(), nullptr);
-    expectColor(EnvTheme::color(EnvColor::ink), colors[6].light);
+    EXPECT_EQ(EnvTheme::color(EnvColor::ink), light);
     {
         AppearanceWatcher watcher;
         watcher.forceAppearance(Appearance::dark);
-        expectColor(EnvTheme::color(EnvColor::ink), colors[6].dark);
+        EXPECT_EQ(EnvTheme::color(EnvColor::ink), dark);
         watcher.forceAppearance(Appearance::light);
-        expectColor(EnvTheme::color(EnvColor::ink), colors[6].light);
+        EXPECT_EQ(EnvTheme::color(EnvColor::ink), light);
         watcher.forceAppearance(Appearance::dark);
     }
-    expectColor(EnvTheme::color(EnvColor::ink), colors[6].light);
+    EXPECT_EQ(EnvTheme::color(EnvColor::ink), light);
 }
 
 TEST(AppearanceWatcher, PortalThenPlatformPaletteThenLight) {

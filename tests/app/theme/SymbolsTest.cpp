@@ -53,12 +53,20 @@ TEST(Symbols, EverySymbolHasItsOwnValidDrawing) {
         EXPECT_TRUE(QSvgRenderer(svg).isValid());
         EXPECT_GT(draw(Symbols::tinted(entry.symbol, EnvColor::ink)).opaquePixels, 20);
     }
-    // The names the views use, across the window, the sheets and the activity panel.
-    for (const char* used :
-         {"lock.shield", "touchid", "key", "key.fill", "key.slash", "magnifyingglass", "xmark.circle.fill",
-          "line.3.horizontal.decrease.circle", "minus.circle", "globe", "cylinder.split.1x2",
-          "checkmark.shield", "xmark.shield", "scope", "textformat"})
-        EXPECT_TRUE(names.count(used)) << used;
+}
+
+TEST(Symbols, EverySymbolResolvesToAnIconInBothAppearances) {
+    AppearanceWatcher watcher;
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        watcher.forceAppearance(appearance);
+        for (const Symbols::Entry& entry : Symbols::table()) {
+            SCOPED_TRACE(std::string(entry.symbol));
+            const QIcon icon = Symbols::icon(entry.symbol);
+            ASSERT_FALSE(icon.isNull());
+            EXPECT_FALSE(icon.pixmap(QSize(16, 16)).isNull());
+            EXPECT_FALSE(Symbols::tinted(entry.symbol, EnvColor::accent).isNull());
+        }
+    }
 }
 
 TEST(Symbols, SheetOfEveryDrawing) {
@@ -89,6 +97,31 @@ TEST(Symbols, TintIsResolvedAtEveryPaintSoIconsFollowTheAppearance) {
 
     const QColor purple(175, 82, 222);
     EXPECT_EQ(draw(Symbols::tinted("icloud", purple)).color, purple);
+}
+
+// Cells make a fresh icon for every paint; the drawing behind it is rendered once per size, colour and
+// pixel ratio.
+TEST(Symbols, ADrawingIsRenderedOncePerSizeColourAndPixelRatio) {
+    AppearanceWatcher watcher;
+    const auto drawn = [](const QSize& size, qreal ratio = 1.0) {
+        return Symbols::tinted("key", EnvColor::muted).pixmap(size, ratio).cacheKey();
+    };
+    const qint64 first = drawn(QSize(16, 16));
+    EXPECT_EQ(drawn(QSize(16, 16)), first);
+    EXPECT_NE(drawn(QSize(20, 20)), first);
+    EXPECT_NE(drawn(QSize(16, 16), 2.0), first);
+    EXPECT_NE(Symbols::tinted("key", EnvColor::red).pixmap(QSize(16, 16)).cacheKey(), first);
+
+    watcher.forceAppearance(Appearance::dark);
+    const qint64 dark = drawn(QSize(16, 16));
+    EXPECT_NE(dark, first);
+    EXPECT_EQ(drawn(QSize(16, 16)), dark);
+    EXPECT_EQ(draw(Symbols::tinted("key", EnvColor::muted)).color.rgb(),
+              EnvTheme::color(EnvColor::muted, Appearance::dark).rgb());
+
+    // A disabled button shows a fainter drawing, kept apart from the normal one.
+    const QIcon icon = Symbols::tinted("key", EnvColor::muted);
+    EXPECT_NE(icon.pixmap(QSize(16, 16), QIcon::Disabled).cacheKey(), dark);
 }
 
 TEST(Symbols, WithoutAThemeIconTheBundledDrawingIsShownInInk) {

@@ -68,16 +68,6 @@ protected:
         QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rect.center());
         settle();
     }
-    void type(const char* field, const QString& text) {
-        auto* edit = find<QLineEdit>(field);
-        edit->setFocus();
-        edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(edit, text);
-        settle();
-    }
     void trigger(QMenu& menu, const char* action) {
         for (QAction* candidate : menu.actions())
             if (candidate->objectName() == QLatin1String(action))
@@ -190,15 +180,13 @@ TEST_F(MainWindowTest, ARefusedUnlockShowsTheAlertAndLeavesTheGateReadyForAnothe
 TEST_F(MainWindowTest, ALaunchUnlockThatFailsSilentlyIsTriedOnceMoreWhileTheGateWaits) {
     seed();
     // The first build finds no service, as when the keyring is not there yet at launch; the model builds
-    // it on the next turn, inside the retry's pause.
+    // it inside the retry's pause. The second build starts only once the first has ended: the window waits
+    // for the first load, and a second one finishing before it would let the window find a service at once.
     AppModel::Dependencies deps = dependencies();
     auto makeService = deps.makeService;
     auto builds = std::make_shared<int>(0);
-    deps.makeService = [this, makeService, builds]() -> std::shared_ptr<VaultService> {
-        if (++*builds > 1)
-            return makeService();
-        QTimer::singleShot(0, model.get(), [this] { model->load(); });
-        return nullptr;
+    deps.makeService = [makeService, builds]() -> std::shared_ptr<VaultService> {
+        return ++*builds > 1 ? makeService() : nullptr;
     };
     prompt->holdPrompts();
     open(std::move(deps));
@@ -208,6 +196,9 @@ TEST_F(MainWindowTest, ALaunchUnlockThatFailsSilentlyIsTriedOnceMoreWhileTheGate
             unlockingWhileLocked.push_back(window->windowState().isUnlocking);
     });
 
+    settle();
+    EXPECT_EQ(*builds, 1);
+    model->load();
     settle();
     EXPECT_EQ(*builds, 2);
     EXPECT_TRUE(prompt->prompts().empty()) << "the retry waits for its pause";
@@ -289,6 +280,8 @@ TEST_F(MainWindowTest, AFinishedScanTicksEveryFoundVariableOnlyWhileTheUploadShe
 
 TEST_F(MainWindowTest, TheTableShowsMaskedRowsFiltersByKeyOrScopeAndCopiesAValueWithOneClick) {
     const Seeded ids = seed();
+    // The rows were written just now.
+    now = currentDate();
     open();
     ASSERT_TRUE(waitUntilUnlocked());
     ASSERT_EQ(table()->model()->rowCount(), 2);
@@ -301,13 +294,13 @@ TEST_F(MainWindowTest, TheTableShowsMaskedRowsFiltersByKeyOrScopeAndCopiesAValue
     EXPECT_EQ(find<QLabel>("vaultTitleLabel")->text(), "alpha");
     EXPECT_EQ(window->windowTitle(), "alpha");
 
-    type("variableFilterField", " DB ");
+    typeKeys("variableFilterField", " DB ");
     ASSERT_EQ(table()->model()->rowCount(), 1);
     EXPECT_EQ(cell(0, 0), "DB_URL");
     EXPECT_EQ(find<QLabel>("variableCountLabel")->text(), "1 variables");
-    type("variableFilterField", "secret");
+    typeKeys("variableFilterField", "secret");
     EXPECT_EQ(table()->model()->rowCount(), 0) << "values are never searched";
-    type("variableFilterField", "   ");
+    typeKeys("variableFilterField", "   ");
     EXPECT_EQ(table()->model()->rowCount(), 2);
 
     clickCell(1, VariableTableModel::valueColumn);
@@ -341,10 +334,10 @@ TEST_F(MainWindowTest, ARefreshKeepsTheSelectionAndAFilterNeverClearsIt) {
     EXPECT_EQ(model->selectedVariableID(), ids.alphaSecond);
     EXPECT_EQ(table()->selectionModel()->currentIndex().row(), 1);
 
-    type("variableFilterField", "API");
+    typeKeys("variableFilterField", "API");
     EXPECT_EQ(table()->model()->rowCount(), 1);
     EXPECT_EQ(model->selectedVariableID(), ids.alphaSecond) << "a hidden row stays selected";
-    type("variableFilterField", "");
+    typeKeys("variableFilterField", "");
     EXPECT_EQ(table()->selectionModel()->currentIndex().row(), 1);
 }
 
@@ -369,9 +362,9 @@ TEST_F(MainWindowTest, ChoosingAVaultSelectsItsFirstVariableAndEmptiesTheExportS
     EXPECT_TRUE(vaults->model()->index(1, 0).data(VaultListModel::pinnedRole).toBool());
     EXPECT_FALSE(vaults->model()->index(0, 0).data(VaultListModel::pinnedRole).toBool());
 
-    type("vaultSearchField", "  BET ");
+    typeKeys("vaultSearchField", "  BET ");
     EXPECT_EQ(vaults->model()->rowCount(), 1);
-    type("vaultSearchField", "alpha");
+    typeKeys("vaultSearchField", "alpha");
     EXPECT_EQ(model->selectedVaultID(), ids.beta) << "filtering never changes the selection";
 }
 
@@ -399,12 +392,12 @@ TEST_F(MainWindowTest, TheAllVariableSearchFindsKeysAcrossVaultsAndPicksAHit) {
     EXPECT_EQ(find<QLabel>("allVariableResultCount")->text(), "2 results");
     EXPECT_EQ(find<QLabel>("allVariableVaultCount")->text(), "2 vaults");
 
-    type("allVariableExcludeField", "alpha");
+    typeKeys("allVariableExcludeField", "alpha");
     EXPECT_FALSE(hits->isVisible());
     EXPECT_TRUE(find<QLabel>("allVariableNoResults")->isVisible());
     EXPECT_EQ(find<QLabel>("allVariableVaultCount")->text(), "1 vaults");
-    type("allVariableExcludeField", "");
-    type("allVariableSearchField", "token");
+    typeKeys("allVariableExcludeField", "");
+    typeKeys("allVariableSearchField", "token");
     saveScreenshot(*window, "main-window-search");
 
     ASSERT_EQ(hits->model()->rowCount(), 1);

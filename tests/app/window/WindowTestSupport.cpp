@@ -9,59 +9,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <atomic>
 
 namespace quorvel::testing {
-
-void ScriptedFileDialogs::answer(std::optional<std::filesystem::path> path) {
-    ASSERT_FALSE(requests.empty()) << "no file dialog is open";
-    Request request = std::move(requests.front());
-    requests.erase(requests.begin());
-    request.done(std::move(path));
-}
-
-WindowFixture::~WindowFixture() {
-    window.reset();
-    QCoreApplication::processEvents();
-}
-
-MainWindow& WindowFixture::open() {
-    return open(dependencies());
-}
-
-MainWindow& WindowFixture::open(AppModel::Dependencies deps) {
-    settings = std::make_shared<QSettings>(QString::fromStdString((dir / "settings.ini").string()),
-                                           QSettings::IniFormat);
-    // The service is built on the pool: the window appears once the first build is back.
-    auto builds = std::make_shared<std::atomic<int>>(0);
-    deps.makeService = [build = std::move(deps.makeService), builds] {
-        const struct Counted {
-            std::atomic<int>& count;
-            ~Counted() { ++count; }
-        } counted{*builds};
-        return build();
-    };
-    make(std::move(deps));
-    MainWindow::Seams seams;
-    seams.fileDialogs = dialogs;
-    seams.settings = settings;
-    seams.delays = delays;
-    window = std::make_unique<MainWindow>(*model, std::move(seams));
-    window->show();
-    EXPECT_TRUE(spinUntil([&] { return *builds > 0; })) << "the service was never built";
-    settle();
-    return *window;
-}
-
-bool WindowFixture::waitUntilUnlocked() {
-    const bool done = spinUntil([this] { return window->windowState().isUnlocked; });
-    settle();
-    return done;
-}
-
-void WindowFixture::settle() {
-    EXPECT_TRUE(runUntilQuiet()) << "the window did not settle";
-}
 
 namespace {
 

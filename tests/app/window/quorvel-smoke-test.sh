@@ -7,85 +7,16 @@
 set -euo pipefail
 
 binary=$1
-readonly limit=30
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ "${PAM_WRAPPER:-}" != 1 ]; then
-    echo "[  SKIPPED ] needs the private Secret Service and pam_wrapper: run through ./test"
-    exit 0
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-smoke.XXXXXX")
-# pam_wrapper is for the program only, not for Xvfb or xdotool.
-preload=${LD_PRELOAD:-}
-unset LD_PRELOAD
-xvfb_pid=""
-app_pid=""
-cleanup() {
-    for pid in "$app_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] || continue
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "smoke test: $1" >&2
-    for log in "$work"/*.log; do
-        [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 40 "$log" >&2; }
-    done
-    exit 1
-}
-
-# Runs the command until it succeeds, for at most `limit` seconds.
-wait_for() {
-    local deadline=$((SECONDS + limit))
-    until "$@" >/dev/null 2>&1; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.2
-    done
-}
-
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+source "$(dirname "$0")/../support/program-on-xvfb.sh"
 
 password="smoke-$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
-printf '%s:%s:quorvel\n' "$(id -un)" "$password" >"$work/passdb"
-mkdir -p "$work/home" "$work/data" "$work/config/org.quorvel.Quorvel"
-# Seen before: a first run would open the welcome sheet, which is window-modal, and while it is open the
-# main window takes neither keys nor a close.
-printf '[General]\nhasSeenWelcomeTutorial=true\n' >"$work/config/org.quorvel.Quorvel/Quorvel.conf"
-env LD_PRELOAD="$preload" PAM_MATRIX_PASSWD="$work/passdb" HOME="$work/home" XDG_DATA_HOME="$work/data" \
-    XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$binary" >"$work/quorvel.log" 2>&1 &
-app_pid=$!
-
-# The program's visible windows with exactly this title. This xdotool's --name also matches the class
-# ("Quorvel" for every window of the program), so each hit's own title is compared too.
-titled() {
-    local window
-    for window in $(xdotool search --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null); do
-        if [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; then echo "$window"; fi
-    done
-}
-# The prompt is the program's window titled "Quorvel"; the main window is titled by its vault.
-prompt_window() { titled Quorvel | tail -n 1; }
-has_prompt() { [ -n "$(prompt_window)" ]; }
+start_program "$password"
 wait_for has_prompt || fail "no password prompt appeared"
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended before unlocking"
 # Restarted onto its large-page heap by then, and still shown by ps under its own name.
 command=$(cat "/proc/$app_pid/comm")
 [ "$command" = "$(basename "$binary" | cut -c 1-15)" ] || fail "ps shows the program as \"$command\""
-prompt=$(prompt_window)
-# Without a window manager a click is what gives the dialog the keyboard; its field has the focus inside.
-# A click that comes before the dialog takes input is lost, so it clicks until the dialog has the focus.
-prompt_focused() {
-    eval "$(xdotool getwindowgeometry --shell "$prompt")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-    [ "$(xdotool getwindowfocus -f)" = "$prompt" ]
-}
-wait_for prompt_focused || fail "the password prompt never took the keyboard"
+focus_prompt
 xdotool type --delay 20 "$password"
 xdotool key Return
 
@@ -103,15 +34,5 @@ wait_for no_dialog || fail "a dialog stays open over the main window"
 # Without a window manager nothing hands the window the keyboard: give it the input focus, then quit.
 xdotool windowfocus --sync "$main"
 xdotool key ctrl+q
-# Ended once it is gone or a zombie waiting to be reaped (kill -0 still reaches a zombie).
-app_ended() {
-    local state
-    state=$(ps -o stat= -p "$app_pid") || return 0
-    [[ $state == Z* ]]
-}
-wait_for app_ended || fail "Ctrl+Q did not end the program within ${limit} s"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+expect_clean_exit "Ctrl+Q"
 echo "smoke test passed"

@@ -1,5 +1,6 @@
 #include "core/dotenv/DotenvCodec.hpp"
 
+#include "core/dotenv/DotenvReader.hpp"
 #include "core/model/QuorvelError.hpp"
 #include "core/support/Text.hpp"
 
@@ -114,9 +115,9 @@ TEST(DotenvParse, EveryLineGetsItsOwnIdAndTheScope) {
 
 TEST(DotenvParse, SplitThenParseIsParse) {
     const std::string text = "A=1\r\n#c\nB = 2\n";
-    const auto lines = DotenvCodec::splitDotenvLines(text);
+    const auto lines = DotenvReader::splitDotenvLines(text);
     EXPECT_EQ(lines, (std::vector<std::string_view>{"A=1", "#c", "B = 2"}));
-    EXPECT_EQ(DotenvCodec::parseDotenvLines(lines, "s").size(), DotenvCodec::parse(text, "s").size());
+    EXPECT_EQ(DotenvReader::parseDotenvLines(lines, "s").size(), DotenvCodec::parse(text, "s").size());
 }
 
 // Lines are cut a block of bytes at a time: a break, or a scalar that only starts like one, must be found at

@@ -1,6 +1,7 @@
 #include "core/dotenv/DotenvPasteReview.hpp"
 
 #include "core/dotenv/DotenvCodec.hpp"
+#include "core/dotenv/DotenvReader.hpp"
 #include "core/model/SecretValueValidator.hpp"
 
 #include <gtest/gtest.h>
@@ -43,11 +44,11 @@ std::vector<Refused> refused(const DotenvPasteReview& review) {
     return out;
 }
 
-const std::string expected(DotenvCodec::expectedAssignmentMessage);
+const std::string expected(DotenvPasteReview::expectedAssignmentMessage);
 const std::string padded(DotenvKeyValidator::emptyOrPaddedMessage);
 const std::string characters(DotenvKeyValidator::badCharactersMessage);
 const std::string bullets = "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2";
-const std::string bom(DotenvCodec::byteOrderMark);
+const std::string bom(DotenvReader::byteOrderMark);
 
 struct ReviewCase {
     std::string name;
@@ -135,7 +136,7 @@ TEST(DotenvPasteReview, Table) {
         {"a refused first line is quoted without the mark", bom + "BAD", {}, {{1, "BAD", expected}}, 0},
     };
     for (const auto& c : cases) {
-        const auto review = DotenvCodec::reviewPaste(c.text, "project");
+        const auto review = DotenvPasteReview::of(c.text, "project");
         EXPECT_EQ(accepted(review), c.assignments) << c.name;
         EXPECT_EQ(refused(review), c.diagnostics) << c.name;
         EXPECT_EQ(review.replacedAssignmentCount, c.replaced) << c.name;
@@ -149,7 +150,7 @@ TEST(DotenvPasteReview, Scope) {
                                                           {" \n\t", "project"},
                                                           {"  local \n", "local"},
                                                           {"ci", "ci"}}) {
-        const auto review = DotenvCodec::reviewPaste("A=1\nB=2", scope);
+        const auto review = DotenvPasteReview::of("A=1\nB=2", scope);
         ASSERT_EQ(review.assignments.size(), 2u);
         for (const auto& variable : review.variables())
             EXPECT_EQ(variable.scope, expected) << "[" << scope << "]";
@@ -157,15 +158,15 @@ TEST(DotenvPasteReview, Scope) {
 }
 
 TEST(DotenvPasteReview, VariablesFollowTheAssignmentsWithFreshIds) {
-    const auto review = DotenvCodec::reviewPaste("B=1\nA=2\nB=3", "");
+    const auto review = DotenvPasteReview::of("B=1\nA=2\nB=3", "");
     const auto variables = review.variables();
     ASSERT_EQ(variables.size(), 2u);
     EXPECT_EQ(variables[0], review.assignments[0].variable);
     EXPECT_EQ(variables[1], review.assignments[1].variable);
     EXPECT_NE(variables[0].id, variables[1].id);
     // Each review makes new variables.
-    EXPECT_NE(DotenvCodec::reviewPaste("B=1", "").variables()[0].id,
-              DotenvCodec::reviewPaste("B=1", "").variables()[0].id);
+    EXPECT_NE(DotenvPasteReview::of("B=1", "").variables()[0].id,
+              DotenvPasteReview::of("B=1", "").variables()[0].id);
 }
 
 TEST(DotenvPasteReview, LinesMatchThePhysicalSplit) {
@@ -173,7 +174,7 @@ TEST(DotenvPasteReview, LinesMatchThePhysicalSplit) {
     const std::string text = "A=1\r\nBAD\n\nB=2\xE2\x80\xA9"
                              "C =3\n";
     const auto lines = DotenvCodec::splitPhysicalLines(text);
-    const auto review = DotenvCodec::reviewPaste(text, "");
+    const auto review = DotenvPasteReview::of(text, "");
     ASSERT_EQ(lines.size(), 6u);
     for (const auto& diagnostic : review.diagnostics)
         EXPECT_EQ(lines[diagnostic.lineNumber - 1].text, diagnostic.line);

@@ -1,4 +1,5 @@
 #include "core/dotenv/DotenvCodec.hpp"
+#include "core/dotenv/DotenvReader.hpp"
 #include "core/model/QuorvelError.hpp"
 
 #include <gtest/gtest.h>
@@ -309,7 +310,7 @@ TEST(DotenvMultiLineValues, FoundOnceAndLeftOutOfTheImport) {
          {{"A", "x"}, {"B", "it\"s"}, {"C", "x\"y"}, {"D", "a\" # "}, {"F", ""}}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DotenvCodec::findMultiLineValues(c.text), c.found) << c.name;
+        EXPECT_EQ(DotenvReader::findMultiLineValues(c.text), c.found) << c.name;
         const auto read = DotenvCodec::parseSingleLineValues(c.text, "project");
         EXPECT_EQ(read.multiLineValues, c.found) << c.name;
         Pairs pairs;

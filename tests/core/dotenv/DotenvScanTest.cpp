@@ -63,7 +63,7 @@ struct Scan {
 
 Scan scan(const fs::path& folder, const DotenvScanOptions& options = approved) {
     Scan result;
-    result.files = DotenvCodec::scanFilesRecursively(
+    result.files = DotenvScan::scanFilesRecursively(
         folder.string(), options, [&](const DotenvScanProgress& p) { result.reports.push_back(p); });
     return result;
 }
@@ -176,13 +176,13 @@ TEST(DotenvScanPolicy, EntryPointsCheckTheCurrentUsersHome) {
     makeTree(root, {"Documents/app/.env"});
     const quorvel::testing::ScopedEnvironment home("HOME", root.path().string());
     const std::string broad(DotenvScanPolicy::broadFolderMessage);
-    EXPECT_EQ(errorOf([] { DotenvCodec::scanFilesRecursively("~", 6); }), broad);
-    EXPECT_EQ(errorOf([] { DotenvCodec::scanFilesRecursively("~/Documents/", 6); }), broad);
-    EXPECT_EQ(DotenvCodec::scanApprovedDirectory("~", 8, 100).size(), 1u);
-    const auto files = DotenvCodec::scanFilesRecursively("~/Documents/app", 6);
+    EXPECT_EQ(errorOf([] { DotenvScan::scanFilesRecursively("~", 6); }), broad);
+    EXPECT_EQ(errorOf([] { DotenvScan::scanFilesRecursively("~/Documents/", 6); }), broad);
+    EXPECT_EQ(DotenvScan::scanApprovedDirectory("~", 8, 100).size(), 1u);
+    const auto files = DotenvScan::scanFilesRecursively("~/Documents/app", 6);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].path, (root / "Documents/app/.env").string());
-    EXPECT_EQ(errorOf([] { DotenvCodec::scanFilesRecursively("/", approved); }),
+    EXPECT_EQ(errorOf([] { DotenvScan::scanFilesRecursively("/", approved); }),
               std::string(DotenvScanPolicy::systemRootMessage));
 }
 
@@ -272,8 +272,8 @@ TEST(DotenvScan, Limits) {
     makeTree(four, {"one", "two", "three/", ".env"});
     Scan partial;
     const auto error = errorOf([&] {
-        DotenvCodec::scanFilesRecursively(four.path().string(), {DotenvScanApproval::projectFolder, 8, 3},
-                                          [&](const DotenvScanProgress& p) { partial.reports.push_back(p); });
+        DotenvScan::scanFilesRecursively(four.path().string(), {DotenvScanApproval::projectFolder, 8, 3},
+                                         [&](const DotenvScanProgress& p) { partial.reports.push_back(p); });
     });
     EXPECT_EQ(error,
               "The scan reached 3 files and folders before finishing. Choose a narrower folder or scan this "
@@ -335,7 +335,7 @@ TEST(DotenvScan, NamesThatAreNotUtf8AreSkipped) {
     // A scan folder whose own path is not UTF-8 is refused without quoting it.
     const std::string message = "The path of the folder to scan is not valid UTF-8 text.";
     EXPECT_EQ(errorOf([&] { scan(root / latin1Folder); }), message);
-    EXPECT_EQ(errorOf([&] { DotenvCodec::scanFiles((root / latin1Folder).string()); }), message);
+    EXPECT_EQ(errorOf([&] { DotenvScan::scanFiles((root / latin1Folder).string()); }), message);
 }
 
 TEST(DotenvScan, ProgressIsThrottled) {
@@ -372,7 +372,7 @@ TEST(DotenvScan, CancellationStopsAtTheNextItem) {
         makeTree(root, {"d" + std::to_string(i) + "/.env"});
     std::stop_source stop;
     std::vector<DotenvScanProgress> reports;
-    EXPECT_THROW(DotenvCodec::scanFilesRecursively(
+    EXPECT_THROW(DotenvScan::scanFilesRecursively(
                      root.path().string(), approved,
                      [&](const DotenvScanProgress& p) {
                          reports.push_back(p);
@@ -386,7 +386,7 @@ TEST(DotenvScan, CancellationStopsAtTheNextItem) {
 
     std::stop_source stopped;
     stopped.request_stop();
-    EXPECT_THROW(DotenvCodec::scanFilesRecursively(root.path().string(), approved, {}, stopped.get_token()),
+    EXPECT_THROW(DotenvScan::scanFilesRecursively(root.path().string(), approved, {}, stopped.get_token()),
                  DotenvScanCancelled);
 }
 
@@ -401,12 +401,12 @@ TEST(DotenvScan, FoldersThatCannotBeOpened) {
     const std::string outcome = runWithoutPrivileges([&] {
         std::string out;
         // A subfolder that cannot be listed is skipped; the rest is found.
-        const auto result = DotenvCodec::scanFilesRecursively(scanPath, approved);
+        const auto result = DotenvScan::scanFilesRecursively(scanPath, approved);
         for (const auto& file : result)
             out += file.path.substr(scanPath.size()) + ";";
         // The scan folder itself is an error, not an empty result.
         try {
-            DotenvCodec::scanFilesRecursively(closedPath, approved);
+            DotenvScan::scanFilesRecursively(closedPath, approved);
             out += "no error";
         } catch (const FileError& error) {
             out += error.what();
@@ -420,7 +420,7 @@ TEST(DotenvScanFiles, OneFolder) {
     TemporaryDirectory root;
     makeTree(root, {".env.local", ".env", "sub/.env", ".env.production"});
     root.write(".env", "A=1\nB=2\n");
-    const auto files = DotenvCodec::scanFiles(root.path().string() + "/");
+    const auto files = DotenvScan::scanFiles(root.path().string() + "/");
     EXPECT_EQ(relative(files, root.path()), (std::vector<Found>{{".env", ".env", ".", "project"},
                                                                 {".env.local", ".env.local", ".", "local"}}));
     ASSERT_EQ(files.size(), 2u);
@@ -429,9 +429,9 @@ TEST(DotenvScanFiles, OneFolder) {
 
     TemporaryDirectory onlyLocal;
     makeTree(onlyLocal, {".env.local"});
-    EXPECT_EQ(relative(DotenvCodec::scanFiles(onlyLocal.path().string()), onlyLocal.path()),
+    EXPECT_EQ(relative(DotenvScan::scanFiles(onlyLocal.path().string()), onlyLocal.path()),
               (std::vector<Found>{{".env.local", ".env.local", ".", "local"}}));
-    EXPECT_TRUE(DotenvCodec::scanFiles((root / "missing").string()).empty());
+    EXPECT_TRUE(DotenvScan::scanFiles((root / "missing").string()).empty());
 }
 
 // Both walks leave a multi-line value out of a file's variables and name it with its lines.
@@ -439,8 +439,8 @@ TEST(DotenvScanFiles, MultiLineValuesAreLeftOutAndNamed) {
     TemporaryDirectory root;
     root.write(".env", "A=1\nCERT='-----BEGIN\nB=inside\n-----END'\nC=3\n");
     root.write(".env.local", "OPEN=\"never closed\nD=4\n");
-    for (const auto& files : {DotenvCodec::scanFiles(root.path().string()),
-                              DotenvCodec::scanApprovedDirectory(root.path().string(), 2, 100)}) {
+    for (const auto& files : {DotenvScan::scanFiles(root.path().string()),
+                              DotenvScan::scanApprovedDirectory(root.path().string(), 2, 100)}) {
         ASSERT_EQ(files.size(), 2u);
         std::vector<std::string> keys;
         for (const auto& v : files[0].variables)
@@ -455,16 +455,16 @@ TEST(DotenvScanFiles, MultiLineValuesAreLeftOutAndNamed) {
 TEST(DotenvScanFiles, AFileThatCannotBeReadFailsTheLookup) {
     TemporaryDirectory invalid;
     invalid.write(".env", "A=\xC3\n");
-    EXPECT_EQ(errorOf([&] { DotenvCodec::scanFiles(invalid.path().string()); }),
+    EXPECT_EQ(errorOf([&] { DotenvScan::scanFiles(invalid.path().string()); }),
               (invalid / ".env").string() + " is not valid UTF-8 text.");
 
     TemporaryDirectory outside;
     makeTree(outside, {".env"});
     TemporaryDirectory linked;
     fs::create_symlink(outside / ".env", linked / ".env");
-    EXPECT_THROW(DotenvCodec::scanFiles(linked.path().string()), FileError);
+    EXPECT_THROW(DotenvScan::scanFiles(linked.path().string()), FileError);
 
     TemporaryDirectory fifo;
     ASSERT_EQ(::mkfifo((fifo / ".env.local").c_str(), 0600), 0);
-    EXPECT_THROW(DotenvCodec::scanFiles(fifo.path().string()), FileError);
+    EXPECT_THROW(DotenvScan::scanFiles(fifo.path().string()), FileError);
 }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <pwd.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace quorvel;
@@ -239,6 +240,34 @@ TEST_F(PamDeviceAuthContextTest, ConversationErrorPassesUnchanged) {
     EXPECT_EQ(outcome.code(), Code::systemCancel);
     EXPECT_EQ(outcome.message(), "The program is quitting.");
     EXPECT_EQ(outcome.replies, 1);
+}
+
+// At quit the conversation throws a system cancel; the program must not wait for PAM to unwind.
+TEST_F(PamDeviceAuthContextTest, AConversationErrorRepliesBeforePamHasFinished) {
+    auto conversation = std::make_shared<ScriptedConversation>(std::deque<ScriptedConversation::Answer>{
+        {std::nullopt, std::make_exception_ptr(DeviceAuthError(Code::systemCancel))}});
+    PamDeviceAuthContext context(conversation);
+    const std::shared_future<void> finished = context.finished();
+    struct Reply {
+        Steady::time_point at;
+        std::size_t running = 0;
+    };
+    auto replied = std::make_shared<std::promise<Reply>>();
+    context.evaluate("Unlock", [replied](bool, std::exception_ptr) {
+        replied->set_value({Steady::now(), PamWorkers::runningInProcess()});
+    });
+    auto reply = replied->get_future();
+    ASSERT_EQ(reply.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const Reply answered = reply.get();
+    EXPECT_GE(answered.running, 1u) << "a worker still in PAM is counted, so that quitting does not wait";
+    ASSERT_EQ(finished.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    // The service waits about a second after a failure: the reply came before that wait, not after it.
+    EXPECT_GE(Steady::now() - answered.at, std::chrono::milliseconds(500));
+    // The worker counts itself out just after it has finished.
+    for (const auto deadline = Steady::now() + std::chrono::seconds(20);
+         PamWorkers::runningInProcess() != 0 && Steady::now() < deadline;)
+        std::this_thread::yield();
+    EXPECT_EQ(PamWorkers::runningInProcess(), 0u);
 }
 
 TEST_F(PamDeviceAuthContextTest, OneEvaluationPerContext) {

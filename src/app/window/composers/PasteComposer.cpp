@@ -148,7 +148,7 @@ void PasteComposer::reviewCurrentText() {
     std::string scope = composer::normalizedScope(state.composer.newScope);
     if (reviewed_ && reviewedText_ == state.composer.pastedDotenvText && reviewedScope_ == scope)
         return;
-    review_ = DotenvCodec::reviewPaste(state.composer.pastedDotenvText, scope);
+    review_ = DotenvPasteReview::of(state.composer.pastedDotenvText, scope);
     reviewedText_ = state.composer.pastedDotenvText;
     reviewedScope_ = std::move(scope);
     reviewed_ = true;
