@@ -15,6 +15,7 @@
 #include "app/window/RenameVaultDialog.hpp"
 #include "app/window/SheetPresenter.hpp"
 #include "app/window/SidebarSearch.hpp"
+#include "app/window/UnlockFlow.hpp"
 #include "app/window/UnlockGate.hpp"
 #include "app/window/VariableTable.hpp"
 #include "app/window/VaultHeader.hpp"
@@ -78,6 +79,7 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     buildFrame();
     search_ = makeOwned<SidebarSearch>(this, *this, state_.search, *frame_.sidebar, *focus_);
     confirmations_ = std::make_unique<VaultConfirmations>(*this, state_.confirmations, *this).release();
+    unlock_ = makeOwned<UnlockFlow>(this, *this, state_, *delays_);
     connectModel();
     setAddVariableBar(std::make_unique<AddVariableBar>(*this));
     setInspector(std::make_unique<InspectorColumn>(*this));
@@ -271,55 +273,15 @@ void MainWindow::updateShortcutHints() {
 }
 
 void MainWindow::unlockFromLaunch() {
-    if (state_.isUnlocked || state_.isUnlocking)
-        return;
-    state_.isUnlocking = true;
-    scheduleRender();
-    onUnlockAnswer([this](bool unlocked) {
-        // A silent failure means the service is not built yet: one more try, a quarter second later.
-        if (!unlocked && !model_.errorMessage()) {
-            delays_->after(launchUnlockRetryDelay, *this,
-                           [this] { onUnlockAnswer([this](bool again) { finishUnlock(again); }); });
-            return;
-        }
-        finishUnlock(unlocked);
-    });
-}
-
-void MainWindow::onUnlockAnswer(std::function<void(bool)> answer) {
-    onGuiThread(this, model_.unlock(), std::move(answer));
-}
-
-void MainWindow::finishUnlock(bool unlocked) {
-    state_.isUnlocking = false;
-    if (unlocked)
-        state_.isUnlocked = true;
-    scheduleRender();
+    unlock_->unlockFromLaunch();
 }
 
 bool MainWindow::canReloadFromKeychain() const {
-    return state_.isUnlocked && !state_.isUnlocking && !state_.composer.showEditControls &&
-           !model_.presentImporter() && model_.service() != nullptr && model_.hasUnlockedSecretState() &&
-           !model_.isWorking();
+    return unlock_->canReloadFromKeychain();
 }
 
 void MainWindow::onApplicationStateChanged(Qt::ApplicationState applicationState) {
-    if (applicationState == Qt::ApplicationActive) {
-        state_.scenePhase = ScenePhase::active;
-        if (!state_.shouldReloadAfterActivation)
-            return;
-        // Cleared even when the reload is refused: a refused reload is dropped, not put off.
-        state_.shouldReloadAfterActivation = false;
-        QTimer::singleShot(0, this, [this] {
-            if (canReloadFromKeychain())
-                model_.reload("Reloaded after app activation");
-        });
-        return;
-    }
-    state_.scenePhase =
-        applicationState == Qt::ApplicationInactive ? ScenePhase::inactive : ScenePhase::background;
-    if (state_.isUnlocked)
-        state_.shouldReloadAfterActivation = true;
+    unlock_->onApplicationStateChanged(applicationState);
 }
 
 const EnvVariable* MainWindow::selectedVariable() const {

@@ -33,6 +33,7 @@ class OpaqueBlurEffect;
 class RenameVaultDialog;
 class SheetPresenter;
 class SidebarSearch;
+class UnlockFlow;
 class UnlockGate;
 class VariableTable;
 class VaultHeader;
@@ -62,9 +63,8 @@ public:
         std::shared_ptr<Delays> delays;
     };
 
-    // How long a copied marker stays, and the pause before the one retry of a silently failed launch unlock.
+    // How long a copied marker stays.
     static constexpr std::chrono::milliseconds copiedMarkerDuration{1200};
-    static constexpr std::chrono::milliseconds launchUnlockRetryDelay{250};
 
     explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
     MainWindow(AppModel& model, Seams seams, QWidget* parent = nullptr);
@@ -137,8 +137,6 @@ private:
     void enterEditMode();
     void connectModel();
     void appear();
-    void onUnlockAnswer(std::function<void(bool)> answer);
-    void finishUnlock(bool unlocked);
     void onSelectedVaultChanged();
     void showCopiedFeedback(const Uuid& variableID);
     void copyValue(const Uuid& variableID);
@@ -171,6 +169,7 @@ private:
     SheetPresenter* sheets_ = nullptr;
     SidebarSearch* search_ = nullptr;
     VaultConfirmations* confirmations_ = nullptr;
+    UnlockFlow* unlock_ = nullptr;
 
     bool restyling_ = false;
     style::ThemedStyles styles_;
