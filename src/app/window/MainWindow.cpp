@@ -1,7 +1,5 @@
 #include "app/window/MainWindow.hpp"
 
-#include "app/logic/UploadChoices.hpp"
-#include "app/theme/EnvDivider.hpp"
 #include "app/theme/FocusState.hpp"
 #include "app/viewmodel/AppModel.hpp"
 #include "app/viewmodel/GuiContinuation.hpp"
@@ -9,12 +7,11 @@
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/Style.hpp"
-#include "app/window/ActivityPanelWidget.hpp"
 #include "app/window/Delays.hpp"
 #include "app/window/OpaqueBlurEffect.hpp"
-#include "app/window/RenameVaultDialog.hpp"
 #include "app/window/SheetPresenter.hpp"
 #include "app/window/SidebarSearch.hpp"
+#include "app/window/TablePresenter.hpp"
 #include "app/window/UnlockFlow.hpp"
 #include "app/window/UnlockGate.hpp"
 #include "app/window/VariableTable.hpp"
@@ -25,31 +22,20 @@
 #include "app/window/inspector/CollapsedInspector.hpp"
 #include "app/window/inspector/InspectorColumn.hpp"
 #include "core/support/BundleIdentifier.hpp"
-#include "core/support/Paths.hpp"
-#include "core/support/Text.hpp"
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
-#include <QFocusEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSettings>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStatusBar>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace quorvel {
 
@@ -80,6 +66,7 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     search_ = makeOwned<SidebarSearch>(this, *this, state_.search, *frame_.sidebar, *focus_);
     confirmations_ = std::make_unique<VaultConfirmations>(*this, state_.confirmations, *this).release();
     unlock_ = makeOwned<UnlockFlow>(this, *this, state_, *delays_);
+    table_ = makeOwned<TablePresenter>(this, *this, state_, *frame_.table, *search_, *delays_);
     connectModel();
     setAddVariableBar(std::make_unique<AddVariableBar>(*this));
     setInspector(std::make_unique<InspectorColumn>(*this));
@@ -156,15 +143,6 @@ void MainWindow::connectWorkspace() {
         syncEditor();
         enterEditMode();
     });
-    connect(frame_.table, &VariableTable::rowChosen, this,
-            [this](Uuid id) { model_.setSelectedVariableID(id); });
-    connect(frame_.table, &VariableTable::valueClicked, this, [this](Uuid id) { copyValue(id); });
-    connect(frame_.table, &VariableTable::hoverChanged, this, [this](std::optional<Uuid> id) {
-        if (state_.hover.hoveredVariableID == id)
-            return;
-        state_.hover.hoveredVariableID = id;
-        frame_.table->repaintMarkers();
-    });
 }
 
 void MainWindow::connectSidebar() {
@@ -209,7 +187,6 @@ void MainWindow::restyle() {
 
 void MainWindow::connectModel() {
     connect(&model_, &AppModel::stateChanged, this, [this] {
-        ++stateGeneration_;
         search_->rebuildIndex();
         if (appeared_)
             syncEditor();
@@ -332,13 +309,6 @@ void MainWindow::focusSearchField(SearchFocusField field) {
     QTimer::singleShot(0, this, [this] { focus_->setField(SearchFocusField::allVariableSearch); });
 }
 
-std::optional<std::size_t> MainWindow::selectedVaultPosition() const {
-    const EnvVault* vault = model_.selectedVault();
-    if (vault == nullptr)
-        return std::nullopt;
-    return std::size_t(vault - model_.state().vaults.data());
-}
-
 void MainWindow::selectSearchResult(const Uuid& vaultID, const Uuid& variableID) {
     model_.setSelectedVaultID(vaultID);
     model_.setSelectedVariableID(variableID);
@@ -357,32 +327,6 @@ void MainWindow::onSelectedVaultChanged() {
         model_.setSelectedVariableID(
             vault && !vault->variables.empty() ? std::optional(vault->variables.front().id) : std::nullopt);
     syncEditor();
-}
-
-void MainWindow::copyValue(const Uuid& variableID) {
-    model_.setSelectedVariableID(variableID);
-    const EnvVault* vault = model_.selectedVault();
-    if (vault == nullptr)
-        return;
-    // The value comes from the model's state, never from the table.
-    for (const EnvVariable& variable : vault->variables) {
-        if (variable.id == variableID) {
-            model_.copySensitiveToClipboard(variable.value, variable.key);
-            showCopiedFeedback(variableID);
-            return;
-        }
-    }
-}
-
-void MainWindow::showCopiedFeedback(const Uuid& variableID) {
-    state_.hover.copiedVariableValueID = variableID;
-    frame_.table->repaintMarkers();
-    delays_->after(copiedMarkerDuration, *this, [this, variableID] {
-        if (state_.hover.copiedVariableValueID == variableID) {
-            state_.hover.copiedVariableValueID.reset();
-            frame_.table->repaintMarkers();
-        }
-    });
 }
 
 void MainWindow::presentImporterIfRequested() {
@@ -455,7 +399,7 @@ void MainWindow::renderNow() {
     renderQueued_ = false;
     renderLock();
     renderWorkspace();
-    renderTable();
+    table_->render();
     search_->render();
     confirmations_->sync();
     for (const auto& hook : renderHooks_)
@@ -494,23 +438,6 @@ void MainWindow::renderWorkspace() {
     const QString status = qtText::toQString(model_.status());
     if (frame_.status->text() != status)
         frame_.status->setText(status);
-}
-
-void MainWindow::renderTable() {
-    const EnvVault* vault = model_.selectedVault();
-    const std::optional<Uuid> vaultID = vault ? std::optional(vault->id) : std::nullopt;
-    if (tableGeneration_ != stateGeneration_ || tableVaultID_ != vaultID) {
-        frame_.table->setVariables(vault ? vault->variables : std::vector<EnvVariable>{});
-        tableGeneration_ = stateGeneration_;
-        tableVaultID_ = vaultID;
-        tableFilter_.reset();
-    }
-    if (tableFilter_ != state_.search.variableSearchText) {
-        frame_.table->show(search_->filteredVariables(selectedVaultPosition()));
-        tableFilter_ = state_.search.variableSearchText;
-    }
-    frame_.table->select(model_.selectedVariableID());
-    frame_.table->repaintMarkers();
 }
 
 } // namespace quorvel

@@ -33,6 +33,7 @@ class OpaqueBlurEffect;
 class RenameVaultDialog;
 class SheetPresenter;
 class SidebarSearch;
+class TablePresenter;
 class UnlockFlow;
 class UnlockGate;
 class VariableTable;
@@ -62,9 +63,6 @@ public:
         // Qt's timers when null.
         std::shared_ptr<Delays> delays;
     };
-
-    // How long a copied marker stays.
-    static constexpr std::chrono::milliseconds copiedMarkerDuration{1200};
 
     explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
     MainWindow(AppModel& model, Seams seams, QWidget* parent = nullptr);
@@ -138,17 +136,13 @@ private:
     void connectModel();
     void appear();
     void onSelectedVaultChanged();
-    void showCopiedFeedback(const Uuid& variableID);
-    void copyValue(const Uuid& variableID);
     void presentImporterIfRequested();
     void showErrorIfAny();
     void replaceSlotPage(QStackedWidget* slot, QWidget*& page, std::unique_ptr<QWidget> replacement);
     void restyle();
     void renderLock();
     void renderWorkspace();
-    void renderTable();
     void updateShortcutHints();
-    std::optional<std::size_t> selectedVaultPosition() const;
 
     AppModel& model_;
     std::shared_ptr<FileDialogs> fileDialogs_;
@@ -156,11 +150,6 @@ private:
     Clock now_;
     std::shared_ptr<Delays> delays_;
     WindowState state_;
-    // Counts state changes, so that the table rebuilds its rows only for a new state or another vault.
-    std::uint64_t stateGeneration_ = 0;
-    std::uint64_t tableGeneration_ = ~std::uint64_t(0);
-    std::optional<Uuid> tableVaultID_;
-    std::optional<std::string> tableFilter_;
     bool appeared_ = false;
     bool appearQueued_ = false;
     bool renderQueued_ = false;
@@ -170,6 +159,7 @@ private:
     SidebarSearch* search_ = nullptr;
     VaultConfirmations* confirmations_ = nullptr;
     UnlockFlow* unlock_ = nullptr;
+    TablePresenter* table_ = nullptr;
 
     bool restyling_ = false;
     style::ThemedStyles styles_;
