@@ -39,11 +39,7 @@
 
 namespace quorvel {
 
-namespace {
-
-constexpr const char* hasSeenWelcomeTutorialKey = "hasSeenWelcomeTutorial";
-
-} // namespace
+namespace {} // namespace
 
 MainWindow::MainWindow(AppModel& model, QWidget* parent) : MainWindow(model, Seams{}, parent) {}
 
@@ -60,7 +56,6 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
         now_ = currentDate;
     if (!delays_)
         delays_ = Delays::timers();
-    state_.sheets.hasSeenWelcomeTutorial = settings_->value(hasSeenWelcomeTutorialKey, false).toBool();
 
     buildFrame();
     search_ = makeOwned<SidebarSearch>(this, *this, state_.search, *frame_.sidebar, *focus_);
@@ -73,16 +68,14 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     setCollapsedInspector(std::make_unique<CollapsedInspector>(*this));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChanged);
     // The sheets follow the window's flags in every render.
-    sheets_ = std::make_unique<SheetPresenter>(*this).release();
+    sheets_ = std::make_unique<SheetPresenter>(*this, state_.sheets, *delays_, *this).release();
     renderNow();
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::setHasSeenWelcomeTutorial(bool seen) {
-    state_.sheets.hasSeenWelcomeTutorial = seen;
-    settings_->setValue(hasSeenWelcomeTutorialKey, seen);
-    settings_->sync();
+    sheets_->setHasSeenWelcomeTutorial(seen);
 }
 
 void MainWindow::buildFrame() {
@@ -404,6 +397,7 @@ void MainWindow::renderNow() {
     confirmations_->sync();
     for (const auto& hook : renderHooks_)
         hook();
+    sheets_->sync();
     emit rendered();
 }
 
