@@ -1,7 +1,5 @@
 #include "app/window/MainWindow.hpp"
 
-#include "app/logic/UploadChoices.hpp"
-#include "app/theme/EnvDivider.hpp"
 #include "app/theme/FocusState.hpp"
 #include "app/viewmodel/AppModel.hpp"
 #include "app/viewmodel/GuiContinuation.hpp"
@@ -9,12 +7,12 @@
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/Style.hpp"
-#include "app/window/ActivityPanelWidget.hpp"
 #include "app/window/Delays.hpp"
 #include "app/window/OpaqueBlurEffect.hpp"
-#include "app/window/RenameVaultDialog.hpp"
 #include "app/window/SheetPresenter.hpp"
 #include "app/window/SidebarSearch.hpp"
+#include "app/window/TablePresenter.hpp"
+#include "app/window/UnlockFlow.hpp"
 #include "app/window/UnlockGate.hpp"
 #include "app/window/VariableTable.hpp"
 #include "app/window/VaultHeader.hpp"
@@ -24,39 +22,24 @@
 #include "app/window/inspector/CollapsedInspector.hpp"
 #include "app/window/inspector/InspectorColumn.hpp"
 #include "core/support/BundleIdentifier.hpp"
-#include "core/support/Paths.hpp"
-#include "core/support/Text.hpp"
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
-#include <QFocusEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSettings>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStatusBar>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace quorvel {
 
-namespace {
-
-constexpr const char* hasSeenWelcomeTutorialKey = "hasSeenWelcomeTutorial";
-
-} // namespace
+namespace {} // namespace
 
 MainWindow::MainWindow(AppModel& model, QWidget* parent) : MainWindow(model, Seams{}, parent) {}
 
@@ -73,27 +56,26 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
         now_ = currentDate;
     if (!delays_)
         delays_ = Delays::timers();
-    state_.sheets.hasSeenWelcomeTutorial = settings_->value(hasSeenWelcomeTutorialKey, false).toBool();
 
     buildFrame();
     search_ = makeOwned<SidebarSearch>(this, *this, state_.search, *frame_.sidebar, *focus_);
     confirmations_ = std::make_unique<VaultConfirmations>(*this, state_.confirmations, *this).release();
+    unlock_ = makeOwned<UnlockFlow>(this, *this, state_, *delays_);
+    table_ = makeOwned<TablePresenter>(this, *this, state_, *frame_.table, *search_, *delays_);
     connectModel();
     setAddVariableBar(std::make_unique<AddVariableBar>(*this));
     setInspector(std::make_unique<InspectorColumn>(*this));
     setCollapsedInspector(std::make_unique<CollapsedInspector>(*this));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChanged);
     // The sheets follow the window's flags in every render.
-    sheets_ = std::make_unique<SheetPresenter>(*this).release();
+    sheets_ = std::make_unique<SheetPresenter>(*this, state_.sheets, *delays_, *this).release();
     renderNow();
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::setHasSeenWelcomeTutorial(bool seen) {
-    state_.sheets.hasSeenWelcomeTutorial = seen;
-    settings_->setValue(hasSeenWelcomeTutorialKey, seen);
-    settings_->sync();
+    sheets_->setHasSeenWelcomeTutorial(seen);
 }
 
 void MainWindow::buildFrame() {
@@ -154,15 +136,6 @@ void MainWindow::connectWorkspace() {
         syncEditor();
         enterEditMode();
     });
-    connect(frame_.table, &VariableTable::rowChosen, this,
-            [this](Uuid id) { model_.setSelectedVariableID(id); });
-    connect(frame_.table, &VariableTable::valueClicked, this, [this](Uuid id) { copyValue(id); });
-    connect(frame_.table, &VariableTable::hoverChanged, this, [this](std::optional<Uuid> id) {
-        if (state_.hover.hoveredVariableID == id)
-            return;
-        state_.hover.hoveredVariableID = id;
-        frame_.table->repaintMarkers();
-    });
 }
 
 void MainWindow::connectSidebar() {
@@ -207,7 +180,6 @@ void MainWindow::restyle() {
 
 void MainWindow::connectModel() {
     connect(&model_, &AppModel::stateChanged, this, [this] {
-        ++stateGeneration_;
         search_->rebuildIndex();
         if (appeared_)
             syncEditor();
@@ -271,55 +243,15 @@ void MainWindow::updateShortcutHints() {
 }
 
 void MainWindow::unlockFromLaunch() {
-    if (state_.isUnlocked || state_.isUnlocking)
-        return;
-    state_.isUnlocking = true;
-    scheduleRender();
-    onUnlockAnswer([this](bool unlocked) {
-        // A silent failure means the service is not built yet: one more try, a quarter second later.
-        if (!unlocked && !model_.errorMessage()) {
-            delays_->after(launchUnlockRetryDelay, *this,
-                           [this] { onUnlockAnswer([this](bool again) { finishUnlock(again); }); });
-            return;
-        }
-        finishUnlock(unlocked);
-    });
-}
-
-void MainWindow::onUnlockAnswer(std::function<void(bool)> answer) {
-    onGuiThread(this, model_.unlock(), std::move(answer));
-}
-
-void MainWindow::finishUnlock(bool unlocked) {
-    state_.isUnlocking = false;
-    if (unlocked)
-        state_.isUnlocked = true;
-    scheduleRender();
+    unlock_->unlockFromLaunch();
 }
 
 bool MainWindow::canReloadFromKeychain() const {
-    return state_.isUnlocked && !state_.isUnlocking && !state_.composer.showEditControls &&
-           !model_.presentImporter() && model_.service() != nullptr && model_.hasUnlockedSecretState() &&
-           !model_.isWorking();
+    return unlock_->canReloadFromKeychain();
 }
 
 void MainWindow::onApplicationStateChanged(Qt::ApplicationState applicationState) {
-    if (applicationState == Qt::ApplicationActive) {
-        state_.scenePhase = ScenePhase::active;
-        if (!state_.shouldReloadAfterActivation)
-            return;
-        // Cleared even when the reload is refused: a refused reload is dropped, not put off.
-        state_.shouldReloadAfterActivation = false;
-        QTimer::singleShot(0, this, [this] {
-            if (canReloadFromKeychain())
-                model_.reload("Reloaded after app activation");
-        });
-        return;
-    }
-    state_.scenePhase =
-        applicationState == Qt::ApplicationInactive ? ScenePhase::inactive : ScenePhase::background;
-    if (state_.isUnlocked)
-        state_.shouldReloadAfterActivation = true;
+    unlock_->onApplicationStateChanged(applicationState);
 }
 
 const EnvVariable* MainWindow::selectedVariable() const {
@@ -370,13 +302,6 @@ void MainWindow::focusSearchField(SearchFocusField field) {
     QTimer::singleShot(0, this, [this] { focus_->setField(SearchFocusField::allVariableSearch); });
 }
 
-std::optional<std::size_t> MainWindow::selectedVaultPosition() const {
-    const EnvVault* vault = model_.selectedVault();
-    if (vault == nullptr)
-        return std::nullopt;
-    return std::size_t(vault - model_.state().vaults.data());
-}
-
 void MainWindow::selectSearchResult(const Uuid& vaultID, const Uuid& variableID) {
     model_.setSelectedVaultID(vaultID);
     model_.setSelectedVariableID(variableID);
@@ -395,32 +320,6 @@ void MainWindow::onSelectedVaultChanged() {
         model_.setSelectedVariableID(
             vault && !vault->variables.empty() ? std::optional(vault->variables.front().id) : std::nullopt);
     syncEditor();
-}
-
-void MainWindow::copyValue(const Uuid& variableID) {
-    model_.setSelectedVariableID(variableID);
-    const EnvVault* vault = model_.selectedVault();
-    if (vault == nullptr)
-        return;
-    // The value comes from the model's state, never from the table.
-    for (const EnvVariable& variable : vault->variables) {
-        if (variable.id == variableID) {
-            model_.copySensitiveToClipboard(variable.value, variable.key);
-            showCopiedFeedback(variableID);
-            return;
-        }
-    }
-}
-
-void MainWindow::showCopiedFeedback(const Uuid& variableID) {
-    state_.hover.copiedVariableValueID = variableID;
-    frame_.table->repaintMarkers();
-    delays_->after(copiedMarkerDuration, *this, [this, variableID] {
-        if (state_.hover.copiedVariableValueID == variableID) {
-            state_.hover.copiedVariableValueID.reset();
-            frame_.table->repaintMarkers();
-        }
-    });
 }
 
 void MainWindow::presentImporterIfRequested() {
@@ -493,11 +392,12 @@ void MainWindow::renderNow() {
     renderQueued_ = false;
     renderLock();
     renderWorkspace();
-    renderTable();
+    table_->render();
     search_->render();
     confirmations_->sync();
     for (const auto& hook : renderHooks_)
         hook();
+    sheets_->sync();
     emit rendered();
 }
 
@@ -532,23 +432,6 @@ void MainWindow::renderWorkspace() {
     const QString status = qtText::toQString(model_.status());
     if (frame_.status->text() != status)
         frame_.status->setText(status);
-}
-
-void MainWindow::renderTable() {
-    const EnvVault* vault = model_.selectedVault();
-    const std::optional<Uuid> vaultID = vault ? std::optional(vault->id) : std::nullopt;
-    if (tableGeneration_ != stateGeneration_ || tableVaultID_ != vaultID) {
-        frame_.table->setVariables(vault ? vault->variables : std::vector<EnvVariable>{});
-        tableGeneration_ = stateGeneration_;
-        tableVaultID_ = vaultID;
-        tableFilter_.reset();
-    }
-    if (tableFilter_ != state_.search.variableSearchText) {
-        frame_.table->show(search_->filteredVariables(selectedVaultPosition()));
-        tableFilter_ = state_.search.variableSearchText;
-    }
-    frame_.table->select(model_.selectedVariableID());
-    frame_.table->repaintMarkers();
 }
 
 } // namespace quorvel

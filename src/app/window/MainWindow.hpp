@@ -33,6 +33,8 @@ class OpaqueBlurEffect;
 class RenameVaultDialog;
 class SheetPresenter;
 class SidebarSearch;
+class TablePresenter;
+class UnlockFlow;
 class UnlockGate;
 class VariableTable;
 class VaultHeader;
@@ -61,10 +63,6 @@ public:
         // Qt's timers when null.
         std::shared_ptr<Delays> delays;
     };
-
-    // How long a copied marker stays, and the pause before the one retry of a silently failed launch unlock.
-    static constexpr std::chrono::milliseconds copiedMarkerDuration{1200};
-    static constexpr std::chrono::milliseconds launchUnlockRetryDelay{250};
 
     explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
     MainWindow(AppModel& model, Seams seams, QWidget* parent = nullptr);
@@ -137,20 +135,14 @@ private:
     void enterEditMode();
     void connectModel();
     void appear();
-    void onUnlockAnswer(std::function<void(bool)> answer);
-    void finishUnlock(bool unlocked);
     void onSelectedVaultChanged();
-    void showCopiedFeedback(const Uuid& variableID);
-    void copyValue(const Uuid& variableID);
     void presentImporterIfRequested();
     void showErrorIfAny();
     void replaceSlotPage(QStackedWidget* slot, QWidget*& page, std::unique_ptr<QWidget> replacement);
     void restyle();
     void renderLock();
     void renderWorkspace();
-    void renderTable();
     void updateShortcutHints();
-    std::optional<std::size_t> selectedVaultPosition() const;
 
     AppModel& model_;
     std::shared_ptr<FileDialogs> fileDialogs_;
@@ -158,11 +150,6 @@ private:
     Clock now_;
     std::shared_ptr<Delays> delays_;
     WindowState state_;
-    // Counts state changes, so that the table rebuilds its rows only for a new state or another vault.
-    std::uint64_t stateGeneration_ = 0;
-    std::uint64_t tableGeneration_ = ~std::uint64_t(0);
-    std::optional<Uuid> tableVaultID_;
-    std::optional<std::string> tableFilter_;
     bool appeared_ = false;
     bool appearQueued_ = false;
     bool renderQueued_ = false;
@@ -171,6 +158,8 @@ private:
     SheetPresenter* sheets_ = nullptr;
     SidebarSearch* search_ = nullptr;
     VaultConfirmations* confirmations_ = nullptr;
+    UnlockFlow* unlock_ = nullptr;
+    TablePresenter* table_ = nullptr;
 
     bool restyling_ = false;
     style::ThemedStyles styles_;

@@ -10,10 +10,11 @@
 #include "app/widgets/FileDialogs.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/window/Delays.hpp"
-#include "app/window/MainWindow.hpp"
+#include "app/window/WindowContext.hpp"
 #include "core/support/Paths.hpp"
 #include "core/support/Text.hpp"
 
+#include <QSettings>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -21,6 +22,8 @@
 namespace quorvel {
 
 namespace {
+
+constexpr const char* hasSeenWelcomeTutorialKey = "hasSeenWelcomeTutorial";
 
 // Hidden at once and deleted once control is back in the event loop: the dialog may be inside its own
 // signal. Never close(), which the sheet turns into its cancel or dismiss signal.
@@ -39,22 +42,29 @@ std::string pathText(const std::filesystem::path& path) {
 
 } // namespace
 
-SheetPresenter::SheetPresenter(MainWindow& window)
-    : QObject(&window), window_(window), model_(window.model()) {
-    window_.addRenderHook([this] { sync(); });
+SheetPresenter::SheetPresenter(WindowContext& context, SheetsState& state, Delays& delays, QWidget& window)
+    : QObject(&window), context_(context), model_(context.model()), state_(state), delays_(delays),
+      window_(window) {
+    state_.hasSeenWelcomeTutorial = context_.settings().value(hasSeenWelcomeTutorialKey, false).toBool();
     connectModel();
+}
+
+void SheetPresenter::setHasSeenWelcomeTutorial(bool seen) {
+    state_.hasSeenWelcomeTutorial = seen;
+    context_.settings().setValue(hasSeenWelcomeTutorialKey, seen);
+    context_.settings().sync();
 }
 
 void SheetPresenter::connectModel() {
     connect(&model_, &AppModel::stateChanged, this, [this] { pruneSelectedExportVariables(); });
     connect(&model_, &AppModel::selectedVaultIDChanged, this,
-            [this] { window_.windowState().sheets.selectedExportVariableIDs.clear(); });
+            [this] { state_.selectedExportVariableIDs.clear(); });
     connect(&model_, &AppModel::dotenvScanStateChanged, this,
             [this] { handleDotenvScanState(model_.dotenvScanState()); });
 }
 
 void SheetPresenter::pruneSelectedExportVariables() {
-    std::set<Uuid>& selected = window_.windowState().sheets.selectedExportVariableIDs;
+    std::set<Uuid>& selected = state_.selectedExportVariableIDs;
     std::set<Uuid> kept;
     if (const EnvVault* vault = model_.selectedVault())
         for (const EnvVariable& variable : vault->variables)
@@ -64,46 +74,46 @@ void SheetPresenter::pruneSelectedExportVariables() {
 }
 
 void SheetPresenter::handleDotenvScanState(const DotenvScanState& scanState) {
-    WindowState& state = window_.windowState();
-    if (!state.sheets.showExistingProjectUpload)
+    SheetsState& state = state_;
+    if (!state.showExistingProjectUpload)
         return;
     const auto* completed = std::get_if<scanstate::Completed>(&scanState);
     if (completed == nullptr)
         return;
-    state.sheets.detectedUploadFiles = completed->files;
-    state.sheets.selectedUploadVariableIDs = selectAll(makeChoices(completed->files));
-    window_.scheduleRender();
+    state.detectedUploadFiles = completed->files;
+    state.selectedUploadVariableIDs = selectAll(makeChoices(completed->files));
+    context_.requestRender();
 }
 
 void SheetPresenter::prepareExportPicker() {
     const EnvVault* vault = model_.selectedVault();
     if (vault == nullptr)
         return;
-    WindowState& state = window_.windowState();
-    state.sheets.selectedExportVariableIDs.clear();
+    SheetsState& state = state_;
+    state.selectedExportVariableIDs.clear();
     for (const EnvVariable& variable : vault->variables)
-        state.sheets.selectedExportVariableIDs.insert(variable.id);
-    state.sheets.showExportPicker = true;
-    window_.scheduleRender();
+        state.selectedExportVariableIDs.insert(variable.id);
+    state.showExportPicker = true;
+    context_.requestRender();
 }
 
 void SheetPresenter::prepareNewProjectCreator() {
-    WindowState& state = window_.windowState();
-    state.sheets.newProjectName.clear();
+    SheetsState& state = state_;
+    state.newProjectName.clear();
     const std::filesystem::path home = paths::homeDirectory();
     const std::filesystem::path documents = home / "Documents";
     std::error_code error;
-    state.sheets.newProjectParentPath =
+    state.newProjectParentPath =
         std::filesystem::exists(documents, error) ? documents.string() : home.string();
 }
 
 void SheetPresenter::prepareExistingProjectUpload() {
     model_.resetDotenvScan();
-    WindowState& state = window_.windowState();
-    state.sheets.existingProjectName.clear();
-    state.sheets.existingProjectPath = (paths::homeDirectory() / "Code").string();
-    state.sheets.detectedUploadFiles.clear();
-    state.sheets.selectedUploadVariableIDs.clear();
+    SheetsState& state = state_;
+    state.existingProjectName.clear();
+    state.existingProjectPath = (paths::homeDirectory() / "Code").string();
+    state.detectedUploadFiles.clear();
+    state.selectedUploadVariableIDs.clear();
 }
 
 SheetPresenter::~SheetPresenter() {
@@ -137,7 +147,7 @@ void SheetPresenter::sync() {
 }
 
 void SheetPresenter::syncTutorial() {
-    if (!window_.windowState().sheets.showTutorial) {
+    if (!state_.showTutorial) {
         closeTutorial();
         return;
     }
@@ -145,8 +155,8 @@ void SheetPresenter::syncTutorial() {
         return;
     tutorial_ = makeOwned<WelcomeTutorialDialog>(static_cast<QWidget*>(&window_));
     connect(tutorial_, &WelcomeTutorialDialog::dismissRequested, this, [this] {
-        window_.setHasSeenWelcomeTutorial(true);
-        window_.windowState().sheets.showTutorial = false;
+        setHasSeenWelcomeTutorial(true);
+        state_.showTutorial = false;
         closeTutorial();
     });
     connect(tutorial_, &WelcomeTutorialDialog::scanFoldersRequested, this,
@@ -163,15 +173,15 @@ void SheetPresenter::closeTutorial() {
         return;
     dismiss(tutorial_);
     // However it goes away, it is not offered again.
-    window_.setHasSeenWelcomeTutorial(true);
+    setHasSeenWelcomeTutorial(true);
 }
 
 void SheetPresenter::startFirstRun(void (SheetPresenter::*opener)()) {
-    window_.setHasSeenWelcomeTutorial(true);
-    window_.windowState().sheets.showTutorial = false;
+    setHasSeenWelcomeTutorial(true);
+    state_.showTutorial = false;
     closeTutorial();
-    window_.delays().after(std::chrono::milliseconds(firstRunDelayMilliseconds), *this,
-                           [this, opener] { (this->*opener)(); });
+    delays_.after(std::chrono::milliseconds(firstRunDelayMilliseconds), *this,
+                  [this, opener] { (this->*opener)(); });
 }
 
 void SheetPresenter::startFirstRunFolderScan() {
@@ -188,14 +198,16 @@ void SheetPresenter::startFirstRunProjectCreate() {
 
 void SheetPresenter::openCreateProject() {
     prepareNewProjectCreator();
-    window_.windowState().sheets.showNewProjectCreator = true;
-    window_.renderNow();
+    state_.showNewProjectCreator = true;
+    sync();
+    context_.requestRender();
 }
 
 void SheetPresenter::openUploadProject() {
     prepareExistingProjectUpload();
-    window_.windowState().sheets.showExistingProjectUpload = true;
-    window_.renderNow();
+    state_.showExistingProjectUpload = true;
+    sync();
+    context_.requestRender();
 }
 
 void SheetPresenter::openUploadProjectAndChooseFolder() {
@@ -204,58 +216,57 @@ void SheetPresenter::openUploadProjectAndChooseFolder() {
 }
 
 void SheetPresenter::syncCreateProject() {
-    WindowState& state = window_.windowState();
-    if (!state.sheets.showNewProjectCreator) {
+    SheetsState& state = state_;
+    if (!state.showNewProjectCreator) {
         dismiss(create_);
         return;
     }
     if (!create_) {
         create_ = makeOwned<CreateProjectDialog>(static_cast<QWidget*>(&window_));
         connect(create_, &CreateProjectDialog::projectNameEdited, this, [this](const std::string& name) {
-            window_.windowState().sheets.newProjectName = name;
+            state_.newProjectName = name;
             syncCreateProject();
         });
         connect(create_, &CreateProjectDialog::parentPathEdited, this, [this](const std::string& path) {
-            window_.windowState().sheets.newProjectParentPath = path;
+            state_.newProjectParentPath = path;
             syncCreateProject();
         });
         connect(create_, &CreateProjectDialog::cancelRequested, this, &SheetPresenter::closeCreateProject);
         connect(create_, &CreateProjectDialog::createRequested, this, &SheetPresenter::createProject);
         connect(create_, &CreateProjectDialog::chooseFolderRequested, this,
                 &SheetPresenter::chooseNewProjectParentFolder);
-        create_->setInputs({state.sheets.newProjectName, state.sheets.newProjectParentPath});
+        create_->setInputs({state.newProjectName, state.newProjectParentPath});
         create_->open();
     }
-    create_->setInputs({state.sheets.newProjectName, state.sheets.newProjectParentPath});
+    create_->setInputs({state.newProjectName, state.newProjectParentPath});
 }
 
 void SheetPresenter::closeCreateProject() {
-    window_.windowState().sheets.showNewProjectCreator = false;
+    state_.showNewProjectCreator = false;
     dismiss(create_);
 }
 
 void SheetPresenter::chooseNewProjectParentFolder() {
     QPointer<CreateProjectDialog> sheet = create_;
-    window_.fileDialogs().chooseFolder(
-        sheet, {paths::expandTilde(window_.windowState().sheets.newProjectParentPath), {}, {}},
-        [this, sheet](std::optional<std::filesystem::path> folder) {
-            if (!folder || !sheet)
-                return;
-            window_.windowState().sheets.newProjectParentPath = pathText(*folder);
-            syncCreateProject();
-        });
+    context_.fileDialogs().chooseFolder(sheet, {paths::expandTilde(state_.newProjectParentPath), {}, {}},
+                                        [this, sheet](std::optional<std::filesystem::path> folder) {
+                                            if (!folder || !sheet)
+                                                return;
+                                            state_.newProjectParentPath = pathText(*folder);
+                                            syncCreateProject();
+                                        });
 }
 
 void SheetPresenter::createProject() {
-    const std::string name = window_.windowState().sheets.newProjectName;
-    const std::string parent = window_.windowState().sheets.newProjectParentPath;
+    const std::string name = state_.newProjectName;
+    const std::string parent = state_.newProjectParentPath;
     closeCreateProject();
     model_.createNewProject(name, parent);
 }
 
 void SheetPresenter::syncUploadProject() {
-    WindowState& state = window_.windowState();
-    if (!state.sheets.showExistingProjectUpload) {
+    SheetsState& state = state_;
+    if (!state.showExistingProjectUpload) {
         if (upload_)
             closeUploadProject();
         return;
@@ -265,17 +276,17 @@ void SheetPresenter::syncUploadProject() {
         upload_ = makeOwned<UploadExistingProjectDialog>(static_cast<QWidget*>(&window_));
         connect(upload_, &UploadExistingProjectDialog::projectNameEdited, this,
                 [this](const std::string& name) {
-                    window_.windowState().sheets.existingProjectName = name;
+                    state_.existingProjectName = name;
                     syncUploadProject();
                 });
         connect(upload_, &UploadExistingProjectDialog::projectPathEdited, this,
                 [this](const std::string& path) {
-                    window_.windowState().sheets.existingProjectPath = path;
+                    state_.existingProjectPath = path;
                     syncUploadProject();
                 });
         connect(upload_, &UploadExistingProjectDialog::selectionEdited, this,
                 [this](const std::set<std::string>& selection) {
-                    window_.windowState().sheets.selectedUploadVariableIDs = selection;
+                    state_.selectedUploadVariableIDs = selection;
                     syncUploadProject();
                 });
         connect(upload_, &UploadExistingProjectDialog::cancelRequested, this, &SheetPresenter::cancelUpload);
@@ -288,45 +299,45 @@ void SheetPresenter::syncUploadProject() {
         connect(upload_, &UploadExistingProjectDialog::cancelScanRequested, &model_,
                 &AppModel::cancelDotenvScan);
     }
-    upload_->setInputs({state.sheets.existingProjectName, state.sheets.existingProjectPath,
-                        makeChoices(state.sheets.detectedUploadFiles), state.sheets.selectedUploadVariableIDs,
+    upload_->setInputs({state.existingProjectName, state.existingProjectPath,
+                        makeChoices(state.detectedUploadFiles), state.selectedUploadVariableIDs,
                         model_.dotenvScanState()});
     if (opening)
         upload_->open();
 }
 
 void SheetPresenter::closeUploadProject() {
-    WindowState& state = window_.windowState();
-    state.sheets.showExistingProjectUpload = false;
+    SheetsState& state = state_;
+    state.showExistingProjectUpload = false;
     dismiss(upload_);
     // The found files hold values; nothing needs them once the sheet is gone.
-    state.sheets.detectedUploadFiles.clear();
+    state.detectedUploadFiles.clear();
 }
 
 void SheetPresenter::chooseExistingProjectFolder() {
     QPointer<UploadExistingProjectDialog> sheet = upload_;
-    const FileDialogs::FolderRequest request{
-        paths::expandTilde(window_.windowState().sheets.existingProjectPath),
-        tr("Approve a folder for Quorvel to scan for .env files."), tr("Approve Folder")};
-    window_.fileDialogs().chooseFolder(
+    const FileDialogs::FolderRequest request{paths::expandTilde(state_.existingProjectPath),
+                                             tr("Approve a folder for Quorvel to scan for .env files."),
+                                             tr("Approve Folder")};
+    context_.fileDialogs().chooseFolder(
         sheet ? static_cast<QWidget*>(sheet) : static_cast<QWidget*>(&window_), request,
         [this, sheet](std::optional<std::filesystem::path> folder) {
             // Approving the folder is what allows the scan; nothing without it.
             if (!folder || !sheet)
                 return;
-            WindowState& state = window_.windowState();
-            state.sheets.existingProjectPath = pathText(*folder);
-            if (text::trimWhitespaceAndNewlines(state.sheets.existingProjectName).empty())
-                state.sheets.existingProjectName = projectDisplayName(state.sheets.existingProjectPath);
+            SheetsState& state = state_;
+            state.existingProjectPath = pathText(*folder);
+            if (text::trimWhitespaceAndNewlines(state.existingProjectName).empty())
+                state.existingProjectName = projectDisplayName(state.existingProjectPath);
             refreshExistingProjectDetection();
         });
 }
 
 void SheetPresenter::refreshExistingProjectDetection() {
-    WindowState& state = window_.windowState();
-    state.sheets.detectedUploadFiles.clear();
-    state.sheets.selectedUploadVariableIDs.clear();
-    model_.startApprovedDotenvScan(state.sheets.existingProjectPath);
+    SheetsState& state = state_;
+    state.detectedUploadFiles.clear();
+    state.selectedUploadVariableIDs.clear();
+    model_.startApprovedDotenvScan(state.existingProjectPath);
     syncUploadProject();
 }
 
@@ -339,18 +350,17 @@ void SheetPresenter::cancelUpload() {
 }
 
 void SheetPresenter::uploadExistingProject() {
-    const WindowState& state = window_.windowState();
-    auto files =
-        selectedDetectedFiles(state.sheets.detectedUploadFiles, state.sheets.selectedUploadVariableIDs);
-    const std::string name = state.sheets.existingProjectName;
-    const std::string path = state.sheets.existingProjectPath;
+    const SheetsState& state = state_;
+    auto files = selectedDetectedFiles(state.detectedUploadFiles, state.selectedUploadVariableIDs);
+    const std::string name = state.existingProjectName;
+    const std::string path = state.existingProjectPath;
     closeUploadProject();
     model_.uploadDetectedDotenvFiles(name, path, std::move(files));
 }
 
 void SheetPresenter::syncExportPicker() {
-    WindowState& state = window_.windowState();
-    if (!state.sheets.showExportPicker) {
+    SheetsState& state = state_;
+    if (!state.showExportPicker) {
         dismiss(export_);
         return;
     }
@@ -359,7 +369,7 @@ void SheetPresenter::syncExportPicker() {
         export_ = makeOwned<ExportVariablesDialog>(static_cast<QWidget*>(&window_));
         connect(export_, &ExportVariablesDialog::selectionEdited, this,
                 [this](const std::set<Uuid>& selection) {
-                    window_.windowState().sheets.selectedExportVariableIDs = selection;
+                    state_.selectedExportVariableIDs = selection;
                     syncExportPicker();
                 });
         connect(export_, &ExportVariablesDialog::cancelRequested, this, &SheetPresenter::closeExportPicker);
@@ -367,20 +377,19 @@ void SheetPresenter::syncExportPicker() {
                 &SheetPresenter::exportSelectedVariables);
     }
     const EnvVault* vault = model_.selectedVault();
-    export_->setInputs({vault ? std::optional(exportProjection(*vault)) : std::nullopt,
-                        state.sheets.selectedExportVariableIDs});
+    export_->setInputs(
+        {vault ? std::optional(exportProjection(*vault)) : std::nullopt, state.selectedExportVariableIDs});
     if (opening)
         export_->open();
 }
 
 void SheetPresenter::closeExportPicker() {
-    window_.windowState().sheets.showExportPicker = false;
+    state_.showExportPicker = false;
     dismiss(export_);
 }
 
 void SheetPresenter::exportSelectedVariables() {
-    const auto keys =
-        selectedExportKeys(model_.selectedVault(), window_.windowState().sheets.selectedExportVariableIDs);
+    const auto keys = selectedExportKeys(model_.selectedVault(), state_.selectedExportVariableIDs);
     closeExportPicker();
     // Never an empty key list: to the model that means every variable of the vault.
     if (!keys.empty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/logic/DotenvScanState.hpp"
+#include "app/window/WindowState.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +13,8 @@ namespace quorvel {
 class AppModel;
 class CreateProjectDialog;
 class ExportVariablesDialog;
-class MainWindow;
+class Delays;
+class WindowContext;
 class UploadExistingProjectDialog;
 class WelcomeTutorialDialog;
 
@@ -25,7 +27,8 @@ class SheetPresenter : public QObject {
     Q_OBJECT
 
 public:
-    explicit SheetPresenter(MainWindow& window);
+    // The sheets are window-modal over `window`.
+    SheetPresenter(WindowContext& context, SheetsState& state, Delays& delays, QWidget& window);
     ~SheetPresenter() override;
 
     // The open sheets, for tests; null while closed.
@@ -41,6 +44,11 @@ public:
     // The pause between closing the tutorial and opening the chosen sheet.
     static constexpr int firstRunDelayMilliseconds = 150;
 
+    // Stores the setting at once.
+    void setHasSeenWelcomeTutorial(bool seen);
+    // Opens, closes and fills each sheet after its flag; the window calls it at the end of every render pass.
+    void sync();
+
     // The values a sheet opens with; the export picker opens at once, every variable ticked.
     void prepareExportPicker();
     void prepareNewProjectCreator();
@@ -52,7 +60,6 @@ private:
     void connectModel();
     // Keeps only the ticked variables that the selected vault still holds.
     void pruneSelectedExportVariables();
-    void sync();
     void syncTutorial();
     void syncCreateProject();
     void syncUploadProject();
@@ -77,8 +84,11 @@ private:
     void closeExportPicker();
     void exportSelectedVariables();
 
-    MainWindow& window_;
+    WindowContext& context_;
     AppModel& model_;
+    SheetsState& state_;
+    Delays& delays_;
+    QWidget& window_;
 
     QPointer<WelcomeTutorialDialog> tutorial_;
     QPointer<CreateProjectDialog> create_;

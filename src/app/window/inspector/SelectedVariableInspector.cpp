@@ -8,6 +8,7 @@
 #include "app/widgets/SheetChrome.hpp"
 #include "app/window/Delays.hpp"
 #include "app/window/MainWindow.hpp"
+#include "app/window/TablePresenter.hpp"
 #include "app/window/composers/EditVariableBox.hpp"
 #include "core/model/SecretValueValidator.hpp"
 
@@ -32,7 +33,7 @@ QString firstCharacter(const QString& key) {
 void showDetailCopiedFeedback(MainWindow& window, const std::string& row) {
     window.windowState().hover.copiedDetailRow = row;
     window.scheduleRender();
-    window.delays().after(MainWindow::copiedMarkerDuration, window, [&window, row] {
+    window.delays().after(TablePresenter::copiedMarkerDuration, window, [&window, row] {
         if (window.windowState().hover.copiedDetailRow != row)
             return;
         window.windowState().hover.copiedDetailRow.reset();

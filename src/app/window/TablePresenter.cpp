@@ -1,0 +1,74 @@
+#include "app/window/TablePresenter.hpp"
+
+#include "app/viewmodel/AppModel.hpp"
+#include "app/window/Delays.hpp"
+#include "app/window/SidebarSearch.hpp"
+#include "app/window/VariableTable.hpp"
+#include "app/window/WindowContext.hpp"
+
+namespace quorvel {
+
+TablePresenter::TablePresenter(WindowContext& context, WindowState& state, VariableTable& table,
+                               const SidebarSearch& search, Delays& delays, QObject* parent)
+    : QObject(parent), context_(context), search_(state.search), hover_(state.hover), table_(table),
+      filter_(search), delays_(delays) {
+    AppModel& model = context_.model();
+    connect(&model, &AppModel::stateChanged, this, [this] { ++stateGeneration_; });
+    connect(&table_, &VariableTable::rowChosen, this,
+            [this](Uuid id) { context_.model().setSelectedVariableID(id); });
+    connect(&table_, &VariableTable::valueClicked, this, [this](Uuid id) { copyValue(id); });
+    connect(&table_, &VariableTable::hoverChanged, this, [this](std::optional<Uuid> id) {
+        if (hover_.hoveredVariableID == id)
+            return;
+        hover_.hoveredVariableID = id;
+        table_.repaintMarkers();
+    });
+}
+
+void TablePresenter::render() {
+    const AppModel& model = context_.model();
+    const EnvVault* vault = model.selectedVault();
+    const std::optional<Uuid> vaultID = vault ? std::optional(vault->id) : std::nullopt;
+    if (tableGeneration_ != stateGeneration_ || tableVaultID_ != vaultID) {
+        table_.setVariables(vault ? vault->variables : std::vector<EnvVariable>{});
+        tableGeneration_ = stateGeneration_;
+        tableVaultID_ = vaultID;
+        tableFilter_.reset();
+    }
+    if (tableFilter_ != search_.variableSearchText) {
+        const std::optional<std::size_t> position =
+            vault ? std::optional(std::size_t(vault - model.state().vaults.data())) : std::nullopt;
+        table_.show(filter_.filteredVariables(position));
+        tableFilter_ = search_.variableSearchText;
+    }
+    table_.select(model.selectedVariableID());
+    table_.repaintMarkers();
+}
+
+void TablePresenter::copyValue(const Uuid& variableID) {
+    AppModel& model = context_.model();
+    model.setSelectedVariableID(variableID);
+    const EnvVault* vault = model.selectedVault();
+    if (vault == nullptr)
+        return;
+    for (const EnvVariable& variable : vault->variables) {
+        if (variable.id == variableID) {
+            model.copySensitiveToClipboard(variable.value, variable.key);
+            showCopiedFeedback(variableID);
+            return;
+        }
+    }
+}
+
+void TablePresenter::showCopiedFeedback(const Uuid& variableID) {
+    hover_.copiedVariableValueID = variableID;
+    table_.repaintMarkers();
+    delays_.after(copiedMarkerDuration, *this, [this, variableID] {
+        if (hover_.copiedVariableValueID == variableID) {
+            hover_.copiedVariableValueID.reset();
+            table_.repaintMarkers();
+        }
+    });
+}
+
+} // namespace quorvel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/window/WindowState.hpp"
+
+#include <QObject>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quorvel {
+
+class Delays;
+class SidebarSearch;
+class VariableTable;
+class WindowContext;
+
+// The variable table of the selected vault: its rows, the filter, the selection, the hover and the copied
+// marker. A click on a value copies it from the model's state, never from the table.
+class TablePresenter : public QObject {
+    Q_OBJECT
+
+public:
+    // How long a copied marker stays.
+    static constexpr std::chrono::milliseconds copiedMarkerDuration{1200};
+
+    TablePresenter(WindowContext& context, WindowState& state, VariableTable& table,
+                   const SidebarSearch& search, Delays& delays, QObject* parent);
+
+    void render();
+
+private:
+    void copyValue(const Uuid& variableID);
+    void showCopiedFeedback(const Uuid& variableID);
+
+    WindowContext& context_;
+    const SearchState& search_;
+    HoverState& hover_;
+    VariableTable& table_;
+    const SidebarSearch& filter_;
+    Delays& delays_;
+    // Counts state changes, so that the table rebuilds its rows only for a new state or another vault.
+    std::uint64_t stateGeneration_ = 0;
+    std::uint64_t tableGeneration_ = ~std::uint64_t(0);
+    std::optional<Uuid> tableVaultID_;
+    std::optional<std::string> tableFilter_;
+};
+
+} // namespace quorvel
