@@ -111,17 +111,19 @@ protected:
         ASSERT_TRUE(client_.waitForStarted(5000));
     }
 
-    // Waits until the client has begun and finished a whole walk of the tree as it is now.
+    // Waits until the client has begun and finished a whole walk of the tree as it is now. The bound is
+    // only there to end a hung run: on a loaded machine, under the sanitizers, one walk can take a minute.
     bool waitForTwoClientPasses() {
         const int seen = clientPasses();
-        return spinUntil([&] { return clientPasses() >= seen + 2; }, std::chrono::seconds(60));
+        return spinUntil([&] { return clientPasses() >= seen + 2; }, std::chrono::seconds(300));
     }
 
     // Ends the client and gives back what it read: the node count, then its texts.
     QStringList stopClient() {
         client_.closeWriteChannel();
         // The loop keeps answering the client's calls until it is done.
-        EXPECT_TRUE(spinUntil([this] { return client_.state() == QProcess::NotRunning; }));
+        EXPECT_TRUE(
+            spinUntil([this] { return client_.state() == QProcess::NotRunning; }, std::chrono::seconds(300)));
         EXPECT_EQ(client_.exitCode(), 0) << client_.readAllStandardError().toStdString();
         clientOutput_ += client_.readAllStandardOutput();
         QStringList lines = QString::fromUtf8(clientOutput_).split('\n', Qt::SkipEmptyParts);
