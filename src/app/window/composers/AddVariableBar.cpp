@@ -6,7 +6,8 @@
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
-#include "app/window/MainWindow.hpp"
+#include "app/window/PaneContext.hpp"
+#include "app/window/WindowState.hpp"
 #include "app/window/composers/ComposerRules.hpp"
 #include "app/window/composers/PasteComposer.hpp"
 #include "app/window/composers/SingleKeyComposer.hpp"
@@ -22,7 +23,7 @@
 
 namespace quorvel {
 
-AddVariableBar::AddVariableBar(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+AddVariableBar::AddVariableBar(PaneContext& window, QWidget* parent) : QWidget(parent), window_(window) {
     setObjectName("addVariableBar");
     auto column = std::make_unique<QVBoxLayout>();
     column->setContentsMargins(16, 12, 16, 12);
@@ -121,17 +122,17 @@ AddVariableBar::AddVariableBar(MainWindow& window, QWidget* parent) : QWidget(pa
     scopeBinding_ = std::make_unique<TextBinding>(window_, *scope_, window_.windowState().composer.newScope);
     connect(modes_, &QButtonGroup::idClicked, this, [this](int id) {
         window_.windowState().composer.addVariableMode = allAddVariableModes[std::size_t(id)];
-        window_.scheduleRender();
+        window_.requestRender();
     });
     connect(clear_, &QToolButton::clicked, this, [this] {
         composer::clearAddComposer(window_.windowState().composer);
-        window_.scheduleRender();
+        window_.requestRender();
     });
     connect(done_, &QToolButton::clicked, this, [this] {
         window_.windowState().composer.showEditControls = false;
-        window_.scheduleRender();
+        window_.requestRender();
     });
-    makeOwned<PaneRestyler>(this, window_, [this] { restyle(); });
+    makeOwned<PaneRestyler>(this, window_.windowWidget(), [this] { restyle(); });
     window_.addRenderHook([bar = QPointer<AddVariableBar>(this)] {
         if (bar)
             bar->render();

@@ -13,7 +13,7 @@ class QToolButton;
 
 namespace quorvel {
 
-class MainWindow;
+class PaneContext;
 class PasteComposer;
 class SingleKeyComposer;
 
@@ -24,7 +24,7 @@ class AddVariableBar : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AddVariableBar(MainWindow& window, QWidget* parent = nullptr);
+    explicit AddVariableBar(PaneContext& window, QWidget* parent = nullptr);
     ~AddVariableBar() override;
 
     void render();
@@ -34,7 +34,7 @@ public:
     PasteComposer& pasteComposer() const { return *paste_; }
 
 private:
-    MainWindow& window_;
+    PaneContext& window_;
     style::ThemedStyles styles_;
     QButtonGroup* modes_ = nullptr;
     QLineEdit* scope_ = nullptr;

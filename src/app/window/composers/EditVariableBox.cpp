@@ -2,20 +2,20 @@
 
 #include "app/viewmodel/AppModel.hpp"
 #include "app/widgets/SheetChrome.hpp"
-#include "app/window/MainWindow.hpp"
+#include "app/window/PaneContext.hpp"
+#include "app/window/WindowState.hpp"
 #include "app/window/composers/ComposerRules.hpp"
 #include "core/support/Text.hpp"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvel {
 
-EditVariableBox::EditVariableBox(MainWindow& window, QWidget* parent)
+EditVariableBox::EditVariableBox(PaneContext& window, QWidget* parent)
     : QGroupBox(tr("Edit"), parent), window_(window) {
     setObjectName("editVariableBox");
     auto form = std::make_unique<QVBoxLayout>();
@@ -74,7 +74,7 @@ void EditVariableBox::reset() {
 void EditVariableBox::remove() {
     if (const EnvVariable* variable = window_.selectedVariable()) {
         window_.windowState().confirmations.variablePendingDelete = *variable;
-        window_.scheduleRender();
+        window_.requestRender();
     }
 }
 
@@ -84,13 +84,12 @@ void EditVariableBox::save() {
         return;
     std::string scope = composer::normalizedScope(window_.windowState().composer.editScope);
     // The value is read one turn later, when the update starts.
-    QTimer::singleShot(
-        0, &window_,
-        [window = QPointer<MainWindow>(&window_), key = std::move(key), scope = std::move(scope)]() mutable {
-            if (window)
-                window->model().updateSelectedVariable(
-                    std::move(key), window->windowState().composer.editValue, std::move(scope));
-        });
+    // Queued on the window, not on this box: the box may close before the turn comes.
+    QTimer::singleShot(0, &window_.windowWidget(),
+                       [&window = window_, key = std::move(key), scope = std::move(scope)]() mutable {
+                           window.model().updateSelectedVariable(
+                               std::move(key), window.windowState().composer.editValue, std::move(scope));
+                       });
 }
 
 } // namespace quorvel

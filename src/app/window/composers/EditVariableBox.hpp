@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace quorvel {
 
-class MainWindow;
+class PaneContext;
 
 // The "Edit" box of the selected variable: its key, value and scope, put back by "Reset", stored by
 // "Save" and removed, after the window's confirmation, by "Remove". It keeps no state of its own: the
@@ -19,7 +19,7 @@ class EditVariableBox : public QGroupBox {
     Q_OBJECT
 
 public:
-    explicit EditVariableBox(MainWindow& window, QWidget* parent = nullptr);
+    explicit EditVariableBox(PaneContext& window, QWidget* parent = nullptr);
     ~EditVariableBox() override;
 
     void render();
@@ -28,7 +28,7 @@ public:
     void save();
 
 private:
-    MainWindow& window_;
+    PaneContext& window_;
     QLineEdit* key_ = nullptr;
     QLineEdit* value_ = nullptr;
     QLineEdit* scope_ = nullptr;

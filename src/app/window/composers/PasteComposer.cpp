@@ -7,7 +7,8 @@
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
-#include "app/window/MainWindow.hpp"
+#include "app/window/PaneContext.hpp"
+#include "app/window/WindowState.hpp"
 #include "app/window/composers/ComposerRules.hpp"
 #include "core/dotenv/DotenvCodec.hpp"
 
@@ -35,7 +36,7 @@ std::string editorText(const QPlainTextEdit& editor) {
 
 } // namespace
 
-PasteComposer::PasteComposer(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+PasteComposer::PasteComposer(PaneContext& window, QWidget* parent) : QWidget(parent), window_(window) {
     setObjectName("pastedDotenvComposer");
     auto column = std::make_unique<QVBoxLayout>();
     column->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +102,7 @@ PasteComposer::PasteComposer(MainWindow& window, QWidget* parent) : QWidget(pare
 
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
         readEditor();
-        window_.scheduleRender();
+        window_.requestRender();
     });
     connect(save_, &QPushButton::clicked, this, &PasteComposer::save);
 }
@@ -169,7 +170,7 @@ void PasteComposer::save() {
         if (!ok)
             return;
         window_.windowState().composer.pastedDotenvText = remaining;
-        window_.scheduleRender();
+        window_.requestRender();
     });
 }
 

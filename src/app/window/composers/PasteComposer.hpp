@@ -14,7 +14,7 @@ class QPushButton;
 namespace quorvel {
 
 class ElidedLabel;
-class MainWindow;
+class PaneContext;
 class SymbolView;
 
 // Pasted dotenv lines, reviewed as they change: a live summary, the first invalid lines with their
@@ -24,7 +24,7 @@ class PasteComposer : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PasteComposer(MainWindow& window, QWidget* parent = nullptr);
+    explicit PasteComposer(PaneContext& window, QWidget* parent = nullptr);
     ~PasteComposer() override;
 
     void render();
@@ -38,7 +38,7 @@ private:
     // Reviews the text and scope of the window's state, unless the review already is of them.
     void reviewCurrentText();
 
-    MainWindow& window_;
+    PaneContext& window_;
     style::ThemedStyles styles_;
     QPlainTextEdit* editor_ = nullptr;
     QPushButton* save_ = nullptr;

@@ -2,7 +2,8 @@
 
 #include "app/viewmodel/AppModel.hpp"
 #include "app/widgets/SheetChrome.hpp"
-#include "app/window/MainWindow.hpp"
+#include "app/window/PaneContext.hpp"
+#include "app/window/WindowState.hpp"
 #include "app/window/composers/ComposerRules.hpp"
 #include "core/support/Text.hpp"
 
@@ -35,7 +36,8 @@ QWidget* fieldStack(QWidget* parent, style::ThemedStyles& styles, const QString&
 
 } // namespace
 
-SingleKeyComposer::SingleKeyComposer(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+SingleKeyComposer::SingleKeyComposer(PaneContext& window, QWidget* parent)
+    : QWidget(parent), window_(window) {
     setObjectName("singleVariableComposer");
     auto row = std::make_unique<QHBoxLayout>();
     row->setContentsMargins(0, 0, 0, 0);
@@ -87,7 +89,7 @@ void SingleKeyComposer::save() {
     state.composer.newValue.clear();
     // Emptied before the save runs, whatever its outcome; the emptied key also disables Save.
     render();
-    window_.scheduleRender();
+    window_.requestRender();
     window_.model().setVariable(std::move(key), std::move(value), std::move(scope));
 }
 

@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace quorvel {
 
-class MainWindow;
+class PaneContext;
 
 // One key, one value and "Save": hands the trimmed key, the value as typed and the bar's scope to the view
 // model, emptying both fields first. Return in the fields does not save.
@@ -19,7 +19,7 @@ class SingleKeyComposer : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SingleKeyComposer(MainWindow& window, QWidget* parent = nullptr);
+    explicit SingleKeyComposer(PaneContext& window, QWidget* parent = nullptr);
     ~SingleKeyComposer() override;
 
     void render();
@@ -27,7 +27,7 @@ public:
     void restyle();
 
 private:
-    MainWindow& window_;
+    PaneContext& window_;
     style::ThemedStyles styles_;
     QLineEdit* key_ = nullptr;
     QLineEdit* value_ = nullptr;
