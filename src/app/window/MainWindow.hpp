@@ -134,8 +134,6 @@ private:
     void enterEditMode();
     void connectModel();
     void appear();
-    void onSelectedVaultChanged();
-    void presentImporterIfRequested();
     void showErrorIfAny();
     void replaceSlotPage(QStackedWidget* slot, QWidget*& page, std::unique_ptr<QWidget> replacement);
     void restyle();
@@ -152,7 +150,6 @@ private:
     bool appeared_ = false;
     bool appearQueued_ = false;
     bool renderQueued_ = false;
-    bool importerOpen_ = false;
     std::vector<std::function<void()>> renderHooks_;
     SheetPresenter* sheets_ = nullptr;
     SidebarSearch* search_ = nullptr;
