@@ -60,7 +60,7 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     unlock_ = makeOwned<UnlockFlow>(this, *this, state_, *delays_);
     table_ = makeOwned<TablePresenter>(this, *this, state_, *frame_.table, *search_, *delays_);
     connectModel();
-    setAddVariableBar(std::make_unique<AddVariableBar>(*this));
+    setAddVariableBar(std::make_unique<AddVariableBar>(*this, state_.composer));
     setInspector(std::make_unique<InspectorColumn>(*this));
     setCollapsedInspector(std::make_unique<CollapsedInspector>(*this));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChanged);

@@ -14,6 +14,7 @@ class QToolButton;
 namespace quorvel {
 
 class PaneContext;
+struct ComposerState;
 class PasteComposer;
 class SingleKeyComposer;
 
@@ -24,7 +25,7 @@ class AddVariableBar : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AddVariableBar(PaneContext& window, QWidget* parent = nullptr);
+    explicit AddVariableBar(PaneContext& window, ComposerState& state, QWidget* parent = nullptr);
     ~AddVariableBar() override;
 
     void render();
@@ -35,6 +36,7 @@ public:
 
 private:
     PaneContext& window_;
+    ComposerState& composer_;
     style::ThemedStyles styles_;
     QButtonGroup* modes_ = nullptr;
     QLineEdit* scope_ = nullptr;
