@@ -11,6 +11,8 @@ class QPushButton;
 namespace quorvel {
 
 class PaneContext;
+struct ComposerState;
+struct ConfirmationsState;
 
 // The "Edit" box of the selected variable: its key, value and scope, put back by "Reset", stored by
 // "Save" and removed, after the window's confirmation, by "Remove". It keeps no state of its own: the
@@ -19,7 +21,8 @@ class EditVariableBox : public QGroupBox {
     Q_OBJECT
 
 public:
-    explicit EditVariableBox(PaneContext& window, QWidget* parent = nullptr);
+    EditVariableBox(PaneContext& window, ComposerState& composer, ConfirmationsState& confirmations,
+                    QWidget* parent = nullptr);
     ~EditVariableBox() override;
 
     void render();
@@ -29,6 +32,8 @@ public:
 
 private:
     PaneContext& window_;
+    ComposerState& composer_;
+    ConfirmationsState& confirmations_;
     QLineEdit* key_ = nullptr;
     QLineEdit* value_ = nullptr;
     QLineEdit* scope_ = nullptr;

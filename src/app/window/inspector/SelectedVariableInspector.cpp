@@ -134,7 +134,8 @@ SelectedVariableInspector::SelectedVariableInspector(PaneContext& window,
     editKey_->setObjectName("editKeyButton");
     editKey_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(editKey_);
-    auto box = std::make_unique<EditVariableBox>(window_);
+    auto box = std::make_unique<EditVariableBox>(window_, window_.windowState().composer,
+                                                 window_.windowState().confirmations);
     styles_.sheet(box.get(), [] {
         return QStringLiteral("QGroupBox#editVariableBox { background: %1; color: %2; border-radius: 12px; "
                               "border: none; margin-top: 18px; padding: 8px; }"
