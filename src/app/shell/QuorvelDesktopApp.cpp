@@ -6,7 +6,8 @@
 #include "app/shell/BlockedCloseFilter.hpp"
 #include "app/shell/MenuCommands.hpp"
 #include "app/shell/UpdateController.hpp"
-#include "app/window/MainWindow.hpp"
+#include "app/window/ShellWindow.hpp"
+#include "app/window/WindowContext.hpp"
 #include "core/support/BundleIdentifier.hpp"
 #include "platform/linux/PamWorkers.hpp"
 
@@ -44,7 +45,9 @@ QuorvelDesktopApp::QuorvelDesktopApp(DependencyFactory makeDependencies, QObject
     updates_->start();
     installApplicationIcon();
 
-    window_ = std::make_unique<MainWindow>(*model_);
+    ShellWindow shell = makeShellWindow(*model_);
+    window_ = std::move(shell.window);
+    windowContext_ = shell.context;
     conversation_->setWindow(window_.get());
     menu_ = std::make_unique<MenuCommands>(*window_, *model_, *updates_).release(); // owned by the window
     window_->show();
@@ -104,7 +107,7 @@ bool QuorvelDesktopApp::shutDown(std::chrono::milliseconds bound) {
         if (clipboard_)
             clipboard_->clearPendingNow();
         // The process may end without its destructors.
-        window_->settings().sync();
+        windowContext_->settings().sync();
     }
     const bool services = servicePool_.waitForDone(int(bound.count()));
     const bool scans = scanPool_.waitForDone(int(bound.count()));

@@ -2,6 +2,7 @@
 
 #include "app/viewmodel/AppModel.hpp"
 
+#include <QMainWindow>
 #include <QObject>
 #include <QThreadPool>
 #include <chrono>
@@ -11,11 +12,11 @@
 namespace quorvel {
 
 class BlockedCloseFilter;
-class MainWindow;
 class MenuCommands;
 class PamConversation;
 class QtPamConversation;
 class UpdateController;
+class WindowContext;
 
 // The application object: it owns both thread pools, the PAM conversation, the one view model, the update
 // controller and the one main window, and shuts them down in order at quit.
@@ -41,7 +42,7 @@ public:
     bool shutDown(std::chrono::milliseconds bound = std::chrono::milliseconds(3000));
 
     AppModel& model() { return *model_; }
-    MainWindow& window() { return *window_; }
+    QMainWindow& window() { return *window_; }
     MenuCommands& menu() { return *menu_; }
     QtPamConversation& conversation() { return *conversation_; }
 
@@ -63,7 +64,9 @@ private:
     std::shared_ptr<QtPamConversation> conversation_;
     std::unique_ptr<UpdateController> updates_;
     std::unique_ptr<AppModel> model_;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<QMainWindow> window_;
+    // The window's own, for its settings.
+    WindowContext* windowContext_ = nullptr;
     MenuCommands* menu_ = nullptr;
     std::shared_ptr<ClipboardPort> clipboard_;
     std::unique_ptr<BlockedCloseFilter> closeFilter_;

@@ -35,11 +35,8 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
-#include <algorithm>
 
 namespace quorvel {
-
-namespace {} // namespace
 
 MainWindow::MainWindow(AppModel& model, QWidget* parent) : MainWindow(model, Seams{}, parent) {}
 
@@ -63,7 +60,7 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     unlock_ = makeOwned<UnlockFlow>(this, *this, state_, *delays_);
     table_ = makeOwned<TablePresenter>(this, *this, state_, *frame_.table, *search_, *delays_);
     connectModel();
-    setAddVariableBar(std::make_unique<AddVariableBar>(*this));
+    setAddVariableBar(std::make_unique<AddVariableBar>(*this, state_.composer));
     setInspector(std::make_unique<InspectorColumn>(*this));
     setCollapsedInspector(std::make_unique<CollapsedInspector>(*this));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChanged);
@@ -186,8 +183,10 @@ void MainWindow::connectModel() {
         scheduleRender();
     });
     connect(&model_, &AppModel::selectedVaultIDChanged, this, [this] {
-        if (appeared_)
-            onSelectedVaultChanged();
+        if (appeared_) {
+            table_->keepSelectionInSelectedVault();
+            syncEditor();
+        }
         scheduleRender();
     });
     connect(&model_, &AppModel::selectedVariableIDChanged, this, [this] {
@@ -198,10 +197,6 @@ void MainWindow::connectModel() {
     connect(&model_, &AppModel::searchFocusRequestChanged, this, [this] {
         if (appeared_ && model_.searchFocusRequest())
             focusSearchField(model_.searchFocusRequest()->field);
-    });
-    connect(&model_, &AppModel::presentImporterChanged, this, [this] {
-        presentImporterIfRequested();
-        scheduleRender();
     });
     connect(&model_, &AppModel::errorMessageChanged, this, [this] { showErrorIfAny(); });
     for (auto signal :
@@ -308,30 +303,6 @@ void MainWindow::selectSearchResult(const Uuid& vaultID, const Uuid& variableID)
     state_.showInspector = true;
     syncEditor();
     scheduleRender();
-}
-
-void MainWindow::onSelectedVaultChanged() {
-    const EnvVault* vault = model_.selectedVault();
-    const std::optional<Uuid> variableID = model_.selectedVariableID();
-    const bool kept = variableID && vault &&
-                      std::any_of(vault->variables.begin(), vault->variables.end(),
-                                  [&](const EnvVariable& variable) { return variable.id == *variableID; });
-    if (!kept)
-        model_.setSelectedVariableID(
-            vault && !vault->variables.empty() ? std::optional(vault->variables.front().id) : std::nullopt);
-    syncEditor();
-}
-
-void MainWindow::presentImporterIfRequested() {
-    if (!model_.presentImporter() || importerOpen_)
-        return;
-    importerOpen_ = true;
-    fileDialogs_->chooseDotenvFile(this, [this](std::optional<std::filesystem::path> file) {
-        importerOpen_ = false;
-        model_.setPresentImporter(false);
-        if (file)
-            model_.importDotenv(*file);
-    });
 }
 
 QMessageBox* MainWindow::errorAlert() const {

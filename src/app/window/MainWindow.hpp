@@ -3,8 +3,8 @@
 #include "app/logic/DotenvScanState.hpp"
 #include "app/logic/SearchFocusRequest.hpp"
 #include "app/widgets/Style.hpp"
+#include "app/window/PaneContext.hpp"
 #include "app/window/VaultConfirmations.hpp"
-#include "app/window/WindowContext.hpp"
 #include "app/window/WindowFrame.hpp"
 #include "app/window/WindowState.hpp"
 #include "core/support/Date.hpp"
@@ -49,7 +49,7 @@ class WindowToolbar;
 // Other pieces install themselves into its slots (the add-variable bar, the inspector, the collapsed
 // inspector), read and change windowState(), call scheduleRender() after a change and redraw themselves
 // in a render hook. Dialogs open with open(), never exec(); tests answer them through the accessors.
-class MainWindow : public QMainWindow, public WindowContext {
+class MainWindow : public QMainWindow, public PaneContext {
     Q_OBJECT
 
 public:
@@ -72,9 +72,10 @@ public:
     void requestRender() override { scheduleRender(); }
     FileDialogs& fileDialogs() const override { return *fileDialogs_; }
     QSettings& settings() const override { return *settings_; }
-    WindowState& windowState() { return state_; }
-    const WindowState& windowState() const { return state_; }
-    Delays& delays() const { return *delays_; }
+    WindowState& windowState() override { return state_; }
+    const WindowState& windowState() const override { return state_; }
+    Delays& delays() const override { return *delays_; }
+    QWidget& windowWidget() override { return *this; }
 
     // Stores the setting at once.
     void setHasSeenWelcomeTutorial(bool seen);
@@ -82,8 +83,7 @@ public:
     // One coalesced, queued render pass; renderNow() runs it at once.
     void scheduleRender();
     void renderNow();
-    // Runs at the end of every render pass, in the order added.
-    void addRenderHook(std::function<void()> hook);
+    void addRenderHook(std::function<void()> hook) override;
 
     // The slots of the workspace. Each takes ownership and replaces the placeholder.
     void setAddVariableBar(std::unique_ptr<QWidget> bar);
@@ -91,7 +91,7 @@ public:
     void setCollapsedInspector(std::unique_ptr<QWidget> strip);
 
     // Lifecycle and the window's operations.
-    void syncEditor();
+    void syncEditor() override;
     void unlockFromLaunch();
     // The upload sheet's scan result; the sheets take it from the model themselves.
     void handleDotenvScanState(const DotenvScanState& scanState);
@@ -100,8 +100,7 @@ public:
     // The program's state changes; the offscreen platform emits none, so tests call this.
     void onApplicationStateChanged(Qt::ApplicationState applicationState);
 
-    // The first variable of the selected vault with the selected id; null when there is none.
-    const EnvVariable* selectedVariable() const;
+    const EnvVariable* selectedVariable() const override;
     void selectSearchResult(const Uuid& vaultID, const Uuid& variableID);
     void prepareExportPicker();
     // The sidebar's context menu and the confirmations it leads to.
@@ -135,8 +134,6 @@ private:
     void enterEditMode();
     void connectModel();
     void appear();
-    void onSelectedVaultChanged();
-    void presentImporterIfRequested();
     void showErrorIfAny();
     void replaceSlotPage(QStackedWidget* slot, QWidget*& page, std::unique_ptr<QWidget> replacement);
     void restyle();
@@ -153,7 +150,6 @@ private:
     bool appeared_ = false;
     bool appearQueued_ = false;
     bool renderQueued_ = false;
-    bool importerOpen_ = false;
     std::vector<std::function<void()>> renderHooks_;
     SheetPresenter* sheets_ = nullptr;
     SidebarSearch* search_ = nullptr;

@@ -61,6 +61,22 @@ void SheetPresenter::connectModel() {
             [this] { state_.selectedExportVariableIDs.clear(); });
     connect(&model_, &AppModel::dotenvScanStateChanged, this,
             [this] { handleDotenvScanState(model_.dotenvScanState()); });
+    connect(&model_, &AppModel::presentImporterChanged, this, [this] {
+        presentImporterIfRequested();
+        context_.requestRender();
+    });
+}
+
+void SheetPresenter::presentImporterIfRequested() {
+    if (!model_.presentImporter() || importerOpen_)
+        return;
+    importerOpen_ = true;
+    context_.fileDialogs().chooseDotenvFile(&window_, [this](std::optional<std::filesystem::path> file) {
+        importerOpen_ = false;
+        model_.setPresentImporter(false);
+        if (file)
+            model_.importDotenv(*file);
+    });
 }
 
 void SheetPresenter::pruneSelectedExportVariables() {

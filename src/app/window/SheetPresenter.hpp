@@ -55,6 +55,8 @@ public:
     void prepareExistingProjectUpload();
     // A completed scan fills the open upload sheet, every found variable ticked.
     void handleDotenvScanState(const DotenvScanState& scanState);
+    // The .env file chooser, once for each request of the model.
+    void presentImporterIfRequested();
 
 private:
     void connectModel();
@@ -94,6 +96,7 @@ private:
     QPointer<CreateProjectDialog> create_;
     QPointer<UploadExistingProjectDialog> upload_;
     QPointer<ExportVariablesDialog> export_;
+    bool importerOpen_ = false;
 };
 
 } // namespace quorvel

@@ -6,6 +6,8 @@
 #include "app/window/VariableTable.hpp"
 #include "app/window/WindowContext.hpp"
 
+#include <algorithm>
+
 namespace quorvel {
 
 TablePresenter::TablePresenter(WindowContext& context, WindowState& state, VariableTable& table,
@@ -23,6 +25,18 @@ TablePresenter::TablePresenter(WindowContext& context, WindowState& state, Varia
         hover_.hoveredVariableID = id;
         table_.repaintMarkers();
     });
+}
+
+void TablePresenter::keepSelectionInSelectedVault() {
+    AppModel& model = context_.model();
+    const EnvVault* vault = model.selectedVault();
+    const std::optional<Uuid> variableID = model.selectedVariableID();
+    const bool kept = variableID && vault &&
+                      std::any_of(vault->variables.begin(), vault->variables.end(),
+                                  [&](const EnvVariable& variable) { return variable.id == *variableID; });
+    if (!kept)
+        model.setSelectedVariableID(
+            vault && !vault->variables.empty() ? std::optional(vault->variables.front().id) : std::nullopt);
 }
 
 void TablePresenter::render() {

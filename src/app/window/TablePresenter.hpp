@@ -28,6 +28,8 @@ public:
                    const SidebarSearch& search, Delays& delays, QObject* parent);
 
     void render();
+    // After a change of vault: keeps the selected variable when the vault has it, else selects its first.
+    void keepSelectionInSelectedVault();
 
 private:
     void copyValue(const Uuid& variableID);

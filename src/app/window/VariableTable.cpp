@@ -1,5 +1,6 @@
 #include "app/window/VariableTable.hpp"
 
+#include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/Style.hpp"
 #include "app/window/VariableTableModel.hpp"
 
@@ -170,7 +171,7 @@ VariableTable::VariableTable(Clock now, std::function<Markers()> markers, QWidge
     auto view = std::make_unique<QTableView>();
     view->setObjectName("variableTable");
     view->setModel(model_);
-    view->setItemDelegate(std::make_unique<VariableCellDelegate>(std::move(markers), view.get()).release());
+    view->setItemDelegate(makeOwned<VariableCellDelegate>(view.get(), std::move(markers)));
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);

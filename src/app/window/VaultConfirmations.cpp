@@ -2,6 +2,7 @@
 
 #include "app/theme/Symbols.hpp"
 #include "app/viewmodel/AppModel.hpp"
+#include "app/widgets/ParentOwned.hpp"
 #include "app/window/RenameVaultDialog.hpp"
 #include "app/window/WindowContext.hpp"
 #include "core/support/Text.hpp"
@@ -118,7 +119,7 @@ void VaultConfirmations::settle() {
 }
 
 void VaultConfirmations::openRenameDialog() {
-    renameDialog_ = std::make_unique<RenameVaultDialog>(&window_).release();
+    renameDialog_ = makeOwned<RenameVaultDialog>(&window_);
     connect(renameDialog_, &RenameVaultDialog::nameEdited, this, [this](std::string name) {
         state_.vaultRenameName = std::move(name);
         context_.requestRender();

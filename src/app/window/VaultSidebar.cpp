@@ -2,6 +2,7 @@
 
 #include "app/theme/SymbolView.hpp"
 #include "app/theme/TransparentSearchTextField.hpp"
+#include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/Style.hpp"
 
@@ -155,7 +156,7 @@ std::unique_ptr<QListView> listView(const char* objectName, VaultListModel* mode
     auto view = std::make_unique<QListView>();
     view->setObjectName(objectName);
     view->setModel(model);
-    view->setItemDelegate(std::make_unique<SidebarRowDelegate>(hits, view.get()).release());
+    view->setItemDelegate(makeOwned<SidebarRowDelegate>(view.get(), hits));
     view->setSelectionMode(hits ? QAbstractItemView::NoSelection : QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setDragEnabled(false);

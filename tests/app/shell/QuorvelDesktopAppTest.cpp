@@ -154,7 +154,7 @@ TEST_F(DesktopApp, SearchCommandsPublishAFreshRequestEachTime) {
 // A second start asks the running program to activate its window.
 TEST_F(DesktopApp, ActivatingRestoresAMinimisedWindowAsItWas) {
     start();
-    MainWindow& window = app->window();
+    QMainWindow& window = app->window();
     for (const bool maximised : {false, true}) {
         SCOPED_TRACE(maximised ? "maximised" : "normal");
         window.setWindowState(maximised ? Qt::WindowMaximized : Qt::WindowNoState);

@@ -6,7 +6,8 @@
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
-#include "app/window/MainWindow.hpp"
+#include "app/window/PaneContext.hpp"
+#include "app/window/WindowState.hpp"
 #include "app/window/composers/ComposerRules.hpp"
 #include "app/window/composers/PasteComposer.hpp"
 #include "app/window/composers/SingleKeyComposer.hpp"
@@ -22,7 +23,8 @@
 
 namespace quorvel {
 
-AddVariableBar::AddVariableBar(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+AddVariableBar::AddVariableBar(PaneContext& window, ComposerState& state, QWidget* parent)
+    : QWidget(parent), window_(window), composer_(state) {
     setObjectName("addVariableBar");
     auto column = std::make_unique<QVBoxLayout>();
     column->setContentsMargins(16, 12, 16, 12);
@@ -100,10 +102,10 @@ AddVariableBar::AddVariableBar(MainWindow& window, QWidget* parent) : QWidget(pa
 
     auto composers = std::make_unique<QStackedWidget>();
     composers->setObjectName("addComposers");
-    auto single = std::make_unique<SingleKeyComposer>(window_);
+    auto single = std::make_unique<SingleKeyComposer>(window_, composer_);
     single_ = single.get();
     composers->addWidget(single.release());
-    auto paste = std::make_unique<PasteComposer>(window_);
+    auto paste = std::make_unique<PasteComposer>(window_, composer_);
     paste_ = paste.get();
     composers->addWidget(paste.release());
     composers_ = composers.get();
@@ -118,20 +120,20 @@ AddVariableBar::AddVariableBar(MainWindow& window, QWidget* parent) : QWidget(pa
                textFieldSheet(QStringLiteral("QLineEdit"));
     });
 
-    scopeBinding_ = std::make_unique<TextBinding>(window_, *scope_, window_.windowState().composer.newScope);
+    scopeBinding_ = std::make_unique<TextBinding>(window_, *scope_, composer_.newScope);
     connect(modes_, &QButtonGroup::idClicked, this, [this](int id) {
-        window_.windowState().composer.addVariableMode = allAddVariableModes[std::size_t(id)];
-        window_.scheduleRender();
+        composer_.addVariableMode = allAddVariableModes[std::size_t(id)];
+        window_.requestRender();
     });
     connect(clear_, &QToolButton::clicked, this, [this] {
-        composer::clearAddComposer(window_.windowState().composer);
-        window_.scheduleRender();
+        composer::clearAddComposer(composer_);
+        window_.requestRender();
     });
     connect(done_, &QToolButton::clicked, this, [this] {
-        window_.windowState().composer.showEditControls = false;
-        window_.scheduleRender();
+        composer_.showEditControls = false;
+        window_.requestRender();
     });
-    makeOwned<PaneRestyler>(this, window_, [this] { restyle(); });
+    makeOwned<PaneRestyler>(this, window_.windowWidget(), [this] { restyle(); });
     window_.addRenderHook([bar = QPointer<AddVariableBar>(this)] {
         if (bar)
             bar->render();
@@ -142,13 +144,13 @@ AddVariableBar::AddVariableBar(MainWindow& window, QWidget* parent) : QWidget(pa
 AddVariableBar::~AddVariableBar() = default;
 
 void AddVariableBar::render() {
-    const WindowState& state = window_.windowState();
-    const int mode = state.composer.addVariableMode == AddVariableMode::single ? 0 : 1;
+    const ComposerState& state = composer_;
+    const int mode = state.addVariableMode == AddVariableMode::single ? 0 : 1;
     if (modes_->checkedId() != mode)
         modes_->button(mode)->setChecked(true);
     composers_->setCurrentIndex(mode);
     scopeBinding_->render();
-    clear_->setEnabled(!composer::isAddComposerEmpty(state.composer));
+    clear_->setEnabled(!composer::isAddComposerEmpty(state));
     single_->render();
     // The review follows the text as it is typed, also while the single-key composer is in front.
     paste_->render();

@@ -13,7 +13,8 @@ class QToolButton;
 
 namespace quorvel {
 
-class MainWindow;
+class PaneContext;
+struct ComposerState;
 class PasteComposer;
 class SingleKeyComposer;
 
@@ -24,7 +25,7 @@ class AddVariableBar : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AddVariableBar(MainWindow& window, QWidget* parent = nullptr);
+    explicit AddVariableBar(PaneContext& window, ComposerState& state, QWidget* parent = nullptr);
     ~AddVariableBar() override;
 
     void render();
@@ -34,7 +35,8 @@ public:
     PasteComposer& pasteComposer() const { return *paste_; }
 
 private:
-    MainWindow& window_;
+    PaneContext& window_;
+    ComposerState& composer_;
     style::ThemedStyles styles_;
     QButtonGroup* modes_ = nullptr;
     QLineEdit* scope_ = nullptr;

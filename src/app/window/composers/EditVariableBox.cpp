@@ -2,21 +2,22 @@
 
 #include "app/viewmodel/AppModel.hpp"
 #include "app/widgets/SheetChrome.hpp"
-#include "app/window/MainWindow.hpp"
+#include "app/window/PaneContext.hpp"
+#include "app/window/WindowState.hpp"
 #include "app/window/composers/ComposerRules.hpp"
 #include "core/support/Text.hpp"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvel {
 
-EditVariableBox::EditVariableBox(MainWindow& window, QWidget* parent)
-    : QGroupBox(tr("Edit"), parent), window_(window) {
+EditVariableBox::EditVariableBox(PaneContext& window, ComposerState& composer,
+                                 ConfirmationsState& confirmations, QWidget* parent)
+    : QGroupBox(tr("Edit"), parent), window_(window), composer_(composer), confirmations_(confirmations) {
     setObjectName("editVariableBox");
     auto form = std::make_unique<QVBoxLayout>();
     form->setSpacing(10);
@@ -48,9 +49,9 @@ EditVariableBox::EditVariableBox(MainWindow& window, QWidget* parent)
     form->addLayout(buttons.release());
     setLayout(form.release());
 
-    keyBinding_ = std::make_unique<TextBinding>(window_, *key_, window_.windowState().composer.editKey);
-    valueBinding_ = std::make_unique<TextBinding>(window_, *value_, window_.windowState().composer.editValue);
-    scopeBinding_ = std::make_unique<TextBinding>(window_, *scope_, window_.windowState().composer.editScope);
+    keyBinding_ = std::make_unique<TextBinding>(window_, *key_, composer_.editKey);
+    valueBinding_ = std::make_unique<TextBinding>(window_, *value_, composer_.editValue);
+    scopeBinding_ = std::make_unique<TextBinding>(window_, *scope_, composer_.editScope);
     connect(reset_, &QPushButton::clicked, this, &EditVariableBox::reset);
     connect(remove_, &QPushButton::clicked, this, &EditVariableBox::remove);
     connect(save_, &QPushButton::clicked, this, &EditVariableBox::save);
@@ -63,7 +64,7 @@ void EditVariableBox::render() {
     valueBinding_->render();
     scopeBinding_->render();
     remove_->setEnabled(window_.selectedVariable() != nullptr);
-    save_->setEnabled(!text::trimWhitespaceAndNewlines(window_.windowState().composer.editKey).empty());
+    save_->setEnabled(!text::trimWhitespaceAndNewlines(composer_.editKey).empty());
 }
 
 void EditVariableBox::reset() {
@@ -73,23 +74,22 @@ void EditVariableBox::reset() {
 
 void EditVariableBox::remove() {
     if (const EnvVariable* variable = window_.selectedVariable()) {
-        window_.windowState().confirmations.variablePendingDelete = *variable;
-        window_.scheduleRender();
+        confirmations_.variablePendingDelete = *variable;
+        window_.requestRender();
     }
 }
 
 void EditVariableBox::save() {
-    std::string key(text::trimWhitespaceAndNewlines(window_.windowState().composer.editKey));
+    std::string key(text::trimWhitespaceAndNewlines(composer_.editKey));
     if (key.empty())
         return;
-    std::string scope = composer::normalizedScope(window_.windowState().composer.editScope);
+    std::string scope = composer::normalizedScope(composer_.editScope);
     // The value is read one turn later, when the update starts.
+    // Queued on the window, not on this box: the box may close before the turn comes.
     QTimer::singleShot(
-        0, &window_,
-        [window = QPointer<MainWindow>(&window_), key = std::move(key), scope = std::move(scope)]() mutable {
-            if (window)
-                window->model().updateSelectedVariable(
-                    std::move(key), window->windowState().composer.editValue, std::move(scope));
+        0, &window_.windowWidget(),
+        [&window = window_, &composer = composer_, key = std::move(key), scope = std::move(scope)]() mutable {
+            window.model().updateSelectedVariable(std::move(key), composer.editValue, std::move(scope));
         });
 }
 

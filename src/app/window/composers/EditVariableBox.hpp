@@ -10,7 +10,9 @@ class QPushButton;
 
 namespace quorvel {
 
-class MainWindow;
+class PaneContext;
+struct ComposerState;
+struct ConfirmationsState;
 
 // The "Edit" box of the selected variable: its key, value and scope, put back by "Reset", stored by
 // "Save" and removed, after the window's confirmation, by "Remove". It keeps no state of its own: the
@@ -19,7 +21,8 @@ class EditVariableBox : public QGroupBox {
     Q_OBJECT
 
 public:
-    explicit EditVariableBox(MainWindow& window, QWidget* parent = nullptr);
+    EditVariableBox(PaneContext& window, ComposerState& composer, ConfirmationsState& confirmations,
+                    QWidget* parent = nullptr);
     ~EditVariableBox() override;
 
     void render();
@@ -28,7 +31,9 @@ public:
     void save();
 
 private:
-    MainWindow& window_;
+    PaneContext& window_;
+    ComposerState& composer_;
+    ConfirmationsState& confirmations_;
     QLineEdit* key_ = nullptr;
     QLineEdit* value_ = nullptr;
     QLineEdit* scope_ = nullptr;

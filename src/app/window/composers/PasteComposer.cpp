@@ -7,7 +7,8 @@
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
-#include "app/window/MainWindow.hpp"
+#include "app/window/WindowContext.hpp"
+#include "app/window/WindowState.hpp"
 #include "app/window/composers/ComposerRules.hpp"
 #include "core/dotenv/DotenvCodec.hpp"
 
@@ -35,7 +36,8 @@ std::string editorText(const QPlainTextEdit& editor) {
 
 } // namespace
 
-PasteComposer::PasteComposer(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+PasteComposer::PasteComposer(WindowContext& window, ComposerState& state, QWidget* parent)
+    : QWidget(parent), window_(window), composer_(state) {
     setObjectName("pastedDotenvComposer");
     auto column = std::make_unique<QVBoxLayout>();
     column->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +103,7 @@ PasteComposer::PasteComposer(MainWindow& window, QWidget* parent) : QWidget(pare
 
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
         readEditor();
-        window_.scheduleRender();
+        window_.requestRender();
     });
     connect(save_, &QPushButton::clicked, this, &PasteComposer::save);
 }
@@ -110,13 +112,13 @@ PasteComposer::~PasteComposer() = default;
 
 void PasteComposer::readEditor() {
     shown_ = editorText(*editor_);
-    window_.windowState().composer.pastedDotenvText = shown_;
+    composer_.pastedDotenvText = shown_;
 }
 
 void PasteComposer::render() {
-    const WindowState& state = window_.windowState();
-    if (state.composer.pastedDotenvText != shown_) {
-        shown_ = state.composer.pastedDotenvText;
+    const ComposerState& state = composer_;
+    if (state.pastedDotenvText != shown_) {
+        shown_ = state.pastedDotenvText;
         const QSignalBlocker blocker(editor_);
         // Also clears the undo history: saved secrets cannot be undone back into the editor.
         editor_->setPlainText(qtText::toQString(shown_));
@@ -132,8 +134,7 @@ void PasteComposer::render() {
     const QString title = qtText::toQString(composer::pasteSaveTitle(review_));
     if (save_->text() != title)
         save_->setText(title);
-    save_->setEnabled(
-        composer::canSavePaste(review_, state.composer.pastedDotenvText, window_.model().isWorking()));
+    save_->setEnabled(composer::canSavePaste(review_, state.pastedDotenvText, window_.model().isWorking()));
 
     const std::vector<std::string> rows = composer::diagnosticRows(review_);
     diagnostics_->setVisible(!rows.empty());
@@ -144,32 +145,32 @@ void PasteComposer::render() {
 }
 
 void PasteComposer::reviewCurrentText() {
-    const WindowState& state = window_.windowState();
-    std::string scope = composer::normalizedScope(state.composer.newScope);
-    if (reviewed_ && reviewedText_ == state.composer.pastedDotenvText && reviewedScope_ == scope)
+    const ComposerState& state = composer_;
+    std::string scope = composer::normalizedScope(state.newScope);
+    if (reviewed_ && reviewedText_ == state.pastedDotenvText && reviewedScope_ == scope)
         return;
-    review_ = DotenvPasteReview::of(state.composer.pastedDotenvText, scope);
-    reviewedText_ = state.composer.pastedDotenvText;
+    review_ = DotenvPasteReview::of(state.pastedDotenvText, scope);
+    reviewedText_ = state.pastedDotenvText;
     reviewedScope_ = std::move(scope);
     reviewed_ = true;
 }
 
 void PasteComposer::save() {
-    const WindowState& state = window_.windowState();
+    const ComposerState& state = composer_;
     // A press can come before the render that follows the last keystroke: the variables and the remaining
     // lines must both come from the text as it is now, or an edited line would be saved with its old value
     // and then dropped from the editor.
     reviewCurrentText();
-    if (!composer::canSavePaste(review_, state.composer.pastedDotenvText, window_.model().isWorking()))
+    if (!composer::canSavePaste(review_, state.pastedDotenvText, window_.model().isWorking()))
         return;
     std::vector<EnvVariable> variables = review_.variables();
-    std::string remaining = composer::remainingPastedText(state.composer.pastedDotenvText, review_);
+    std::string remaining = composer::remainingPastedText(state.pastedDotenvText, review_);
     QFuture<bool> saved = window_.model().importPastedDotenv(std::move(variables));
     onGuiThread(this, std::move(saved), [this, remaining = std::move(remaining)](bool ok) {
         if (!ok)
             return;
-        window_.windowState().composer.pastedDotenvText = remaining;
-        window_.scheduleRender();
+        composer_.pastedDotenvText = remaining;
+        window_.requestRender();
     });
 }
 

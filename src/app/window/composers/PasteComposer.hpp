@@ -14,7 +14,8 @@ class QPushButton;
 namespace quorvel {
 
 class ElidedLabel;
-class MainWindow;
+class WindowContext;
+struct ComposerState;
 class SymbolView;
 
 // Pasted dotenv lines, reviewed as they change: a live summary, the first invalid lines with their
@@ -24,7 +25,7 @@ class PasteComposer : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PasteComposer(MainWindow& window, QWidget* parent = nullptr);
+    explicit PasteComposer(WindowContext& window, ComposerState& state, QWidget* parent = nullptr);
     ~PasteComposer() override;
 
     void render();
@@ -38,7 +39,8 @@ private:
     // Reviews the text and scope of the window's state, unless the review already is of them.
     void reviewCurrentText();
 
-    MainWindow& window_;
+    WindowContext& window_;
+    ComposerState& composer_;
     style::ThemedStyles styles_;
     QPlainTextEdit* editor_ = nullptr;
     QPushButton* save_ = nullptr;

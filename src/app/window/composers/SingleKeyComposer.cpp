@@ -2,7 +2,8 @@
 
 #include "app/viewmodel/AppModel.hpp"
 #include "app/widgets/SheetChrome.hpp"
-#include "app/window/MainWindow.hpp"
+#include "app/window/WindowContext.hpp"
+#include "app/window/WindowState.hpp"
 #include "app/window/composers/ComposerRules.hpp"
 #include "core/support/Text.hpp"
 
@@ -35,7 +36,8 @@ QWidget* fieldStack(QWidget* parent, style::ThemedStyles& styles, const QString&
 
 } // namespace
 
-SingleKeyComposer::SingleKeyComposer(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+SingleKeyComposer::SingleKeyComposer(WindowContext& window, ComposerState& state, QWidget* parent)
+    : QWidget(parent), window_(window), composer_(state) {
     setObjectName("singleVariableComposer");
     auto row = std::make_unique<QHBoxLayout>();
     row->setContentsMargins(0, 0, 0, 0);
@@ -62,8 +64,8 @@ SingleKeyComposer::SingleKeyComposer(MainWindow& window, QWidget* parent) : QWid
     row->addWidget(save_, 0, Qt::AlignBottom);
     setLayout(row.release());
 
-    keyBinding_ = std::make_unique<TextBinding>(window_, *key_, window_.windowState().composer.newKey);
-    valueBinding_ = std::make_unique<TextBinding>(window_, *value_, window_.windowState().composer.newValue);
+    keyBinding_ = std::make_unique<TextBinding>(window_, *key_, composer_.newKey);
+    valueBinding_ = std::make_unique<TextBinding>(window_, *value_, composer_.newValue);
     connect(save_, &QPushButton::clicked, this, &SingleKeyComposer::save);
 }
 
@@ -72,22 +74,22 @@ SingleKeyComposer::~SingleKeyComposer() = default;
 void SingleKeyComposer::render() {
     keyBinding_->render();
     valueBinding_->render();
-    const bool blank = text::trimWhitespaceAndNewlines(window_.windowState().composer.newKey).empty();
+    const bool blank = text::trimWhitespaceAndNewlines(composer_.newKey).empty();
     save_->setEnabled(!blank && !window_.model().isWorking());
 }
 
 void SingleKeyComposer::save() {
-    WindowState& state = window_.windowState();
-    std::string key(text::trimWhitespaceAndNewlines(state.composer.newKey));
+    ComposerState& state = composer_;
+    std::string key(text::trimWhitespaceAndNewlines(state.newKey));
     if (key.empty() || window_.model().isWorking())
         return;
-    std::string value = std::move(state.composer.newValue);
-    std::string scope = composer::normalizedScope(state.composer.newScope);
-    state.composer.newKey.clear();
-    state.composer.newValue.clear();
+    std::string value = std::move(state.newValue);
+    std::string scope = composer::normalizedScope(state.newScope);
+    state.newKey.clear();
+    state.newValue.clear();
     // Emptied before the save runs, whatever its outcome; the emptied key also disables Save.
     render();
-    window_.scheduleRender();
+    window_.requestRender();
     window_.model().setVariable(std::move(key), std::move(value), std::move(scope));
 }
 

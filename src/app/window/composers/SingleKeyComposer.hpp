@@ -11,7 +11,8 @@ class QPushButton;
 
 namespace quorvel {
 
-class MainWindow;
+class WindowContext;
+struct ComposerState;
 
 // One key, one value and "Save": hands the trimmed key, the value as typed and the bar's scope to the view
 // model, emptying both fields first. Return in the fields does not save.
@@ -19,7 +20,7 @@ class SingleKeyComposer : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SingleKeyComposer(MainWindow& window, QWidget* parent = nullptr);
+    explicit SingleKeyComposer(WindowContext& window, ComposerState& state, QWidget* parent = nullptr);
     ~SingleKeyComposer() override;
 
     void render();
@@ -27,7 +28,8 @@ public:
     void restyle();
 
 private:
-    MainWindow& window_;
+    WindowContext& window_;
+    ComposerState& composer_;
     style::ThemedStyles styles_;
     QLineEdit* key_ = nullptr;
     QLineEdit* value_ = nullptr;

@@ -2,14 +2,15 @@
 
 #include "app/widgets/PaneRestyler.hpp"
 #include "app/widgets/ParentOwned.hpp"
-#include "app/window/MainWindow.hpp"
+#include "app/window/PaneContext.hpp"
+#include "app/window/WindowState.hpp"
 
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quorvel {
 
-CollapsedInspector::CollapsedInspector(MainWindow& window, QWidget* parent)
+CollapsedInspector::CollapsedInspector(PaneContext& window, QWidget* parent)
     : QWidget(parent), window_(window) {
     setObjectName("collapsedInspector");
     setFixedWidth(54);
@@ -30,10 +31,10 @@ CollapsedInspector::CollapsedInspector(MainWindow& window, QWidget* parent)
     column->addWidget(button.release(), 0, Qt::AlignHCenter);
     column->addStretch(1);
     setLayout(column.release());
-    makeOwned<PaneRestyler>(this, window_, [this] { styles_.apply(); });
+    makeOwned<PaneRestyler>(this, window_.windowWidget(), [this] { styles_.apply(); });
     connect(show_, &QToolButton::clicked, this, [this] {
         window_.windowState().showInspector = true;
-        window_.scheduleRender();
+        window_.requestRender();
     });
 }
 

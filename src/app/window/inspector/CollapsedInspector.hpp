@@ -8,17 +8,17 @@ class QToolButton;
 
 namespace quorvel {
 
-class MainWindow;
+class PaneContext;
 
 // The inspector folded into a narrow strip: one button at its top brings the column back.
 class CollapsedInspector : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CollapsedInspector(MainWindow& window, QWidget* parent = nullptr);
+    explicit CollapsedInspector(PaneContext& window, QWidget* parent = nullptr);
 
 private:
-    MainWindow& window_;
+    PaneContext& window_;
     style::ThemedStyles styles_;
     QToolButton* show_ = nullptr;
 };

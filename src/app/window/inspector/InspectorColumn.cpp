@@ -7,7 +7,8 @@
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/Style.hpp"
 #include "app/window/ActivityPanelWidget.hpp"
-#include "app/window/MainWindow.hpp"
+#include "app/window/PaneContext.hpp"
+#include "app/window/WindowState.hpp"
 #include "app/window/composers/EditVariableBox.hpp"
 #include "app/window/inspector/ProjectInspector.hpp"
 #include "app/window/inspector/SelectedVariableInspector.hpp"
@@ -17,7 +18,7 @@
 
 namespace quorvel {
 
-InspectorColumn::InspectorColumn(MainWindow& window, std::shared_ptr<const DateText> dates, QWidget* parent)
+InspectorColumn::InspectorColumn(PaneContext& window, std::shared_ptr<const DateText> dates, QWidget* parent)
     : QScrollArea(parent), window_(window),
       dates_(dates ? std::move(dates) : std::make_shared<const DateText>()) {
     setObjectName("inspector");
@@ -62,7 +63,7 @@ InspectorColumn::InspectorColumn(MainWindow& window, std::shared_ptr<const DateT
     setWidget(content.release());
 
     connect(activity_, &ActivityPanelWidget::refreshRequested, &window_.model(), &AppModel::refreshApprovals);
-    makeOwned<PaneRestyler>(this, window_, [this] { restyle(); });
+    makeOwned<PaneRestyler>(this, window_.windowWidget(), [this] { restyle(); });
     window_.addRenderHook([column = QPointer<InspectorColumn>(this)] {
         if (column)
             column->render();

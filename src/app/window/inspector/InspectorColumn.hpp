@@ -12,7 +12,7 @@ namespace quorvel {
 class ActivityPanelWidget;
 class DateText;
 class EnvDivider;
-class MainWindow;
+class PaneContext;
 class ProjectInspector;
 class SelectedVariableInspector;
 
@@ -23,7 +23,7 @@ class InspectorColumn : public QScrollArea {
 
 public:
     // Without `dates`, the ICU default locale and time zone.
-    explicit InspectorColumn(MainWindow& window, std::shared_ptr<const DateText> dates = {},
+    explicit InspectorColumn(PaneContext& window, std::shared_ptr<const DateText> dates = {},
                              QWidget* parent = nullptr);
     ~InspectorColumn() override;
 
@@ -34,7 +34,7 @@ public:
     ProjectInspector& projectInspector() const { return *project_; }
 
 private:
-    MainWindow& window_;
+    PaneContext& window_;
     std::shared_ptr<const DateText> dates_;
     style::ThemedStyles styles_;
     ActivityPanelWidget* activity_ = nullptr;

@@ -6,7 +6,8 @@
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
-#include "app/window/MainWindow.hpp"
+#include "app/window/PaneContext.hpp"
+#include "app/window/WindowState.hpp"
 #include "app/window/inspector/SelectedVariableInspector.hpp"
 
 #include <QHBoxLayout>
@@ -18,7 +19,8 @@
 
 namespace quorvel {
 
-ProjectInspector::ProjectInspector(MainWindow& window, std::shared_ptr<const DateText> dates, QWidget* parent)
+ProjectInspector::ProjectInspector(PaneContext& window, std::shared_ptr<const DateText> dates,
+                                   QWidget* parent)
     : QWidget(parent), window_(window), dates_(std::move(dates)) {
     setObjectName("projectInspector");
     auto outer = std::make_unique<QVBoxLayout>();
@@ -82,7 +84,7 @@ ProjectInspector::ProjectInspector(MainWindow& window, std::shared_ptr<const Dat
     connect(addKey_, &QPushButton::clicked, this, [this] {
         window_.windowState().composer.showEditControls = true;
         window_.windowState().showInspector = true;
-        window_.scheduleRender();
+        window_.requestRender();
     });
 }
 

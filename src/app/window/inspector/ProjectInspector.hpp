@@ -12,7 +12,7 @@ class QPushButton;
 namespace quorvel {
 
 class DateText;
-class MainWindow;
+class PaneContext;
 
 // Edit mode without a selected variable: the selected vault's name, folder and counts with "Add Key", or
 // a notice asking for a project when there is no vault.
@@ -20,7 +20,7 @@ class ProjectInspector : public QWidget {
     Q_OBJECT
 
 public:
-    ProjectInspector(MainWindow& window, std::shared_ptr<const DateText> dates, QWidget* parent = nullptr);
+    ProjectInspector(PaneContext& window, std::shared_ptr<const DateText> dates, QWidget* parent = nullptr);
     ~ProjectInspector() override;
 
     void render();
@@ -29,7 +29,7 @@ public:
 private:
     void buildNotice();
 
-    MainWindow& window_;
+    PaneContext& window_;
     std::shared_ptr<const DateText> dates_;
     style::ThemedStyles styles_;
     QWidget* summary_ = nullptr;

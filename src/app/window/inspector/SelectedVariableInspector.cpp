@@ -7,8 +7,9 @@
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
 #include "app/window/Delays.hpp"
-#include "app/window/MainWindow.hpp"
+#include "app/window/PaneContext.hpp"
 #include "app/window/TablePresenter.hpp"
+#include "app/window/WindowState.hpp"
 #include "app/window/composers/EditVariableBox.hpp"
 #include "core/model/SecretValueValidator.hpp"
 
@@ -30,24 +31,24 @@ QString firstCharacter(const QString& key) {
 
 } // namespace
 
-void showDetailCopiedFeedback(MainWindow& window, const std::string& row) {
+void showDetailCopiedFeedback(PaneContext& window, const std::string& row) {
     window.windowState().hover.copiedDetailRow = row;
-    window.scheduleRender();
-    window.delays().after(TablePresenter::copiedMarkerDuration, window, [&window, row] {
+    window.requestRender();
+    window.delays().after(TablePresenter::copiedMarkerDuration, window.windowWidget(), [&window, row] {
         if (window.windowState().hover.copiedDetailRow != row)
             return;
         window.windowState().hover.copiedDetailRow.reset();
-        window.scheduleRender();
+        window.requestRender();
     });
 }
 
-void trackDetailHover(MainWindow& window, const DetailRow& row, bool inside) {
+void trackDetailHover(PaneContext& window, const DetailRow& row, bool inside) {
     auto& hovered = window.windowState().hover.hoveredDetailRow;
     if (inside)
         hovered = qtText::toStdString(row.title());
     else
         hovered.reset();
-    window.scheduleRender();
+    window.requestRender();
 }
 
 QWidget* detailCard(QWidget* parent, style::ThemedStyles& styles, std::initializer_list<DetailRow*> rows) {
@@ -81,7 +82,7 @@ QWidget* detailCard(QWidget* parent, style::ThemedStyles& styles, std::initializ
     return card;
 }
 
-SelectedVariableInspector::SelectedVariableInspector(MainWindow& window,
+SelectedVariableInspector::SelectedVariableInspector(PaneContext& window,
                                                      std::shared_ptr<const DateText> dates, QWidget* parent)
     : QWidget(parent), window_(window), dates_(std::move(dates)) {
     setObjectName("variableInspector");
@@ -133,7 +134,8 @@ SelectedVariableInspector::SelectedVariableInspector(MainWindow& window,
     editKey_->setObjectName("editKeyButton");
     editKey_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(editKey_);
-    auto box = std::make_unique<EditVariableBox>(window_);
+    auto box = std::make_unique<EditVariableBox>(window_, window_.windowState().composer,
+                                                 window_.windowState().confirmations);
     styles_.sheet(box.get(), [] {
         return QStringLiteral("QGroupBox#editVariableBox { background: %1; color: %2; border-radius: 12px; "
                               "border: none; margin-top: 18px; padding: 8px; }"
@@ -152,7 +154,7 @@ SelectedVariableInspector::SelectedVariableInspector(MainWindow& window,
     connect(valueRow_, &DetailRow::clicked, this, &SelectedVariableInspector::copyValue);
     connect(editKey_, &QPushButton::clicked, this, [this] {
         window_.windowState().composer.showEditControls = true;
-        window_.scheduleRender();
+        window_.requestRender();
     });
 }
 
