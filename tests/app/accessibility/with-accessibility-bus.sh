@@ -30,13 +30,10 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-a11y.XXXXXX")
 launcher_pid=""
 client_pid=""
+source "$(dirname "$0")/../support/stop-processes.sh"
 cleanup() {
     # The launcher takes its accessibility bus and registry down with it.
-    for pid in "$client_pid" "$launcher_pid"; do
-        [ -n "$pid" ] || continue
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    stop_processes "$client_pid" "$launcher_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -15,13 +15,10 @@ unset LD_PRELOAD
 xvfb_pid=""
 app_pid=""
 on_cleanup=${on_cleanup:-true}
+source "$(dirname "${BASH_SOURCE[0]}")/stop-processes.sh"
 cleanup() {
     $on_cleanup
-    for pid in "$app_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] || continue
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    stop_processes "$app_pid" "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
