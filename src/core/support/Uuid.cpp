@@ -1,7 +1,10 @@
 #include "core/support/Uuid.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <openssl/rand.h>
+#include <pthread.h>
 #include <stdexcept>
 
 namespace quorvel {
@@ -22,12 +25,27 @@ constexpr bool isDashPosition(std::size_t i) {
     return i == 8 || i == 13 || i == 18 || i == 23;
 }
 
+// Counts the forks this process came out of. A child must not hand out the identifiers left in the
+// parent's pool: both would then make the same ones.
+std::atomic<unsigned> forks{0};
+
+unsigned currentForks() {
+    static std::once_flag registered;
+    std::call_once(registered, [] { ::pthread_atfork(nullptr, nullptr, [] { forks.fetch_add(1); }); });
+    return forks.load(std::memory_order_relaxed);
+}
+
 } // namespace
 
 Uuid Uuid::random() {
     // One generator call per 256 identifiers: a call per identifier dominated bulk parsing.
     thread_local std::array<std::uint8_t, 16 * 256> pool;
     thread_local std::size_t used = pool.size();
+    thread_local unsigned filledAfterForks = 0;
+    if (const unsigned now = currentForks(); now != filledAfterForks) {
+        filledAfterForks = now;
+        used = pool.size();
+    }
     if (used == pool.size()) {
         if (RAND_bytes(pool.data(), static_cast<int>(pool.size())) != 1)
             throw std::runtime_error("The system's random number generator failed.");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quorvel;
 
@@ -30,6 +32,42 @@ TEST(Uuid, RandomIsVersionFourAndDistinct) {
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 1000u);
+}
+
+// Two processes sharing a store tell their writes apart by random identifiers.
+TEST(Uuid, AForkedChildMakesOtherIdentifiersThanItsParent) {
+    Uuid::random(); // the pool is filled before the fork
+    constexpr int count = 8;
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        for (int i = 0; i < count; ++i) {
+            const std::string text = Uuid::random().toString();
+            if (::write(pipeFds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+                ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string childText;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        childText.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(childText.size(), std::size_t{count} * 36);
+
+    std::set<std::string> seen;
+    for (int i = 0; i < count; ++i) {
+        seen.insert(childText.substr(static_cast<std::size_t>(i) * 36, 36));
+        seen.insert(Uuid::random().toString());
+    }
+    EXPECT_EQ(seen.size(), std::size_t{2 * count});
 }
 
 TEST(Sha256, KnownDigests) {
