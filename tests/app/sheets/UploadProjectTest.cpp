@@ -5,6 +5,7 @@
 #include "app/sheets/UploadResultsView.hpp"
 #include "core/dotenv/DotenvScanPolicy.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -162,7 +163,8 @@ TEST_F(UploadProject, ScansAFolderTreeAndUploadsOnlyTheChosenVariables) {
     EXPECT_EQ(storedText().find("fake-three"), std::string::npos);
 }
 
-// The same key in two projects, with a second key in the first, for the keyboard.
+// The same key in two projects, with a second key in the first, for the keyboard and what a screen reader
+// hears.
 class UploadProjectKeyboard : public UploadProject {
 protected:
     UploadExistingProjectDialog* openScanned() {
@@ -236,6 +238,40 @@ TEST_F(UploadProjectKeyboard, TabReachesTheTicksAndEveryCardButtonAndSpaceUsesTh
               (std::vector<std::string>{"# app1 0 of 2", "API_KEY .env [ ]", "DB_URL .env [ ]",
                                         "# app2 1 of 1", "API_KEY .env [x]"}));
     EXPECT_EQ(focusName(), "selectProjectButton Select Project app2") << "a tick keeps the focus where it is";
+}
+
+TEST_F(UploadProjectKeyboard, AScreenReaderHearsWhichProjectARowOrACardButtonIsAbout) {
+    auto* sheet = openScanned();
+    const auto app1 = (dir / "work/app1").string();
+    const auto app2 = (dir / "work/app2").string();
+    auto* select = cardButton(sheet, 0, "selectProjectButton");
+    ASSERT_NE(select, nullptr);
+    auto* selectAccessible = QAccessible::queryAccessibleInterface(select);
+    ASSERT_NE(selectAccessible, nullptr);
+    EXPECT_EQ(selectAccessible->text(QAccessible::Name).toStdString(), "Select Project app1");
+    EXPECT_EQ(selectAccessible->text(QAccessible::Description).toStdString(), app1);
+    auto* clearApp2 = cardButton(sheet, 4, "clearProjectButton");
+    ASSERT_NE(clearApp2, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(clearApp2)->text(QAccessible::Name).toStdString(),
+              "Clear Project app2");
+
+    // In the all-names list the two API_KEY rows differ only by their project, which each one names.
+    click(sheet, "allNamesModeButton");
+    auto* table = QAccessible::queryAccessibleInterface(sheet->results())->tableInterface();
+    ASSERT_NE(table, nullptr);
+    std::vector<std::string> heard;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        auto* cell = table->cellAt(row, 0);
+        heard.push_back(cell->text(QAccessible::Name).toStdString() + " | " +
+                        cell->text(QAccessible::Description).toStdString() +
+                        (cell->state().checked ? " | ticked" : " | not ticked"));
+    }
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"API_KEY, project, .env, " + app1 + " | " + app1 + " | ticked",
+                                        "API_KEY, project, .env, " + app2 + " | " + app2 + " | ticked",
+                                        "DB_URL, project, .env, " + app1 + " | " + app1 + " | ticked"}));
+    for (const auto& text : heard)
+        EXPECT_EQ(text.find("fake-"), std::string::npos) << "no value is ever heard";
 }
 
 TEST_F(UploadProject, CancellingMidScanImportsNothingAndLeavesTheSheetUsable) {
