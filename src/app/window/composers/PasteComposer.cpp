@@ -7,10 +7,12 @@
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
+#include "app/window/Delays.hpp"
 #include "app/window/WindowContext.hpp"
 #include "app/window/WindowState.hpp"
 #include "app/window/composers/ComposerRules.hpp"
 #include "core/dotenv/DotenvCodec.hpp"
+#include "core/support/Text.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,8 +38,8 @@ std::string editorText(const QPlainTextEdit& editor) {
 
 } // namespace
 
-PasteComposer::PasteComposer(WindowContext& window, ComposerState& state, QWidget* parent)
-    : QWidget(parent), window_(window), composer_(state) {
+PasteComposer::PasteComposer(WindowContext& window, ComposerState& state, Delays& delays, QWidget* parent)
+    : QWidget(parent), window_(window), composer_(state), delays_(delays) {
     setObjectName("pastedDotenvComposer");
     auto column = std::make_unique<QVBoxLayout>();
     column->setContentsMargins(0, 0, 0, 0);
@@ -103,6 +105,7 @@ PasteComposer::PasteComposer(WindowContext& window, ComposerState& state, QWidge
 
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
         readEditor();
+        scheduleReview();
         window_.requestRender();
     });
     connect(save_, &QPushButton::clicked, this, &PasteComposer::save);
@@ -117,13 +120,19 @@ void PasteComposer::readEditor() {
 
 void PasteComposer::render() {
     const ComposerState& state = composer_;
+    // Text the window put there, not typed, is shown reviewed at once, as is the first.
+    bool reviewNow = !reviewed_;
     if (state.pastedDotenvText != shown_) {
         shown_ = state.pastedDotenvText;
         const QSignalBlocker blocker(editor_);
         // Also clears the undo history: saved secrets cannot be undone back into the editor.
         editor_->setPlainText(qtText::toQString(shown_));
+        reviewNow = true;
     }
-    reviewCurrentText();
+    if (reviewNow)
+        reviewCurrentText();
+    else if (!reviewPending_ && !isReviewCurrent())
+        scheduleReview(); // the scope changed
     const bool clean = review_.diagnostics.empty();
     summaryIcon_->setSymbol(clean ? "checkmark.circle" : "exclamationmark.triangle",
                             clean ? EnvColor::green : EnvColor::orange);
@@ -134,7 +143,11 @@ void PasteComposer::render() {
     const QString title = qtText::toQString(composer::pasteSaveTitle(review_));
     if (save_->text() != title)
         save_->setText(title);
-    save_->setEnabled(composer::canSavePaste(review_, state.pastedDotenvText, window_.model().isWorking()));
+    // While the review waits, Save is offered for any text: the press reviews the text as it is then.
+    const bool working = window_.model().isWorking();
+    save_->setEnabled(reviewPending_
+                          ? !working && !text::trimWhitespaceAndNewlines(state.pastedDotenvText).empty()
+                          : composer::canSavePaste(review_, state.pastedDotenvText, working));
 
     const std::vector<std::string> rows = composer::diagnosticRows(review_);
     diagnostics_->setVisible(!rows.empty());
@@ -144,15 +157,32 @@ void PasteComposer::render() {
     }
 }
 
+bool PasteComposer::isReviewCurrent() const {
+    return reviewed_ && reviewedText_ == composer_.pastedDotenvText &&
+           reviewedScope_ == composer::normalizedScope(composer_.newScope);
+}
+
 void PasteComposer::reviewCurrentText() {
-    const ComposerState& state = composer_;
-    std::string scope = composer::normalizedScope(state.newScope);
-    if (reviewed_ && reviewedText_ == state.pastedDotenvText && reviewedScope_ == scope)
+    // Whatever waits is overtaken.
+    ++scheduled_;
+    reviewPending_ = false;
+    if (isReviewCurrent())
         return;
-    review_ = DotenvPasteReview::of(state.pastedDotenvText, scope);
+    const ComposerState& state = composer_;
+    review_ = DotenvPasteReview::of(state.pastedDotenvText, composer::normalizedScope(state.newScope));
     reviewedText_ = state.pastedDotenvText;
-    reviewedScope_ = std::move(scope);
+    reviewedScope_ = composer::normalizedScope(state.newScope);
     reviewed_ = true;
+}
+
+void PasteComposer::scheduleReview() {
+    reviewPending_ = true;
+    delays_.after(reviewPause, *this, [this, turn = ++scheduled_] {
+        if (turn != scheduled_)
+            return;
+        reviewCurrentText();
+        render();
+    });
 }
 
 void PasteComposer::save() {
@@ -161,8 +191,10 @@ void PasteComposer::save() {
     // lines must both come from the text as it is now, or an edited line would be saved with its old value
     // and then dropped from the editor.
     reviewCurrentText();
-    if (!composer::canSavePaste(review_, state.pastedDotenvText, window_.model().isWorking()))
+    if (!composer::canSavePaste(review_, state.pastedDotenvText, window_.model().isWorking())) {
+        render(); // Save was offered before the review: it now shows why nothing was saved
         return;
+    }
     std::vector<EnvVariable> variables = review_.variables();
     std::string remaining = composer::remainingPastedText(state.pastedDotenvText, review_);
     QFuture<bool> saved = window_.model().importPastedDotenv(std::move(variables));
