@@ -7,6 +7,7 @@
 #include "app/widgets/Style.hpp"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,12 @@ public:
             QPainterPath card;
             card.addRoundedRect(area, 6, 6);
             painter->fillPath(card, style::color(EnvColor::panel));
+            // The hit that Return or Space would choose; never a selection.
+            if (option.state & QStyle::State_HasFocus) {
+                QPainterPath ring;
+                ring.addRoundedRect(QRectF(area).adjusted(1, 1, -1, -1), 5, 5);
+                painter->strokePath(ring, QPen(style::color(EnvColor::accent), 2));
+            }
             area.adjust(8, 7, -8, -7);
         } else {
             if (option.state & QStyle::State_Selected) {
@@ -287,6 +294,9 @@ VaultSidebar::VaultSidebar(FocusState& focus, QWidget* parent) : QWidget(parent)
     auto results = listView("allVariableResultsList", resultModel_, true);
     results->setMaximumHeight(210);
     results->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Reached by Tab, but a click leaves the focus where it was: in the query field, still typing.
+    results->setFocusPolicy(Qt::TabFocus);
+    results->installEventFilter(this);
     results_ = results.get();
     panel->addWidget(results.release());
     sectionLayout->addLayout(panel.release());
@@ -357,10 +367,7 @@ VaultSidebar::VaultSidebar(FocusState& focus, QWidget* parent) : QWidget(parent)
         if (const auto* row = vaultModel_->rowAt(index.row()))
             emit vaultMenuRequested(row->id, vaults_->viewport()->mapToGlobal(position));
     });
-    connect(results_, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (const auto* row = resultModel_->rowAt(index.row()))
-            emit resultChosen(row->owner, row->id);
-    });
+    connect(results_, &QListView::clicked, this, &VaultSidebar::chooseResult);
     connect(createProject_, &QPushButton::clicked, this, &VaultSidebar::createProjectRequested);
     connect(uploadProject_, &QPushButton::clicked, this, &VaultSidebar::uploadProjectRequested);
 }
@@ -391,6 +398,28 @@ void VaultSidebar::render(const Inputs& inputs) {
         selection->clear();
     }
     rendering_ = false;
+}
+
+void VaultSidebar::chooseResult(const QModelIndex& index) {
+    if (const auto* row = resultModel_->rowAt(index.row()))
+        emit resultChosen(row->owner, row->id);
+}
+
+bool VaultSidebar::eventFilter(QObject* watched, QEvent* event) {
+    // Tab lands on a hit even after the hits were replaced, which leaves none current.
+    if (watched == results_ && event->type() == QEvent::FocusIn && !results_->currentIndex().isValid() &&
+        resultModel_->rowCount() > 0)
+        results_->setCurrentIndex(resultModel_->index(0));
+    if (watched == results_ && event->type() == QEvent::KeyPress) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const int key = press->key();
+        const bool plain = (press->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+            chooseResult(results_->currentIndex());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void VaultSidebar::setShortcutHints(const QString& vaultSearch, const QString& allVariableSearch) {
