@@ -41,66 +41,59 @@ std::string editorText(const QPlainTextEdit& editor) {
 PasteComposer::PasteComposer(WindowContext& window, ComposerState& state, Delays& delays, QWidget* parent)
     : QWidget(parent), window_(window), composer_(state), delays_(delays) {
     setObjectName("pastedDotenvComposer");
-    auto column = std::make_unique<QVBoxLayout>();
+    auto* column = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(7);
 
-    auto editorRow = std::make_unique<QHBoxLayout>();
+    auto* editorRow = addNestedLayout<QHBoxLayout>(column);
     editorRow->setSpacing(10);
-    auto editor = std::make_unique<QPlainTextEdit>();
-    editor->setObjectName("pasteEditor");
-    editor->setFixedHeight(86);
-    editor->setFont(style::font(style::Font::body, QFont::Normal, true));
-    editor->setPlaceholderText(QStringLiteral("SERVICE_API_KEY=abc123...\nDATABASE_URL=postgres://..."));
-    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    editor->setTabChangesFocus(true);
-    styles_.sheet(editor.get(), [] {
+    editor_ = makeOwned<QPlainTextEdit>(static_cast<QWidget*>(this));
+    editor_->setObjectName("pasteEditor");
+    editor_->setFixedHeight(86);
+    editor_->setFont(style::font(style::Font::body, QFont::Normal, true));
+    editor_->setPlaceholderText(QStringLiteral("SERVICE_API_KEY=abc123...\nDATABASE_URL=postgres://..."));
+    editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor_->setTabChangesFocus(true);
+    styles_.sheet(editor_, [] {
         return QStringLiteral("QPlainTextEdit#pasteEditor { background: %1; border: 1px solid %2; "
                               "border-radius: 8px; padding: 6px; }")
             .arg(style::css(style::color(EnvColor::panel)),
                  style::css(style::color(EnvColor::separator, 0.65)));
     });
-    editor_ = editor.get();
-    editorRow->addWidget(editor.release(), 1, Qt::AlignTop);
+    editorRow->addWidget(editor_, 1, Qt::AlignTop);
     save_ = sheetChrome::prominentButton(this, tr("Save"), "key.fill");
     save_->setObjectName("savePasteButton");
     save_->setMinimumWidth(88);
     editorRow->addWidget(save_, 0, Qt::AlignTop);
-    column->addLayout(editorRow.release());
 
-    auto summaryRow = std::make_unique<QHBoxLayout>();
+    auto* summaryRow = addNestedLayout<QHBoxLayout>(column);
     summaryRow->setSpacing(8);
-    auto icon = std::make_unique<SymbolView>("checkmark.circle", EnvColor::green, 14);
-    icon->setObjectName("pasteSummaryIcon");
-    summaryIcon_ = icon.get();
-    summaryRow->addWidget(icon.release());
-    auto summary = std::make_unique<QLabel>();
-    summary->setObjectName("pasteSummaryLabel");
-    summary->setTextFormat(Qt::PlainText);
-    summary->setFont(style::font(style::Font::caption));
-    styles_.sheet(summary.get(),
+    summaryIcon_ =
+        makeOwned<SymbolView>(static_cast<QWidget*>(this), "checkmark.circle", EnvColor::green, 14);
+    summaryIcon_->setObjectName("pasteSummaryIcon");
+    summaryRow->addWidget(summaryIcon_);
+    summary_ = makeOwned<QLabel>(static_cast<QWidget*>(this));
+    summary_->setObjectName("pasteSummaryLabel");
+    summary_->setTextFormat(Qt::PlainText);
+    summary_->setFont(style::font(style::Font::caption));
+    styles_.sheet(summary_,
                   [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
-    summary_ = summary.get();
-    summaryRow->addWidget(summary.release());
+    summaryRow->addWidget(summary_);
     summaryRow->addStretch(1);
-    column->addLayout(summaryRow.release());
 
-    auto diagnostics = std::make_unique<QWidget>();
-    diagnostics->setObjectName("pasteDiagnostics");
-    auto diagnosticsLayout = std::make_unique<QVBoxLayout>();
+    diagnostics_ = makeOwned<QWidget>(static_cast<QWidget*>(this));
+    diagnostics_->setObjectName("pasteDiagnostics");
+    auto* diagnosticsLayout = makeOwned<QVBoxLayout>(diagnostics_);
     diagnosticsLayout->setContentsMargins(0, 0, 0, 0);
     diagnosticsLayout->setSpacing(3);
     for (int i = 0; i < shownDiagnosticRows; ++i) {
-        auto* row = makeOwned<ElidedLabel>(diagnostics.get());
+        auto* row = makeOwned<ElidedLabel>(diagnostics_);
         row->setObjectName(QStringLiteral("pasteDiagnosticRow%1").arg(i));
         row->setFont(style::font(style::Font::caption));
         diagnosticRows_.push_back(row);
         diagnosticsLayout->addWidget(row);
     }
-    diagnostics->setLayout(diagnosticsLayout.release());
-    diagnostics_ = diagnostics.get();
-    column->addWidget(diagnostics.release());
-    setLayout(column.release());
+    column->addWidget(diagnostics_);
     restyle();
 
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
