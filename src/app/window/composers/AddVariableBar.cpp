@@ -105,7 +105,7 @@ AddVariableBar::AddVariableBar(PaneContext& window, ComposerState& state, QWidge
     auto single = std::make_unique<SingleKeyComposer>(window_, composer_);
     single_ = single.get();
     composers->addWidget(single.release());
-    auto paste = std::make_unique<PasteComposer>(window_, composer_);
+    auto paste = std::make_unique<PasteComposer>(window_, composer_, window_.delays());
     paste_ = paste.get();
     composers->addWidget(paste.release());
     composers_ = composers.get();
