@@ -1,6 +1,7 @@
 #include "app/widgets/DetailRow.hpp"
 
 #include "app/theme/SymbolView.hpp"
+#include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/Style.hpp"
 
@@ -13,29 +14,25 @@ namespace quorvel {
 
 DetailRow::DetailRow(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {
     setAttribute(Qt::WA_Hover);
-    auto row = std::make_unique<QHBoxLayout>();
+    auto* row = makeOwned<QHBoxLayout>(this);
     row->setContentsMargins(0, 12, 0, 12);
-    auto titleLabel = std::make_unique<QLabel>(title);
-    titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    titleLabel_ = titleLabel.get();
-    row->addWidget(titleLabel.release());
-    auto value = std::make_unique<QLabel>();
-    value->setObjectName("detailValue");
-    value->setTextFormat(Qt::PlainText);
-    value->setFont(style::font(style::Font::caption, QFont::Normal, true));
-    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    value->setWordWrap(true);
-    value->setMaximumHeight(value->fontMetrics().lineSpacing() * 2 + 2);
-    value_ = value.get();
+    titleLabel_ = makeOwned<QLabel>(this, title);
+    titleLabel_->setTextFormat(Qt::PlainText);
+    titleLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addWidget(titleLabel_);
+    value_ = makeOwned<QLabel>(this);
+    value_->setObjectName("detailValue");
+    value_->setTextFormat(Qt::PlainText);
+    value_->setFont(style::font(style::Font::caption, QFont::Normal, true));
+    value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value_->setWordWrap(true);
+    value_->setMaximumHeight(value_->fontMetrics().lineSpacing() * 2 + 2);
     // The value takes all the room beside the title: a wrapping label asks only for a narrow width, and a
     // short date or key would break onto a second line.
-    row->addWidget(value.release(), 1);
-    auto copy = std::make_unique<SymbolView>("doc.on.doc", EnvColor::accent, 14);
-    copy->setObjectName("detailCopySymbol");
-    copy_ = copy.get();
-    row->addWidget(copy.release());
-    setLayout(row.release());
+    row->addWidget(value_, 1);
+    copy_ = makeOwned<SymbolView>(this, "doc.on.doc", EnvColor::accent, 14);
+    copy_->setObjectName("detailCopySymbol");
+    row->addWidget(copy_);
     restyle();
 }
 

@@ -161,52 +161,48 @@ private:
 
 VariableTable::VariableTable(Clock now, std::function<Markers()> markers, QWidget* parent) : QWidget(parent) {
     setObjectName("variableTablePane");
-    auto layout = std::make_unique<QVBoxLayout>();
+    auto* layout = makeOwned<QVBoxLayout>(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto model = std::make_unique<VariableTableModel>(std::move(now), this);
-    model_ = model.release();
+    model_ = makeOwned<VariableTableModel>(this, std::move(now));
 
-    auto view = std::make_unique<QTableView>();
-    view->setObjectName("variableTable");
-    view->setModel(model_);
-    view->setItemDelegate(makeOwned<VariableCellDelegate>(view.get(), std::move(markers)));
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setDragEnabled(false);
-    view->setSortingEnabled(false);
-    view->setShowGrid(false);
-    view->setWordWrap(false);
-    view->setMouseTracking(true);
-    view->setFrameShape(QFrame::NoFrame);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->verticalHeader()->setDefaultSectionSize(32);
+    view_ = makeOwned<QTableView>(this);
+    view_->setObjectName("variableTable");
+    view_->setModel(model_);
+    view_->setItemDelegate(makeOwned<VariableCellDelegate>(view_, std::move(markers)));
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setDragEnabled(false);
+    view_->setSortingEnabled(false);
+    view_->setShowGrid(false);
+    view_->setWordWrap(false);
+    view_->setMouseTracking(true);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->verticalHeader()->hide();
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(32);
     // The key takes what the other columns leave, so that every column stays in view.
-    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    view->horizontalHeader()->setSectionResizeMode(VariableTableModel::keyColumn, QHeaderView::Stretch);
-    view->horizontalHeader()->setStretchLastSection(false);
-    view->horizontalHeader()->setHighlightSections(false);
-    view->horizontalHeader()->setMinimumSectionSize(80);
-    view->setColumnWidth(VariableTableModel::valueColumn, 200);
-    view->setColumnWidth(VariableTableModel::scopeColumn, 100);
-    view->setColumnWidth(VariableTableModel::updatedColumn, 110);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view_ = view.get();
+    view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view_->horizontalHeader()->setSectionResizeMode(VariableTableModel::keyColumn, QHeaderView::Stretch);
+    view_->horizontalHeader()->setStretchLastSection(false);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->horizontalHeader()->setMinimumSectionSize(80);
+    view_->setColumnWidth(VariableTableModel::valueColumn, 200);
+    view_->setColumnWidth(VariableTableModel::scopeColumn, 100);
+    view_->setColumnWidth(VariableTableModel::updatedColumn, 110);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view_->viewport()->installEventFilter(this);
-    layout->addWidget(view.release(), 1);
+    layout->addWidget(view_, 1);
 
-    auto footer = std::make_unique<QLabel>();
-    footer->setObjectName("variableCountLabel");
-    footer->setTextFormat(Qt::PlainText);
-    footer->setAlignment(Qt::AlignCenter);
-    footer->setContentsMargins(20, 12, 20, 12);
-    footer->setAutoFillBackground(true);
-    footer_ = footer.get();
-    layout->addWidget(footer.release());
-    setLayout(layout.release());
+    footer_ = makeOwned<QLabel>(this);
+    footer_->setObjectName("variableCountLabel");
+    footer_->setTextFormat(Qt::PlainText);
+    footer_->setAlignment(Qt::AlignCenter);
+    footer_->setContentsMargins(20, 12, 20, 12);
+    footer_->setAutoFillBackground(true);
+    layout->addWidget(footer_);
 
     footer_->setFont(style::font(style::Font::caption));
     restyle();
@@ -235,9 +231,8 @@ VariableTable::VariableTable(Clock now, std::function<Markers()> markers, QWidge
     });
 
     // "Kept current while shown": the relative dates move on by the minute.
-    auto dates = std::make_unique<QTimer>(this);
-    dates->setInterval(60'000);
-    dates_ = dates.release();
+    dates_ = makeOwned<QTimer>(this);
+    dates_->setInterval(60'000);
     connect(dates_, &QTimer::timeout, model_, &VariableTableModel::refreshDates);
     dates_->start();
 

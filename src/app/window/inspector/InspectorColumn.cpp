@@ -29,38 +29,32 @@ InspectorColumn::InspectorColumn(PaneContext& window, std::shared_ptr<const Date
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     styles_.fill(this, EnvColor::canvas);
 
-    auto content = std::make_unique<QWidget>();
+    auto* content = makeOwned<QWidget>(this);
     content->setObjectName("inspectorContent");
-    styles_.fill(content.get(), EnvColor::canvas);
-    auto column = std::make_unique<QVBoxLayout>();
+    styles_.fill(content, EnvColor::canvas);
+    auto* column = makeOwned<QVBoxLayout>(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto activity = std::make_unique<ActivityPanelWidget>(nullptr, dates_);
-    activity->setObjectName("activityPanel");
-    activity_ = activity.get();
-    column->addWidget(activity.release());
-    auto divider = std::make_unique<EnvDivider>(EnvDivider::Axis::horizontal);
-    divider->setObjectName("inspectorDivider");
-    divider_ = divider.get();
-    column->addWidget(divider.release());
+    // Its parent comes first in its constructor, so makeOwned cannot build it.
+    activity_ = std::make_unique<ActivityPanelWidget>(content, dates_).release();
+    activity_->setObjectName("activityPanel");
+    column->addWidget(activity_);
+    divider_ = makeOwned<EnvDivider>(content, EnvDivider::Axis::horizontal);
+    divider_->setObjectName("inspectorDivider");
+    column->addWidget(divider_);
 
-    auto lower = std::make_unique<QWidget>();
-    lower->setObjectName("selectedVariablePanel");
-    auto lowerLayout = std::make_unique<QVBoxLayout>();
+    lowerPanel_ = makeOwned<QWidget>(content);
+    lowerPanel_->setObjectName("selectedVariablePanel");
+    auto* lowerLayout = makeOwned<QVBoxLayout>(lowerPanel_);
     lowerLayout->setContentsMargins(18, 18, 18, 18);
     lowerLayout->setSpacing(14);
-    auto variable = std::make_unique<SelectedVariableInspector>(window_, dates_);
-    variable_ = variable.get();
-    lowerLayout->addWidget(variable.release());
-    auto project = std::make_unique<ProjectInspector>(window_, dates_);
-    project_ = project.get();
-    lowerLayout->addWidget(project.release());
-    lower->setLayout(lowerLayout.release());
-    lowerPanel_ = lower.get();
-    column->addWidget(lower.release());
+    variable_ = makeOwned<SelectedVariableInspector>(lowerPanel_, window_, dates_);
+    lowerLayout->addWidget(variable_);
+    project_ = makeOwned<ProjectInspector>(lowerPanel_, window_, dates_);
+    lowerLayout->addWidget(project_);
+    column->addWidget(lowerPanel_);
     column->addStretch(1);
-    content->setLayout(column.release());
-    setWidget(content.release());
+    setWidget(content);
 
     connect(activity_, &ActivityPanelWidget::refreshRequested, &window_.model(), &AppModel::refreshApprovals);
     makeOwned<PaneRestyler>(this, window_.windowWidget(), [this] { restyle(); });

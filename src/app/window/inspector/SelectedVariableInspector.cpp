@@ -60,7 +60,7 @@ QWidget* detailCard(QWidget* parent, style::ThemedStyles& styles, std::initializ
             .arg(style::css(style::color(EnvColor::panel)),
                  style::css(style::color(EnvColor::separator, 0.55)));
     });
-    auto layout = std::make_unique<QVBoxLayout>();
+    auto* layout = makeOwned<QVBoxLayout>(card);
     layout->setContentsMargins(18, 0, 18, 0);
     layout->setSpacing(0);
     bool first = true;
@@ -78,7 +78,6 @@ QWidget* detailCard(QWidget* parent, style::ThemedStyles& styles, std::initializ
         row->setParent(card);
         layout->addWidget(row);
     }
-    card->setLayout(layout.release());
     return card;
 }
 
@@ -86,37 +85,35 @@ SelectedVariableInspector::SelectedVariableInspector(PaneContext& window,
                                                      std::shared_ptr<const DateText> dates, QWidget* parent)
     : QWidget(parent), window_(window), dates_(std::move(dates)) {
     setObjectName("variableInspector");
-    auto column = std::make_unique<QVBoxLayout>();
+    auto* column = makeOwned<QVBoxLayout>(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
 
-    auto badge = std::make_unique<QLabel>();
-    badge->setObjectName("variableBadge");
-    badge->setTextFormat(Qt::PlainText);
-    badge->setFixedSize(76, 76);
-    badge->setAlignment(Qt::AlignCenter);
+    badge_ = makeOwned<QLabel>(this);
+    badge_->setObjectName("variableBadge");
+    badge_->setTextFormat(Qt::PlainText);
+    badge_->setFixedSize(76, 76);
+    badge_->setAlignment(Qt::AlignCenter);
     QFont badgeFont = style::font(style::Font::body, QFont::DemiBold, true);
     badgeFont.setPixelSize(42);
-    badge->setFont(badgeFont);
-    styles_.sheet(badge.get(), [] {
+    badge_->setFont(badgeFont);
+    styles_.sheet(badge_, [] {
         return QStringLiteral("background: %1; color: %2; border-radius: 18px;")
             .arg(style::css(style::color(EnvColor::accentSoft)), style::css(style::color(EnvColor::accent)));
     });
-    badge_ = badge.get();
-    column->addWidget(badge.release(), 0, Qt::AlignHCenter);
+    column->addWidget(badge_, 0, Qt::AlignHCenter);
 
-    auto key = std::make_unique<QLabel>();
-    key->setObjectName("variableKeyLabel");
-    key->setTextFormat(Qt::PlainText);
-    key->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    key->setAlignment(Qt::AlignHCenter);
-    key->setWordWrap(true);
-    key->setFont(style::font(style::Font::title3, QFont::DemiBold, true));
-    key->setMaximumHeight(key->fontMetrics().lineSpacing() * 3 + 4);
-    styles_.sheet(key.get(),
+    key_ = makeOwned<QLabel>(this);
+    key_->setObjectName("variableKeyLabel");
+    key_->setTextFormat(Qt::PlainText);
+    key_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    key_->setAlignment(Qt::AlignHCenter);
+    key_->setWordWrap(true);
+    key_->setFont(style::font(style::Font::title3, QFont::DemiBold, true));
+    key_->setMaximumHeight(key_->fontMetrics().lineSpacing() * 3 + 4);
+    styles_.sheet(key_,
                   [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::ink))); });
-    key_ = key.get();
-    column->addWidget(key.release());
+    column->addWidget(key_);
 
     keyRow_ = makeOwned<DetailRow>(this, tr("Key"));
     keyRow_->setObjectName("keyDetailRow");
@@ -134,9 +131,9 @@ SelectedVariableInspector::SelectedVariableInspector(PaneContext& window,
     editKey_->setObjectName("editKeyButton");
     editKey_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(editKey_);
-    auto box = std::make_unique<EditVariableBox>(window_, window_.windowState().composer,
-                                                 window_.windowState().confirmations);
-    styles_.sheet(box.get(), [] {
+    editBox_ = makeOwned<EditVariableBox>(this, window_, window_.windowState().composer,
+                                          window_.windowState().confirmations);
+    styles_.sheet(editBox_, [] {
         return QStringLiteral("QGroupBox#editVariableBox { background: %1; color: %2; border-radius: 12px; "
                               "border: none; margin-top: 18px; padding: 8px; }"
                               "QGroupBox#editVariableBox::title { subcontrol-origin: margin; left: 10px; "
@@ -144,9 +141,7 @@ SelectedVariableInspector::SelectedVariableInspector(PaneContext& window,
                    .arg(style::css(style::color(EnvColor::panel)), style::css(style::color(EnvColor::ink))) +
                textFieldSheet(QStringLiteral("QGroupBox#editVariableBox QLineEdit"));
     });
-    editBox_ = box.get();
-    column->addWidget(box.release());
-    setLayout(column.release());
+    column->addWidget(editBox_);
 
     for (DetailRow* row : {keyRow_, valueRow_, scopeRow_, modifiedRow_})
         connect(row, &DetailRow::hoverChanged, this, [this, row](bool inside) { hover(row, inside); });
