@@ -192,7 +192,7 @@ TEST_F(InspectorTest, ProjectInspectorSummarisesTheVault) {
     EXPECT_EQ(shownText("projectVariablesRow"), "2");
     click("addKeyButton");
     EXPECT_TRUE(window->windowState().composer.showEditControls);
-    EXPECT_TRUE(window->windowState().showInspector);
+    EXPECT_TRUE(window->windowState().inspector.showInspector);
     saveScreenshot(*find<QWidget>("inspector"), "project-inspector");
 }
 
@@ -211,7 +211,7 @@ TEST_F(InspectorTest, CollapsesToAStripAndComesBackUnchanged) {
     select(seeded.alpha, seeded.alphaFirst);
     enterEditMode();
     setText("editKeyField", "TYPED");
-    window->windowState().showInspector = false;
+    window->windowState().inspector.showInspector = false;
     window->scheduleRender();
     settle();
     EXPECT_TRUE(shown("collapsedInspector"));

@@ -10,8 +10,8 @@
 
 namespace quorvel {
 
-CollapsedInspector::CollapsedInspector(PaneContext& window, QWidget* parent)
-    : QWidget(parent), window_(window) {
+CollapsedInspector::CollapsedInspector(PaneContext& window, InspectorState& inspector, QWidget* parent)
+    : QWidget(parent), window_(window), inspector_(inspector) {
     setObjectName("collapsedInspector");
     setFixedWidth(54);
     styles_.fill(this, EnvColor::canvas);
@@ -31,7 +31,7 @@ CollapsedInspector::CollapsedInspector(PaneContext& window, QWidget* parent)
     column->addStretch(1);
     makeOwned<PaneRestyler>(this, window_.windowWidget(), [this] { styles_.apply(); });
     connect(show_, &QToolButton::clicked, this, [this] {
-        window_.windowState().showInspector = true;
+        inspector_.showInspector = true;
         window_.requestRender();
     });
 }

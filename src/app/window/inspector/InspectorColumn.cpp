@@ -18,8 +18,11 @@
 
 namespace quorvel {
 
-InspectorColumn::InspectorColumn(PaneContext& window, std::shared_ptr<const DateText> dates, QWidget* parent)
-    : QScrollArea(parent), window_(window),
+InspectorColumn::InspectorColumn(PaneContext& window, ComposerState& composer,
+                                 ConfirmationsState& confirmations, HoverState& hover,
+                                 InspectorState& inspector, std::shared_ptr<const DateText> dates,
+                                 QWidget* parent)
+    : QScrollArea(parent), window_(window), composer_(composer),
       dates_(dates ? std::move(dates) : std::make_shared<const DateText>()) {
     setObjectName("inspector");
     setFixedWidth(360);
@@ -48,9 +51,10 @@ InspectorColumn::InspectorColumn(PaneContext& window, std::shared_ptr<const Date
     auto* lowerLayout = makeOwned<QVBoxLayout>(lowerPanel_);
     lowerLayout->setContentsMargins(18, 18, 18, 18);
     lowerLayout->setSpacing(14);
-    variable_ = makeOwned<SelectedVariableInspector>(lowerPanel_, window_, dates_);
+    variable_ =
+        makeOwned<SelectedVariableInspector>(lowerPanel_, window_, composer, confirmations, hover, dates_);
     lowerLayout->addWidget(variable_);
-    project_ = makeOwned<ProjectInspector>(lowerPanel_, window_, dates_);
+    project_ = makeOwned<ProjectInspector>(lowerPanel_, window_, composer, hover, inspector, dates_);
     lowerLayout->addWidget(project_);
     column->addWidget(lowerPanel_);
     column->addStretch(1);
@@ -71,9 +75,8 @@ void InspectorColumn::render() {
     const AppModel& model = window_.model();
     activity_->setInputs({model.activeApprovals(), model.state().auditEvents});
     // The flag first: the selected variable is looked up only outside edit mode.
-    const WindowState& state = window_.windowState();
     const EnvVariable* selected = window_.selectedVariable();
-    const bool lower = state.composer.showEditControls || selected != nullptr;
+    const bool lower = composer_.showEditControls || selected != nullptr;
     // The box's buttons follow the selection even while the project inspector stands in for it.
     variable_->editBox().render();
     divider_->setVisible(lower);

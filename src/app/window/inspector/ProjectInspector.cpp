@@ -19,9 +19,11 @@
 
 namespace quorvel {
 
-ProjectInspector::ProjectInspector(PaneContext& window, std::shared_ptr<const DateText> dates,
+ProjectInspector::ProjectInspector(PaneContext& window, ComposerState& composer, HoverState& hover,
+                                   InspectorState& inspector, std::shared_ptr<const DateText> dates,
                                    QWidget* parent)
-    : QWidget(parent), window_(window), dates_(std::move(dates)) {
+    : QWidget(parent), window_(window), composer_(composer), hover_(hover), inspector_(inspector),
+      dates_(std::move(dates)) {
     setObjectName("projectInspector");
     auto* outer = makeOwned<QVBoxLayout>(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -73,10 +75,10 @@ ProjectInspector::ProjectInspector(PaneContext& window, std::shared_ptr<const Da
 
     for (DetailRow* row : {variables_, uses_, hints_, modified_})
         connect(row, &DetailRow::hoverChanged, this,
-                [this, row](bool inside) { trackDetailHover(window_, *row, inside); });
+                [this, row](bool inside) { trackDetailHover(window_, hover_, *row, inside); });
     connect(addKey_, &QPushButton::clicked, this, [this] {
-        window_.windowState().composer.showEditControls = true;
-        window_.windowState().showInspector = true;
+        composer_.showEditControls = true;
+        inspector_.showInspector = true;
         window_.requestRender();
     });
 }
@@ -100,9 +102,8 @@ void ProjectInspector::render() {
     const auto tracked = std::count_if(uses.begin(), uses.end(), [&](const ProjectSecretUse& use) {
         return use.projectPath == vault->projectPath;
     });
-    const WindowState& state = window_.windowState();
     const auto row = [&](DetailRow* target, const QString& value) {
-        target->render({value, {}, {}, false}, state.hover.hoveredDetailRow, state.hover.copiedDetailRow);
+        target->render({value, {}, {}, false}, hover_.hoveredDetailRow, hover_.copiedDetailRow);
     };
     row(variables_, QString::number(vault->variables.size()));
     row(uses_, QString::number(tracked));

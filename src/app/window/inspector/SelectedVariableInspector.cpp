@@ -31,19 +31,21 @@ QString firstCharacter(const QString& key) {
 
 } // namespace
 
-void showDetailCopiedFeedback(PaneContext& window, const std::string& row) {
-    window.windowState().hover.copiedDetailRow = row;
+void showDetailCopiedFeedback(PaneContext& window, HoverState& hover, const std::string& row) {
+    hover.copiedDetailRow = row;
     window.requestRender();
-    window.delays().after(TablePresenter::copiedMarkerDuration, window.windowWidget(), [&window, row] {
-        if (window.windowState().hover.copiedDetailRow != row)
-            return;
-        window.windowState().hover.copiedDetailRow.reset();
-        window.requestRender();
-    });
+    // The window's widget bounds the delay, and the hover slice lives as long as the window.
+    window.delays().after(TablePresenter::copiedMarkerDuration, window.windowWidget(),
+                          [&window, &hover, row] {
+                              if (hover.copiedDetailRow != row)
+                                  return;
+                              hover.copiedDetailRow.reset();
+                              window.requestRender();
+                          });
 }
 
-void trackDetailHover(PaneContext& window, const DetailRow& row, bool inside) {
-    auto& hovered = window.windowState().hover.hoveredDetailRow;
+void trackDetailHover(WindowContext& window, HoverState& hover, const DetailRow& row, bool inside) {
+    auto& hovered = hover.hoveredDetailRow;
     if (inside)
         hovered = qtText::toStdString(row.title());
     else
@@ -81,9 +83,10 @@ QWidget* detailCard(QWidget* parent, style::ThemedStyles& styles, std::initializ
     return card;
 }
 
-SelectedVariableInspector::SelectedVariableInspector(PaneContext& window,
+SelectedVariableInspector::SelectedVariableInspector(PaneContext& window, ComposerState& composer,
+                                                     ConfirmationsState& confirmations, HoverState& hover,
                                                      std::shared_ptr<const DateText> dates, QWidget* parent)
-    : QWidget(parent), window_(window), dates_(std::move(dates)) {
+    : QWidget(parent), window_(window), composer_(composer), hover_(hover), dates_(std::move(dates)) {
     setObjectName("variableInspector");
     auto* column = makeOwned<QVBoxLayout>(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -131,8 +134,7 @@ SelectedVariableInspector::SelectedVariableInspector(PaneContext& window,
     editKey_->setObjectName("editKeyButton");
     editKey_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(editKey_);
-    editBox_ = makeOwned<EditVariableBox>(this, window_, window_.windowState().composer,
-                                          window_.windowState().confirmations);
+    editBox_ = makeOwned<EditVariableBox>(this, window_, composer, confirmations);
     styles_.sheet(editBox_, [] {
         return QStringLiteral("QGroupBox#editVariableBox { background: %1; color: %2; border-radius: 12px; "
                               "border: none; margin-top: 18px; padding: 8px; }"
@@ -144,11 +146,11 @@ SelectedVariableInspector::SelectedVariableInspector(PaneContext& window,
     column->addWidget(editBox_);
 
     for (DetailRow* row : {keyRow_, valueRow_, scopeRow_, modifiedRow_})
-        connect(row, &DetailRow::hoverChanged, this, [this, row](bool inside) { hover(row, inside); });
+        connect(row, &DetailRow::hoverChanged, this, [this, row](bool inside) { this->hover(row, inside); });
     connect(keyRow_, &DetailRow::clicked, this, &SelectedVariableInspector::copyKey);
     connect(valueRow_, &DetailRow::clicked, this, &SelectedVariableInspector::copyValue);
     connect(editKey_, &QPushButton::clicked, this, [this] {
-        window_.windowState().composer.showEditControls = true;
+        composer_.showEditControls = true;
         window_.requestRender();
     });
 }
@@ -157,15 +159,14 @@ SelectedVariableInspector::~SelectedVariableInspector() = default;
 
 void SelectedVariableInspector::render(const EnvVariable& variable) {
     variable_ = variable;
-    const WindowState& state = window_.windowState();
     const QString key = qtText::toQString(variable.key);
     const QString first = firstCharacter(key);
     if (badge_->text() != first)
         badge_->setText(first);
     if (key_->text() != key)
         key_->setText(key);
-    const auto& hovered = state.hover.hoveredDetailRow;
-    const auto& copied = state.hover.copiedDetailRow;
+    const auto& hovered = hover_.hoveredDetailRow;
+    const auto& copied = hover_.copiedDetailRow;
     keyRow_->render({key, tr("Click to copy key name"), tr("key name copied to clipboard"), true}, hovered,
                     copied);
     valueRow_->render({qtText::toQString(SecretValueValidator::maskedValue(variable.value)),
@@ -174,9 +175,9 @@ void SelectedVariableInspector::render(const EnvVariable& variable) {
     scopeRow_->render({qtText::toQString(variable.scope), {}, {}, false}, hovered, copied);
     modifiedRow_->render({qtText::toQString(dates_->eventDate(variable.updatedAt)), {}, {}, false}, hovered,
                          copied);
-    editKey_->setVisible(!state.composer.showEditControls);
-    editBox_->setVisible(state.composer.showEditControls);
-    if (state.composer.showEditControls)
+    editKey_->setVisible(!composer_.showEditControls);
+    editBox_->setVisible(composer_.showEditControls);
+    if (composer_.showEditControls)
         editBox_->render();
 }
 
@@ -187,17 +188,17 @@ void SelectedVariableInspector::restyle() {
 }
 
 void SelectedVariableInspector::hover(DetailRow* row, bool inside) {
-    trackDetailHover(window_, *row, inside);
+    trackDetailHover(window_, hover_, *row, inside);
 }
 
 void SelectedVariableInspector::copyKey() {
     window_.model().copyToClipboard(variable_.key, "key");
-    showDetailCopiedFeedback(window_, "Key");
+    showDetailCopiedFeedback(window_, hover_, "Key");
 }
 
 void SelectedVariableInspector::copyValue() {
     window_.model().copySensitiveToClipboard(variable_.value, variable_.key);
-    showDetailCopiedFeedback(window_, "Value");
+    showDetailCopiedFeedback(window_, hover_, "Value");
 }
 
 } // namespace quorvel

@@ -15,6 +15,10 @@ namespace quorvel {
 class DateText;
 class EditVariableBox;
 class PaneContext;
+class WindowContext;
+struct ComposerState;
+struct ConfirmationsState;
+struct HoverState;
 
 // The selected variable: a badge of its first character, the whole key, a card of "Key", "Value", "Scope"
 // and "Modified", and "Edit Key" or, in edit mode, the edit box. "Key" and "Value" copy when clicked and
@@ -23,7 +27,8 @@ class SelectedVariableInspector : public QWidget {
     Q_OBJECT
 
 public:
-    SelectedVariableInspector(PaneContext& window, std::shared_ptr<const DateText> dates,
+    SelectedVariableInspector(PaneContext& window, ComposerState& composer, ConfirmationsState& confirmations,
+                              HoverState& hover, std::shared_ptr<const DateText> dates,
                               QWidget* parent = nullptr);
     ~SelectedVariableInspector() override;
 
@@ -38,6 +43,8 @@ private:
     void hover(DetailRow* row, bool inside);
 
     PaneContext& window_;
+    ComposerState& composer_;
+    HoverState& hover_;
     std::shared_ptr<const DateText> dates_;
     style::ThemedStyles styles_;
     EnvVariable variable_;
@@ -52,10 +59,10 @@ private:
 };
 
 // Sets the copied marker to `row` and clears it 1.2 seconds later, unless another row took it meanwhile.
-void showDetailCopiedFeedback(PaneContext& window, const std::string& row);
+void showDetailCopiedFeedback(PaneContext& window, HoverState& hover, const std::string& row);
 
 // Keeps the window's hover marker on `row` while the pointer is inside it.
-void trackDetailHover(PaneContext& window, const DetailRow& row, bool inside);
+void trackDetailHover(WindowContext& window, HoverState& hover, const DetailRow& row, bool inside);
 
 // A card of detail rows with thin lines between them, panel fill, radius 12, separator outline.
 QWidget* detailCard(QWidget* parent, style::ThemedStyles& styles, std::initializer_list<DetailRow*> rows);
