@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -174,6 +175,8 @@ VariableTable::VariableTable(Clock now, std::function<Markers()> markers, QWidge
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves on to the next control; the arrows move between cells.
+    view_->setTabKeyNavigation(false);
     view_->setDragEnabled(false);
     view_->setSortingEnabled(false);
     view_->setShowGrid(false);
@@ -194,6 +197,7 @@ VariableTable::VariableTable(Clock now, std::function<Markers()> markers, QWidge
     view_->setColumnWidth(VariableTableModel::updatedColumn, 110);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view_->viewport()->installEventFilter(this);
+    view_->installEventFilter(this);
     layout->addWidget(view_, 1);
 
     footer_ = makeOwned<QLabel>(this);
@@ -214,14 +218,7 @@ VariableTable::VariableTable(Clock now, std::function<Markers()> markers, QWidge
                 if (const auto* row = model_->rowAt(current.row()))
                     emit rowChosen(row->id);
             });
-    connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        const auto* row = model_->rowAt(index.row());
-        if (row == nullptr)
-            return;
-        emit rowChosen(row->id);
-        if (index.column() == VariableTableModel::valueColumn)
-            emit valueClicked(row->id);
-    });
+    connect(view_, &QTableView::clicked, this, &VariableTable::activate);
     connect(view_, &QTableView::entered, this, [this](const QModelIndex& index) {
         const auto* row = model_->rowAt(index.row());
         if (row != nullptr && index.column() == VariableTableModel::valueColumn)
@@ -287,7 +284,45 @@ int VariableTable::shownCount() const {
 bool VariableTable::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_->viewport() && event->type() == QEvent::Leave)
         emit hoverChanged(std::nullopt);
+    if (watched == view_ && event->type() == QEvent::KeyPress && handleKey(*static_cast<QKeyEvent*>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+void VariableTable::activate(const QModelIndex& index) {
+    const auto* row = model_->rowAt(index.row());
+    if (row == nullptr)
+        return;
+    emit rowChosen(row->id);
+    if (index.column() == VariableTableModel::valueColumn)
+        emit valueClicked(row->id);
+}
+
+bool VariableTable::handleKey(const QKeyEvent& event) {
+    const QModelIndex current = view_->currentIndex();
+    const auto* row = model_->rowAt(current.row());
+    if (row == nullptr)
+        return false;
+    const bool onValue = current.column() == VariableTableModel::valueColumn;
+    // The view's own copy would put the cell's text, the bullets, on the clipboard around the clearing one.
+    if (event.matches(QKeySequence::Copy)) {
+        if (onValue)
+            activate(current);
+        else if (current.column() == VariableTableModel::keyColumn)
+            emit keyCopyRequested(row->id);
+        else
+            return false;
+        return true;
+    }
+    const int key = event.key();
+    const bool presses =
+        key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Select;
+    const bool plain = (event.modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) == Qt::NoModifier;
+    if (!onValue || !presses || !plain)
+        return false;
+    if (!event.isAutoRepeat())
+        activate(current);
+    return true;
 }
 
 void VariableTable::updateFooter() {
