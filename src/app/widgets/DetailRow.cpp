@@ -5,15 +5,58 @@
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/Style.hpp"
 
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+#include <memory>
 
 namespace quorvel {
 
+namespace {
+
+// A row that acts is announced as a button and pressed through the tool's action; the others stay plain.
+class DetailRowAccessible final : public QAccessibleWidget {
+public:
+    explicit DetailRowAccessible(DetailRow* row) : QAccessibleWidget(row) {}
+
+    QAccessible::Role role() const override {
+        return row()->acts() ? QAccessible::Button : QAccessibleWidget::role();
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (row()->acts())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            row()->press();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    DetailRow* row() const { return static_cast<DetailRow*>(widget()); }
+};
+
+QAccessibleInterface* detailRowAccessible(const QString&, QObject* object) {
+    auto* row = qobject_cast<DetailRow*>(object);
+    // Qt's accessibility cache owns the interface.
+    return row ? std::make_unique<DetailRowAccessible>(row).release() : nullptr;
+}
+
+} // namespace
+
 DetailRow::DetailRow(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {
+    static const bool accessible = (QAccessible::installFactory(&detailRowAccessible), true);
+    (void)accessible;
     setAttribute(Qt::WA_Hover);
+    setAccessibleName(title);
     auto* row = makeOwned<QHBoxLayout>(this);
     row->setContentsMargins(0, 12, 0, 12);
     titleLabel_ = makeOwned<QLabel>(this, title);
@@ -51,8 +94,13 @@ void DetailRow::render(const Content& content, const std::optional<std::string>&
     if (value_->text() != shown)
         value_->setText(shown);
     copy_->setVisible(acts_);
-    // A row without an action reports hover but shows no change and takes no click.
+    // A row without an action reports hover but shows no change and takes no click. Tab alone focuses a
+    // row that acts: a click copies without leaving a focus frame behind.
     setCursor(acts_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(acts_ ? Qt::TabFocus : Qt::NoFocus);
+    const QString description = acts_ ? content.hoverText.value_or(tr("Click to copy")) : QString();
+    if (accessibleDescription() != description)
+        setAccessibleDescription(description);
     if (feedback_ != showFeedback) {
         feedback_ = showFeedback;
         restyle();
@@ -81,10 +129,46 @@ void DetailRow::leaveEvent(QEvent* event) {
     emit hoverChanged(false);
 }
 
+void DetailRow::press() {
+    if (acts_)
+        emit clicked();
+}
+
 void DetailRow::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
-    if (acts_ && event->button() == Qt::LeftButton)
-        emit clicked();
+    if (event->button() == Qt::LeftButton)
+        press();
+}
+
+void DetailRow::keyPressEvent(QKeyEvent* event) {
+    const bool presses = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                         event->key() == Qt::Key_Enter || event->key() == Qt::Key_Select;
+    if (!acts_ || !presses || event->isAutoRepeat()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    press();
+}
+
+void DetailRow::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void DetailRow::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void DetailRow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.backgroundColor = palette().color(QPalette::Window);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
 }
 
 } // namespace quorvel

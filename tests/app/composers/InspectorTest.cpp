@@ -4,6 +4,7 @@
 #include "app/widgets/DetailRow.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -169,6 +170,57 @@ TEST_F(InspectorTest, RowsWithoutAnActionNeitherReactNorCopy) {
     press("modifiedDetailRow");
     EXPECT_TRUE(clipboard->copies.empty());
     EXPECT_FALSE(window->windowState().hover.copiedDetailRow.has_value());
+}
+
+// Key and Value are buttons to the keyboard and to assistive tools: Tab reaches them, Space and Return
+// press them as a click does, and so does a tool's press action. The other rows stay out of the way.
+TEST_F(InspectorTest, TheRowsThatCopyAreButtonsToTheKeyboardAndToAssistiveTools) {
+    select(seeded.alpha, seeded.alphaFirst);
+    const auto accessible = [&](const char* name) {
+        return QAccessible::queryAccessibleInterface(row(name));
+    };
+    for (const char* name : {"keyDetailRow", "valueDetailRow"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(row(name)->focusPolicy() & Qt::TabFocus);
+        ASSERT_NE(accessible(name), nullptr);
+        EXPECT_EQ(accessible(name)->role(), QAccessible::Button);
+        ASSERT_NE(accessible(name)->actionInterface(), nullptr);
+        EXPECT_TRUE(accessible(name)->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+    }
+    EXPECT_EQ(accessible("keyDetailRow")->text(QAccessible::Name), "Key");
+    EXPECT_EQ(accessible("valueDetailRow")->text(QAccessible::Name), "Value");
+    EXPECT_EQ(accessible("valueDetailRow")->text(QAccessible::Description), "Click to copy value");
+    for (const char* name : {"scopeDetailRow", "modifiedDetailRow"}) {
+        EXPECT_EQ(row(name)->focusPolicy(), Qt::NoFocus) << name;
+        EXPECT_NE(accessible(name)->role(), QAccessible::Button) << name;
+    }
+
+    row("keyDetailRow")->setFocus();
+    QTest::keyClick(row("keyDetailRow"), Qt::Key_Tab);
+    EXPECT_EQ(window->focusWidget(), row("valueDetailRow")) << "Tab went past the Value row";
+    QTest::keyClick(row("valueDetailRow"), Qt::Key_Space);
+    settle();
+    ASSERT_EQ(clipboard->copies.size(), 1u);
+    EXPECT_EQ(clipboard->copies.back(), (RecordingClipboard::Copy{"alpha-secret-1", true}));
+    EXPECT_EQ(model->status(), "Copied API_KEY to clipboard");
+    EXPECT_EQ(window->windowState().hover.copiedDetailRow, "Value");
+
+    QTest::keyClick(row("keyDetailRow"), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(clipboard->copies.size(), 2u);
+    EXPECT_EQ(clipboard->copies.back(), (RecordingClipboard::Copy{"API_KEY", false}));
+    EXPECT_EQ(window->windowState().hover.copiedDetailRow, "Key");
+
+    accessible("valueDetailRow")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    ASSERT_EQ(clipboard->copies.size(), 3u);
+    EXPECT_EQ(clipboard->copies.back(), (RecordingClipboard::Copy{"alpha-secret-1", true}));
+
+    QTest::keyClick(row("scopeDetailRow"), Qt::Key_Space);
+    accessible("scopeDetailRow")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(clipboard->copies.size(), 3u) << "a row without an action copied";
 }
 
 TEST_F(InspectorTest, ProjectInspectorSummarisesTheVault) {
