@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -16,10 +17,31 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace quorvel {
 
 namespace {
+
+// Inside each side of a cell.
+constexpr int cellPadding = 8;
+// Between the key's symbol and the key.
+constexpr int keyGap = 10;
+
+QFont keyFont() {
+    return style::font(style::Font::body, QFont::Normal, true);
+}
+
+int keySymbolSize() {
+    return QFontMetrics(style::font(style::Font::caption)).height();
+}
+
+// The width of a key cell that shows the key whole; the advance is rounded up, or a key could be elided at
+// its own width.
+int keyCellWidth(const QFontMetricsF& metrics, int symbolSize, const QString& key) {
+    return 2 * cellPadding + symbolSize + keyGap + int(std::ceil(metrics.horizontalAdvance(key)));
+}
 
 // Paints the four cells: the key after its symbol, the bullets and the copy hint, the tinted scope badge
 // and the date in the secondary colour.
@@ -42,7 +64,7 @@ public:
         const VariableTableModel::Row* row = model->rowAt(index.row());
         if (row == nullptr)
             return;
-        const QRect area = option.rect.adjusted(8, 0, -8, 0);
+        const QRect area = option.rect.adjusted(cellPadding, 0, -cellPadding, 0);
         painter->save();
         painter->setClipRect(option.rect);
         switch (index.column()) {
@@ -65,6 +87,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(std::max(size.height(), 30));
+        if (index.column() == VariableTableModel::keyColumn)
+            size.setWidth(keyCellWidth(QFontMetricsF(keyFont()), keySymbolSize(), index.data().toString()));
         return size;
     }
 
@@ -89,13 +113,11 @@ private:
 
     static void paintKey(QPainter* painter, QRect area, const QString& key,
                          const QStyleOptionViewItem& option) {
-        const QFont caption = style::font(style::Font::caption);
-        const int iconSize = QFontMetrics(caption).height();
+        const int iconSize = keySymbolSize();
         const QRect icon(area.left(), area.center().y() - iconSize / 2, iconSize, iconSize);
         Symbols::tinted("key", EnvColor::muted).paint(painter, icon);
-        area.setLeft(icon.right() + 10);
-        drawElided(painter, area, key, style::font(style::Font::body, QFont::Normal, true),
-                   textColor(option, style::color(EnvColor::ink)));
+        area.setLeft(icon.right() + keyGap);
+        drawElided(painter, area, key, keyFont(), textColor(option, style::color(EnvColor::ink)));
     }
 
     void paintValue(QPainter* painter, QRect area, const VariableTableModel::Row& row,
@@ -186,13 +208,14 @@ VariableTable::VariableTable(Clock now, std::function<Markers()> markers, QWidge
     view_->verticalHeader()->hide();
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setDefaultSectionSize(32);
-    // The key takes what the other columns leave, so that every column stays in view.
+    // The key takes the room its longest key needs, up to a share of the table (fitKeyColumn); the value
+    // takes what the other columns leave, so that every column stays in view.
     view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    view_->horizontalHeader()->setSectionResizeMode(VariableTableModel::keyColumn, QHeaderView::Stretch);
+    view_->horizontalHeader()->setSectionResizeMode(VariableTableModel::keyColumn, QHeaderView::Fixed);
+    view_->horizontalHeader()->setSectionResizeMode(VariableTableModel::valueColumn, QHeaderView::Stretch);
     view_->horizontalHeader()->setStretchLastSection(false);
     view_->horizontalHeader()->setHighlightSections(false);
     view_->horizontalHeader()->setMinimumSectionSize(80);
-    view_->setColumnWidth(VariableTableModel::valueColumn, 200);
     view_->setColumnWidth(VariableTableModel::scopeColumn, 100);
     view_->setColumnWidth(VariableTableModel::updatedColumn, 110);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -219,6 +242,10 @@ VariableTable::VariableTable(Clock now, std::function<Markers()> markers, QWidge
                     emit rowChosen(row->id);
             });
     connect(view_, &QTableView::clicked, this, &VariableTable::activate);
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == VariableTableModel::scopeColumn || section == VariableTableModel::updatedColumn)
+            fitKeyColumn();
+    });
     connect(view_, &QTableView::entered, this, [this](const QModelIndex& index) {
         const auto* row = model_->rowAt(index.row());
         if (row != nullptr && index.column() == VariableTableModel::valueColumn)
@@ -240,7 +267,31 @@ void VariableTable::setVariables(const std::vector<EnvVariable>& variables) {
     selecting_ = true;
     model_->setVariables(variables);
     selecting_ = false;
+    measureKeys();
     updateFooter();
+}
+
+// Over the whole vault, not the filtered rows: the column stays put while the filter changes.
+void VariableTable::measureKeys() {
+    const QFontMetricsF metrics(keyFont());
+    const int symbolSize = keySymbolSize();
+    widestKey_ = 0;
+    for (const VariableTableModel::Row& row : model_->rows())
+        widestKey_ = std::max(widestKey_, keyCellWidth(metrics, symbolSize, row.key));
+    fitKeyColumn();
+}
+
+void VariableTable::fitKeyColumn() {
+    const int least = view_->horizontalHeader()->minimumSectionSize();
+    const int room = view_->viewport()->width();
+    // At most half of the table, and never so much that the value is squeezed below its least or the
+    // other columns out of view: the bullets and the copy hint keep room beside a very long key.
+    const int others = view_->columnWidth(VariableTableModel::scopeColumn) +
+                       view_->columnWidth(VariableTableModel::updatedColumn) + least;
+    const int most = std::max(least, std::min(room / 2, room - others));
+    const int width = std::clamp(widestKey_, least, most);
+    if (view_->columnWidth(VariableTableModel::keyColumn) != width)
+        view_->setColumnWidth(VariableTableModel::keyColumn, width);
 }
 
 void VariableTable::show(std::vector<std::size_t> positions) {
@@ -281,9 +332,18 @@ int VariableTable::shownCount() const {
     return model_->rowCount();
 }
 
+// The cells' fonts follow the application's.
+void VariableTable::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        measureKeys();
+}
+
 bool VariableTable::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_->viewport() && event->type() == QEvent::Leave)
         emit hoverChanged(std::nullopt);
+    if (watched == view_->viewport() && event->type() == QEvent::Resize)
+        fitKeyColumn();
     if (watched == view_ && event->type() == QEvent::KeyPress && handleKey(*static_cast<QKeyEvent*>(event)))
         return true;
     return QWidget::eventFilter(watched, event);

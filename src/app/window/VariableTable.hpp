@@ -52,11 +52,14 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // What a click on that cell does.
     void activate(const QModelIndex& index);
     bool handleKey(const QKeyEvent& event);
+    void measureKeys();
+    void fitKeyColumn();
     void updateFooter();
 
     VariableTableModel* model_ = nullptr;
@@ -64,6 +67,8 @@ private:
     QLabel* footer_ = nullptr;
     QTimer* dates_ = nullptr;
     bool selecting_ = false;
+    // The width of the widest key cell of the vault.
+    int widestKey_ = 0;
 };
 
 } // namespace quorvel
