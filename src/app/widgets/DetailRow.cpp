@@ -1,6 +1,7 @@
 #include "app/widgets/DetailRow.hpp"
 
 #include "app/theme/SymbolView.hpp"
+#include "app/widgets/FittedLabel.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/Style.hpp"
@@ -63,12 +64,11 @@ DetailRow::DetailRow(const QString& title, QWidget* parent) : QWidget(parent), t
     titleLabel_->setTextFormat(Qt::PlainText);
     titleLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(titleLabel_);
-    value_ = makeOwned<QLabel>(this);
+    // A long key keeps to two lines, cut in the middle so that its end stays in view.
+    value_ = makeOwned<FittedLabel>(this, 2, ElidedLabel::Elision::middle);
     value_->setObjectName("detailValue");
-    value_->setTextFormat(Qt::PlainText);
     value_->setFont(style::font(style::Font::caption, QFont::Normal, true));
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    value_->setWordWrap(true);
     value_->setMaximumHeight(value_->fontMetrics().lineSpacing() * 2 + 2);
     // The value takes all the room beside the title: a wrapping label asks only for a narrow width, and a
     // short date or key would break onto a second line.
@@ -91,8 +91,7 @@ void DetailRow::render(const Content& content, const std::optional<std::string>&
         feedback = content.hoverText.value_or(tr("Click to copy"));
     const bool showFeedback = hovered && acts_;
     const QString shown = showFeedback ? feedback : content.value;
-    if (value_->text() != shown)
-        value_->setText(shown);
+    value_->setFullText(shown);
     copy_->setVisible(acts_);
     // A row without an action reports hover but shows no change and takes no click. Tab alone focuses a
     // row that acts: a click copies without leaving a focus frame behind.

@@ -9,6 +9,7 @@ class QLabel;
 
 namespace quorvel {
 
+class FittedLabel;
 class SymbolView;
 
 // One line of an inspector card: the title, and the value or, while the pointer is on a row that acts, the
@@ -56,7 +57,7 @@ protected:
 private:
     QString title_;
     QLabel* titleLabel_ = nullptr;
-    QLabel* value_ = nullptr;
+    FittedLabel* value_ = nullptr;
     SymbolView* copy_ = nullptr;
     bool acts_ = false;
     bool feedback_ = false;

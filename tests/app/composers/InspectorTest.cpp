@@ -8,6 +8,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QTest>
 
 namespace quorvel::testing {
@@ -221,6 +222,46 @@ TEST_F(InspectorTest, TheRowsThatCopyAreButtonsToTheKeyboardAndToAssistiveTools)
     accessible("scopeDetailRow")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     settle();
     EXPECT_EQ(clipboard->copies.size(), 3u) << "a row without an action copied";
+}
+
+// A very long key keeps to the 360-pixel column: cut in the middle, its end in view, whole in the tooltip.
+TEST_F(InspectorTest, AVeryLongKeyIsCutInTheMiddleAndKeepsTheColumnsWidth) {
+    const QString key = "VERY_LONG_PREFIX_" + QString(176, 'A') + "_SUFFIX";
+    ASSERT_EQ(key.size(), 200);
+    enterEditMode();
+    model->setSelectedVaultID(seeded.alpha);
+    setText("newKeyField", key);
+    setText("newValueField", "fake-long-key-value");
+    click("saveSingleButton");
+    waitIdle();
+    const EnvVariable* variable = variableNamed(vault(seeded.alpha), key.toStdString());
+    ASSERT_NE(variable, nullptr);
+    select(seeded.alpha, variable->id);
+    click("doneButton");
+
+    auto* inspector = find<QScrollArea>("inspector");
+    EXPECT_LE(find<QWidget>("inspectorContent")->width(), inspector->viewport()->width())
+        << "the content is wider than its column";
+    auto* header = find<QLabel>("variableKeyLabel");
+    const QStringList lines = header->text().split('\n');
+    EXPECT_LE(lines.size(), 3);
+    for (const QString& line : lines)
+        EXPECT_LE(header->fontMetrics().horizontalAdvance(line), header->width()) << line.toStdString();
+    EXPECT_TRUE(header->text().startsWith("VERY_LONG_PREFIX_")) << header->text().toStdString();
+    EXPECT_TRUE(header->text().endsWith("_SUFFIX")) << header->text().toStdString();
+    EXPECT_TRUE(header->text().contains(QChar(0x2026)));
+    EXPECT_EQ(header->toolTip(), key);
+
+    auto* keyValue = row("keyDetailRow")->findChild<QLabel*>("detailValue");
+    EXPECT_TRUE(keyValue->text().endsWith("_SUFFIX")) << keyValue->text().toStdString();
+    EXPECT_TRUE(keyValue->text().contains(QChar(0x2026)));
+    EXPECT_EQ(keyValue->toolTip(), key);
+    EXPECT_LE(row("keyDetailRow")->geometry().right(), find<QWidget>("detailCard")->width());
+    // The value row shows bullets whole, and never puts anything of the value in a tooltip.
+    auto* value = row("valueDetailRow")->findChild<QLabel*>("detailValue");
+    EXPECT_EQ(value->text(), QString(18, QChar(0x2022)));
+    EXPECT_TRUE(value->toolTip().isEmpty());
+    saveScreenshot(*inspector, "inspector-long-key");
 }
 
 TEST_F(InspectorTest, ProjectInspectorSummarisesTheVault) {

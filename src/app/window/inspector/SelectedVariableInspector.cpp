@@ -2,6 +2,7 @@
 
 #include "app/logic/DateText.hpp"
 #include "app/viewmodel/AppModel.hpp"
+#include "app/widgets/FittedLabel.hpp"
 #include "app/widgets/PaneRestyler.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
@@ -106,12 +107,11 @@ SelectedVariableInspector::SelectedVariableInspector(PaneContext& window, Compos
     });
     column->addWidget(badge_, 0, Qt::AlignHCenter);
 
-    key_ = makeOwned<QLabel>(this);
+    // At most three lines, cut in the middle: keys that share a long prefix differ at their end.
+    key_ = makeOwned<FittedLabel>(this, 3, ElidedLabel::Elision::middle);
     key_->setObjectName("variableKeyLabel");
-    key_->setTextFormat(Qt::PlainText);
     key_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     key_->setAlignment(Qt::AlignHCenter);
-    key_->setWordWrap(true);
     key_->setFont(style::font(style::Font::title3, QFont::DemiBold, true));
     key_->setMaximumHeight(key_->fontMetrics().lineSpacing() * 3 + 4);
     styles_.sheet(key_,
@@ -163,8 +163,7 @@ void SelectedVariableInspector::render(const EnvVariable& variable) {
     const QString first = firstCharacter(key);
     if (badge_->text() != first)
         badge_->setText(first);
-    if (key_->text() != key)
-        key_->setText(key);
+    key_->setFullText(key);
     const auto& hovered = hover_.hoveredDetailRow;
     const auto& copied = hover_.copiedDetailRow;
     keyRow_->render({key, tr("Click to copy key name"), tr("key name copied to clipboard"), true}, hovered,

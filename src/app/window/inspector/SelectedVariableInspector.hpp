@@ -14,6 +14,7 @@ namespace quorvel {
 
 class DateText;
 class EditVariableBox;
+class FittedLabel;
 class PaneContext;
 class WindowContext;
 struct ComposerState;
@@ -49,7 +50,7 @@ private:
     style::ThemedStyles styles_;
     EnvVariable variable_;
     QLabel* badge_ = nullptr;
-    QLabel* key_ = nullptr;
+    FittedLabel* key_ = nullptr;
     DetailRow* keyRow_ = nullptr;
     DetailRow* valueRow_ = nullptr;
     DetailRow* scopeRow_ = nullptr;
