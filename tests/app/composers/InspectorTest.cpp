@@ -289,6 +289,37 @@ TEST_F(InspectorTest, ProjectInspectorSummarisesTheVault) {
     saveScreenshot(*find<QWidget>("inspector"), "project-inspector");
 }
 
+// A long project name and folder keep to the column too, the folder cut in the middle.
+TEST_F(InspectorTest, ALongProjectNameAndFolderKeepTheColumnsWidth) {
+    const std::string name = "project_" + std::string(200, 'n');
+    const std::string path = "/home/dev/" + std::string(300, 'p') + "/end";
+    Uuid id;
+    {
+        VaultService service(store, std::make_shared<ScriptedAuthenticator>());
+        service.unlock("seed", ApprovalCapability::readSecrets);
+        id = service.upsertVault(name, path, std::nullopt).id;
+    }
+    model->reload("Reloaded");
+    waitIdle();
+    enterEditMode();
+    model->setSelectedVaultID(id);
+    model->setSelectedVariableID(std::nullopt);
+    settle();
+    ASSERT_TRUE(shown("projectSummary"));
+    auto* inspector = find<QScrollArea>("inspector");
+    EXPECT_LE(find<QWidget>("inspectorContent")->width(), inspector->viewport()->width())
+        << "the content is wider than its column";
+    auto* nameLabel = find<QLabel>("projectNameLabel");
+    auto* pathLabel = find<QLabel>("projectPathLabel");
+    EXPECT_EQ(nameLabel->toolTip().toStdString(), name);
+    EXPECT_EQ(pathLabel->toolTip().toStdString(), path);
+    EXPECT_TRUE(pathLabel->text().startsWith("/home/dev/")) << pathLabel->text().toStdString();
+    EXPECT_TRUE(pathLabel->text().endsWith("/end")) << pathLabel->text().toStdString();
+    for (QLabel* label : {nameLabel, pathLabel})
+        for (const QString& line : label->text().split('\n'))
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width()) << line.toStdString();
+}
+
 TEST_F(InspectorTest, WithoutAnyVaultTheNoticeStandsAlone) {
     model->deleteVault(seeded.alpha, "alpha");
     waitIdle();

@@ -3,6 +3,7 @@
 #include "app/logic/DateText.hpp"
 #include "app/theme/SymbolView.hpp"
 #include "app/viewmodel/AppModel.hpp"
+#include "app/widgets/FittedLabel.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
@@ -38,18 +39,15 @@ ProjectInspector::ProjectInspector(PaneContext& window, ComposerState& composer,
     auto* titleRow = addNestedLayout<QHBoxLayout>(header);
     titleRow->setSpacing(6);
     titleRow->addWidget(makeOwned<SymbolView>(summary_, "folder", EnvColor::ink, 18));
-    name_ = makeOwned<QLabel>(summary_);
+    // A long name or folder keeps to the column; the folder is cut in the middle, where paths differ least.
+    name_ = makeOwned<FittedLabel>(summary_, 3, ElidedLabel::Elision::end);
     name_->setObjectName("projectNameLabel");
-    name_->setTextFormat(Qt::PlainText);
-    name_->setWordWrap(true);
     name_->setFont(style::font(style::Font::title3, QFont::Bold));
     styles_.sheet(name_,
                   [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::ink))); });
     titleRow->addWidget(name_, 1);
-    path_ = makeOwned<QLabel>(summary_);
+    path_ = makeOwned<FittedLabel>(summary_, 3, ElidedLabel::Elision::middle);
     path_->setObjectName("projectPathLabel");
-    path_->setTextFormat(Qt::PlainText);
-    path_->setWordWrap(true);
     path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     path_->setFont(style::font(style::Font::caption, QFont::Normal, true));
     styles_.sheet(path_,
@@ -92,11 +90,9 @@ void ProjectInspector::render() {
     if (vault == nullptr)
         return;
     const QString name = qtText::toQString(vault->name);
-    if (name_->text() != name)
-        name_->setText(name);
+    name_->setFullText(name);
     const QString path = qtText::toQString(vault->projectPath);
-    if (path_->text() != path)
-        path_->setText(path);
+    path_->setFullText(path);
     // Exactly the vault's folder, character for character.
     const auto& uses = window_.model().state().projectSecretUses;
     const auto tracked = std::count_if(uses.begin(), uses.end(), [&](const ProjectSecretUse& use) {

@@ -6,12 +6,12 @@
 #include <QWidget>
 #include <memory>
 
-class QLabel;
 class QPushButton;
 
 namespace quorvel {
 
 class DateText;
+class FittedLabel;
 class PaneContext;
 struct ComposerState;
 struct HoverState;
@@ -42,8 +42,8 @@ private:
     style::ThemedStyles styles_;
     QWidget* summary_ = nullptr;
     QWidget* notice_ = nullptr;
-    QLabel* name_ = nullptr;
-    QLabel* path_ = nullptr;
+    FittedLabel* name_ = nullptr;
+    FittedLabel* path_ = nullptr;
     DetailRow* variables_ = nullptr;
     DetailRow* uses_ = nullptr;
     DetailRow* hints_ = nullptr;
