@@ -26,23 +26,25 @@ public:
     explicit DetailRowAccessible(DetailRow* row) : QAccessibleWidget(row) {}
 
     QAccessible::Role role() const override {
-        return row()->acts() ? QAccessible::Button : QAccessibleWidget::role();
+        return acts() ? QAccessible::Button : QAccessibleWidget::role();
     }
     QStringList actionNames() const override {
         QStringList names = QAccessibleWidget::actionNames();
-        if (row()->acts())
+        if (acts())
             names.prepend(pressAction());
         return names;
     }
     void doAction(const QString& name) override {
-        if (name == pressAction())
-            row()->press();
-        else
+        if (name != pressAction())
             QAccessibleWidget::doAction(name);
+        else if (acts())
+            row()->press();
     }
 
 private:
+    // A tool may still hold the interface of a row that is gone.
     DetailRow* row() const { return static_cast<DetailRow*>(widget()); }
+    bool acts() const { return row() != nullptr && row()->acts(); }
 };
 
 QAccessibleInterface* detailRowAccessible(const QString&, QObject* object) {
