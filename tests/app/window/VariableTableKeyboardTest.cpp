@@ -57,7 +57,7 @@ TEST_F(VariableTableKeyboardTest, TabLeavesTheTableInsteadOfWalkingItsCells) {
 // and show the copied marker for its time.
 TEST_F(VariableTableKeyboardTest, PressingAValueCellCopiesItAsAClickDoes) {
     for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
-        SCOPED_TRACE(QTest::toString(QKeySequence(key)));
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         model->setSelectedVariableID(ids.alphaFirst);
         settle();
         clipboard->copies.clear();
