@@ -61,8 +61,9 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     table_ = makeOwned<TablePresenter>(this, *this, state_, *frame_.table, *search_, *delays_);
     connectModel();
     setAddVariableBar(std::make_unique<AddVariableBar>(*this, state_.composer));
-    setInspector(std::make_unique<InspectorColumn>(*this));
-    setCollapsedInspector(std::make_unique<CollapsedInspector>(*this));
+    setInspector(std::make_unique<InspectorColumn>(*this, state_.composer, state_.confirmations, state_.hover,
+                                                   state_.inspector));
+    setCollapsedInspector(std::make_unique<CollapsedInspector>(*this, state_.inspector));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChanged);
     // The sheets follow the window's flags in every render.
     sheets_ = std::make_unique<SheetPresenter>(*this, state_.sheets, *delays_, *this).release();
@@ -95,7 +96,7 @@ void MainWindow::buildFrame() {
 
 void MainWindow::enterEditMode() {
     state_.composer.showEditControls = true;
-    state_.showInspector = true;
+    state_.inspector.showInspector = true;
     scheduleRender();
 }
 
@@ -118,7 +119,7 @@ void MainWindow::connectToolbar() {
         model_.copyToClipboard(vault ? vault->projectPath : std::string(), "project path");
     });
     connect(frame_.toolbar, &WindowToolbar::inspectorToggleRequested, this, [this] {
-        state_.showInspector = !state_.showInspector;
+        state_.inspector.showInspector = !state_.inspector.showInspector;
         scheduleRender();
     });
 }
@@ -300,7 +301,7 @@ void MainWindow::focusSearchField(SearchFocusField field) {
 void MainWindow::selectSearchResult(const Uuid& vaultID, const Uuid& variableID) {
     model_.setSelectedVaultID(vaultID);
     model_.setSelectedVariableID(variableID);
-    state_.showInspector = true;
+    state_.inspector.showInspector = true;
     syncEditor();
     scheduleRender();
 }
@@ -398,8 +399,8 @@ void MainWindow::renderWorkspace() {
                            state_.search.variableSearchText, selectedVariable() != nullptr});
     frame_.bottomSlot->setCurrentWidget(state_.composer.showEditControls ? frame_.addVariableBar
                                                                          : frame_.editModePrompt);
-    frame_.inspectorSlot->setCurrentWidget(state_.showInspector ? frame_.inspector
-                                                                : frame_.collapsedInspector);
+    frame_.inspectorSlot->setCurrentWidget(state_.inspector.showInspector ? frame_.inspector
+                                                                          : frame_.collapsedInspector);
     const QString status = qtText::toQString(model_.status());
     if (frame_.status->text() != status)
         frame_.status->setText(status);

@@ -375,7 +375,7 @@ TEST_F(MainWindowTest, TheAllVariableSearchFindsKeysAcrossVaultsAndPicksAHit) {
     auto* section = find<QWidget>("allVariableSection");
     EXPECT_FALSE(section->isVisible());
 
-    window->windowState().showInspector = false;
+    window->windowState().inspector.showInspector = false;
     model->requestSearchFocus(SearchFocusField::allVariableSearch);
     settle();
     EXPECT_TRUE(section->isVisible());
@@ -406,7 +406,7 @@ TEST_F(MainWindowTest, TheAllVariableSearchFindsKeysAcrossVaultsAndPicksAHit) {
     settle();
     EXPECT_EQ(model->selectedVaultID(), ids.beta);
     EXPECT_EQ(model->selectedVariableID(), ids.betaFirst);
-    EXPECT_TRUE(window->windowState().showInspector);
+    EXPECT_TRUE(window->windowState().inspector.showInspector);
     EXPECT_EQ(window->windowState().composer.editKey, "TOKEN");
     EXPECT_EQ(window->windowState().search.allVariableSearchText, "token") << "the panel keeps its query";
 
