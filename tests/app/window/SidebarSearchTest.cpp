@@ -61,7 +61,7 @@ TEST_F(SidebarSearchTest, HitsAreReachedWithTabAndChosenWithReturnOrSpace) {
         settle();
         EXPECT_EQ(model->selectedVaultID(), ids.alpha);
         EXPECT_EQ(model->selectedVariableID(), c.chosen);
-        EXPECT_TRUE(window->windowState().showInspector);
+        EXPECT_TRUE(window->windowState().inspector.showInspector);
         // The panel keeps its focus.
         EXPECT_TRUE(hits->hasFocus());
     }
