@@ -54,6 +54,19 @@ PamPromptDialog::PamPromptDialog(const PamPrompt& prompt, QWidget* parent) : QDi
     field_->setFocus();
 }
 
+void PamPromptDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    takeFocus();
+}
+
+void PamPromptDialog::takeFocus() {
+    // A sheet opened in the same turn, such as the welcome sheet at first start, would otherwise keep the
+    // keyboard and the typed password would go nowhere.
+    raise();
+    activateWindow();
+    field_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void PamPromptDialog::takeAnswer(SecretText& answer) {
     QByteArray bytes = field_->text().toUtf8();
     answer.assign(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));

@@ -4,7 +4,9 @@
 #include "core/auth/DeviceAuthError.hpp"
 #include "core/auth/SecretText.hpp"
 
+#include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 namespace quorvel {
 
@@ -20,7 +22,15 @@ struct QtPamConversation::Request {
     SecretText answer;
 };
 
-QtPamConversation::QtPamConversation(QObject* parent) : QObject(parent) {}
+QtPamConversation::QtPamConversation(QObject* parent) : QObject(parent) {
+    // A sheet of the window that opens while a prompt is up would take the keyboard from it.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (!dialog_ || !dialog_->isVisible() || !window_ || !focused || focused == dialog_->windowHandle())
+            return;
+        if (focused->transientParent() == window_->window()->windowHandle())
+            dialog_->takeFocus();
+    });
+}
 
 QtPamConversation::~QtPamConversation() {
     close();

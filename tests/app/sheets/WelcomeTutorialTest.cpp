@@ -1,13 +1,18 @@
 #include "SheetsFixture.hpp"
+#include "app/auth/PamPromptDialog.hpp"
+#include "app/auth/QtPamConversation.hpp"
 #include "app/sheets/CreateProjectDialog.hpp"
 #include "app/sheets/UploadExistingProjectDialog.hpp"
 #include "app/sheets/WelcomeTutorialDialog.hpp"
+#include "core/auth/SecretText.hpp"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <future>
 
 namespace quorvel::testing {
 namespace {
@@ -125,6 +130,39 @@ TEST_F(WelcomeTutorial, SidebarOpenersNeitherWaitNorMarkTheTutorialSeen) {
     openFromSidebar("uploadProjectButton");
     EXPECT_NE(presenter().uploadSheet(), nullptr);
     EXPECT_FALSE(hasSeenWelcomeTutorial());
+}
+
+// At first start the launch unlock's prompt comes up over the welcome sheet: what the person types goes
+// into the password field, not into the sheet.
+TEST_F(WelcomeTutorial, ThePasswordPromptTakesTheKeyboardFromTheSheet) {
+    WelcomeTutorialDialog* tutorial = presenter().tutorial();
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == tutorial; }));
+
+    QtPamConversation conversation;
+    conversation.setWindow(&shownWindow());
+    auto answer = std::async(std::launch::async, [&conversation] {
+        SecretText text;
+        const bool given = conversation.ask({"Unlock Quorvel.", "Password:", "Cancel", false}, text);
+        return std::make_pair(given, std::string(text.view()));
+    });
+    ASSERT_TRUE(spinUntil([&] { return conversation.currentDialog() != nullptr; }));
+    PamPromptDialog* prompt = conversation.currentDialog();
+    auto* field = find<QLineEdit>(prompt, "pamAnswer");
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == field; }));
+    EXPECT_EQ(QApplication::activeWindow(), prompt);
+
+    // A sheet that opens while the prompt is up does not take the keyboard either.
+    state().sheets.showNewProjectCreator = true;
+    window->renderNow();
+    ASSERT_NE(presenter().createProjectSheet(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == field; }));
+
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("s3cret"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(
+        spinUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(answer.get(), std::make_pair(true, std::string("s3cret")));
 }
 
 } // namespace
