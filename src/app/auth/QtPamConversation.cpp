@@ -23,13 +23,27 @@ struct QtPamConversation::Request {
 };
 
 QtPamConversation::QtPamConversation(QObject* parent) : QObject(parent) {
-    // A sheet of the window that opens while a prompt is up would take the keyboard from it.
+    // Keyboard focus on a window the prompt blocks is lost typing. Qt's X11 back end even puts it there
+    // itself: a sheet open under a new prompt hands its focus to the main window.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
-        if (!dialog_ || !dialog_->isVisible() || !window_ || !focused || focused == dialog_->windowHandle())
-            return;
-        if (focused->transientParent() == window_->window()->windowHandle())
+        if (blocks(focused))
             dialog_->takeFocus();
     });
+}
+
+bool QtPamConversation::blocks(const QWindow* focused) const {
+    if (!focused || !dialog_ || !dialog_->isVisible() || !window_)
+        return false;
+    // A modal window opened over the prompt blocks the prompt in turn: that one keeps the keyboard.
+    const QWindow* prompt = dialog_->windowHandle();
+    if (focused == prompt || QGuiApplication::modalWindow() != prompt)
+        return false;
+    const QWindow* owner = window_->window()->windowHandle();
+    for (const QWindow* shown = focused; shown; shown = shown->transientParent()) {
+        if (shown == owner)
+            return true;
+    }
+    return false;
 }
 
 QtPamConversation::~QtPamConversation() {

@@ -4,6 +4,7 @@
 #include "app/sheets/CreateProjectDialog.hpp"
 #include "app/sheets/UploadExistingProjectDialog.hpp"
 #include "app/sheets/WelcomeTutorialDialog.hpp"
+#include "core/auth/DeviceAuthError.hpp"
 #include "core/auth/SecretText.hpp"
 
 #include <QApplication>
@@ -132,37 +133,35 @@ TEST_F(WelcomeTutorial, SidebarOpenersNeitherWaitNorMarkTheTutorialSeen) {
     EXPECT_FALSE(hasSeenWelcomeTutorial());
 }
 
-// At first start the launch unlock's prompt comes up over the welcome sheet: what the person types goes
-// into the password field, not into the sheet.
-TEST_F(WelcomeTutorial, ThePasswordPromptTakesTheKeyboardFromTheSheet) {
-    WelcomeTutorialDialog* tutorial = presenter().tutorial();
-    ASSERT_NE(tutorial, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == tutorial; }));
+// A sheet opened over the password prompt blocks the prompt in turn; a prompt that took the keyboard back
+// from it would leave the two passing the focus to each other and neither taking a key.
+using PromptUnderASheet = SheetsFixture;
 
+TEST_F(PromptUnderASheet, TheSheetKeepsTheKeyboard) {
     QtPamConversation conversation;
     conversation.setWindow(&shownWindow());
-    auto answer = std::async(std::launch::async, [&conversation] {
-        SecretText text;
-        const bool given = conversation.ask({"Unlock Quorvel.", "Password:", "Cancel", false}, text);
-        return std::make_pair(given, std::string(text.view()));
+    auto question = std::async(std::launch::async, [&conversation] {
+        SecretText answer;
+        try {
+            conversation.ask({"Unlock Quorvel.", "Password:", "Cancel", false}, answer);
+        } catch (const DeviceAuthError&) {
+            // The close below cancels it.
+        }
     });
     ASSERT_TRUE(spinUntil([&] { return conversation.currentDialog() != nullptr; }));
     PamPromptDialog* prompt = conversation.currentDialog();
-    auto* field = find<QLineEdit>(prompt, "pamAnswer");
-    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == field; }));
-    EXPECT_EQ(QApplication::activeWindow(), prompt);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == prompt; }));
 
-    // A sheet that opens while the prompt is up does not take the keyboard either.
     state().sheets.showNewProjectCreator = true;
-    window->renderNow();
-    ASSERT_NE(presenter().createProjectSheet(), nullptr);
-    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == field; }));
+    shownWindow().renderNow();
+    QWidget* sheet = presenter().createProjectSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == sheet; }));
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), sheet);
 
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("s3cret"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(
-        spinUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-    EXPECT_EQ(answer.get(), std::make_pair(true, std::string("s3cret")));
+    conversation.close();
+    question.wait();
 }
 
 } // namespace
