@@ -11,7 +11,8 @@ class AppModel;
 class UpdateController;
 
 // The program's menu commands on the window's menu bar: File (import, reload, quit), Search (the three
-// focus requests) and Help (about, updates). Titles carry no mnemonics so that they read as given.
+// focus requests) and Help (about, updates). The menus' titles carry mnemonics, so that Alt and F10 reach
+// them; the commands' titles carry none and read as given.
 class MenuCommands : public QObject {
     Q_OBJECT
 
