@@ -1,6 +1,7 @@
 #include "app/auth/QtPamConversation.hpp"
 
 #include "app/auth/PamPromptDialog.hpp"
+#include "app/widgets/ParentOwned.hpp"
 #include "core/auth/DeviceAuthError.hpp"
 #include "core/auth/SecretText.hpp"
 
@@ -116,9 +117,9 @@ void QtPamConversation::showNext() {
         current_ = queue_.front();
         queue_.pop_front();
     }
-    auto dialog = std::make_unique<PamPromptDialog>(current_->prompt, window_.data());
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog_ = dialog.get();
+    // Owned by its parent window, or by the deleteLater below when there is none.
+    dialog_ = makeOwned<PamPromptDialog>(window_.data(), current_->prompt);
+    dialog_->setAttribute(Qt::WA_DeleteOnClose, false);
     connect(dialog_, &QDialog::finished, this, [this](int result) {
         const auto request = std::move(current_);
         current_.reset();
@@ -136,8 +137,7 @@ void QtPamConversation::showNext() {
             dialog->deleteLater();
         showNext();
     });
-    // Owned by its parent window, or by this object's deleteLater above when there is none.
-    dialog.release()->open();
+    dialog_->open();
     emit promptShown();
 }
 

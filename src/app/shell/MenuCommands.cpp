@@ -26,9 +26,9 @@ QAction* addAction(QMenu& menu, const char* objectName, const QString& title, co
 
 } // namespace
 
-MenuCommands::MenuCommands(QMainWindow& window, AppModel& model, UpdateController& updates)
-    : QObject(&window), model_(model) {
-    QMenuBar* bar = window.menuBar();
+MenuCommands::MenuCommands(AppModel& model, UpdateController& updates, QMainWindow* window)
+    : QObject(window), model_(model) {
+    QMenuBar* bar = window->menuBar();
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName("fileMenu");
@@ -54,7 +54,7 @@ MenuCommands::MenuCommands(QMainWindow& window, AppModel& model, UpdateControlle
     checkForUpdates_ = addAction(*help, "checkForUpdatesAction", QStringLiteral("Check for Updates..."), {});
 
     // F10 opens the first menu, as in the desktop's other programs; Alt alone and the mnemonics are Qt's.
-    auto* menuKey = makeOwned<QShortcut>(static_cast<QWidget*>(&window));
+    auto* menuKey = makeOwned<QShortcut>(static_cast<QWidget*>(window));
     menuKey->setObjectName("menuBarShortcut");
     menuKey->setKey(QKeySequence(Qt::Key_F10));
     connect(menuKey, &QShortcut::activated, bar, [bar, file] { bar->setActiveAction(file->menuAction()); });
@@ -69,13 +69,13 @@ MenuCommands::MenuCommands(QMainWindow& window, AppModel& model, UpdateControlle
             [this] { model_.requestSearchFocus(SearchFocusField::variableFilter); });
     connect(searchVaults_, &QAction::triggered, this,
             [this] { model_.requestSearchFocus(SearchFocusField::vaultSearch); });
-    connect(about_, &QAction::triggered, this, [&window] {
-        auto* box = makeOwned<AboutDialog>(static_cast<QWidget*>(&window));
+    connect(about_, &QAction::triggered, this, [window] {
+        auto* box = makeOwned<AboutDialog>(static_cast<QWidget*>(window));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     });
     connect(checkForUpdates_, &QAction::triggered, this,
-            [&updates, &window] { updates.checkForUpdates(&window); });
+            [&updates, window] { updates.checkForUpdates(window); });
 
     connect(&model_, &AppModel::serviceChanged, this, &MenuCommands::updateReloadEnabled);
     connect(&model_, &AppModel::hasUnlockedSecretStateChanged, this, &MenuCommands::updateReloadEnabled);

@@ -17,7 +17,8 @@ class MenuCommands : public QObject {
     Q_OBJECT
 
 public:
-    MenuCommands(QMainWindow& window, AppModel& model, UpdateController& updates);
+    // Owned by `window`, whose menu bar it fills.
+    MenuCommands(AppModel& model, UpdateController& updates, QMainWindow* window);
 
     QAction* importDotenv() const { return importDotenv_; }
     QAction* reloadFromKeychain() const { return reload_; }
