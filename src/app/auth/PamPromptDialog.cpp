@@ -1,5 +1,6 @@
 #include "app/auth/PamPromptDialog.hpp"
 
+#include "app/widgets/ParentOwned.hpp"
 #include "core/auth/SecretText.hpp"
 
 #include <QDialogButtonBox>
@@ -17,28 +18,25 @@ PamPromptDialog::PamPromptDialog(const PamPrompt& prompt, QWidget* parent) : QDi
     setWindowTitle(QStringLiteral("Quorvel"));
     setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
 
-    auto layout = std::make_unique<QVBoxLayout>();
+    auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
 
-    auto reason = std::make_unique<QLabel>(QString::fromStdString(prompt.reason));
-    reason->setObjectName("pamReason");
-    reason->setTextFormat(Qt::PlainText);
-    reason->setWordWrap(true);
-    reason_ = reason.get();
-    layout->addWidget(reason.release());
+    reason_ = makeOwned<QLabel>(static_cast<QWidget*>(this), QString::fromStdString(prompt.reason));
+    reason_->setObjectName("pamReason");
+    reason_->setTextFormat(Qt::PlainText);
+    reason_->setWordWrap(true);
+    layout->addWidget(reason_);
 
-    auto form = std::make_unique<QFormLayout>();
-    auto field = std::make_unique<QLineEdit>();
-    field->setObjectName("pamAnswer");
-    field->setEchoMode(prompt.echo ? QLineEdit::Normal : QLineEdit::Password);
-    field_ = field.get();
-    auto label = std::make_unique<QLabel>(QString::fromStdString(prompt.label));
+    auto* form = addNestedLayout<QFormLayout>(layout);
+    auto* label = makeOwned<QLabel>(static_cast<QWidget*>(this), QString::fromStdString(prompt.label));
     label->setObjectName("pamPromptLabel");
     label->setTextFormat(Qt::PlainText);
+    field_ = makeOwned<QLineEdit>(static_cast<QWidget*>(this));
+    field_->setObjectName("pamAnswer");
+    field_->setEchoMode(prompt.echo ? QLineEdit::Normal : QLineEdit::Password);
     label->setBuddy(field_);
-    form->addRow(label.release(), field.release());
-    layout->addLayout(form.release());
+    form->addRow(label, field_);
 
-    auto buttons = std::make_unique<QDialogButtonBox>();
+    auto* buttons = makeOwned<QDialogButtonBox>(static_cast<QWidget*>(this));
     buttons->setObjectName("pamButtons");
     QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
     ok->setObjectName("pamOk");
@@ -46,12 +44,24 @@ PamPromptDialog::PamPromptDialog(const PamPrompt& prompt, QWidget* parent) : QDi
     QPushButton* cancelButton =
         buttons->addButton(QString::fromStdString(prompt.cancelTitle), QDialogButtonBox::RejectRole);
     cancelButton->setObjectName("pamCancel");
-    connect(buttons.get(), &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons.get(), &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons.release());
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
 
-    setLayout(layout.release());
     field_->setFocus();
+}
+
+void PamPromptDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    takeFocus();
+}
+
+void PamPromptDialog::takeFocus() {
+    // A sheet opened in the same turn, such as the welcome sheet at first start, would otherwise keep the
+    // keyboard and the typed password would go nowhere.
+    raise();
+    activateWindow();
+    field_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void PamPromptDialog::takeAnswer(SecretText& answer) {

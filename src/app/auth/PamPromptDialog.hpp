@@ -22,10 +22,15 @@ public:
 
     // Moves the typed text into `answer` and wipes the field.
     void takeAnswer(SecretText& answer);
+    // Raises the prompt above the window's sheets and gives its field the keyboard.
+    void takeFocus();
 
     // Test seams: what a person would type and press.
     void answer(const QString& text);
     void cancel();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLabel* reason_ = nullptr;

@@ -1,10 +1,13 @@
 #include "app/auth/QtPamConversation.hpp"
 
 #include "app/auth/PamPromptDialog.hpp"
+#include "app/widgets/ParentOwned.hpp"
 #include "core/auth/DeviceAuthError.hpp"
 #include "core/auth/SecretText.hpp"
 
+#include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 namespace quorvel {
 
@@ -20,7 +23,29 @@ struct QtPamConversation::Request {
     SecretText answer;
 };
 
-QtPamConversation::QtPamConversation(QObject* parent) : QObject(parent) {}
+QtPamConversation::QtPamConversation(QObject* parent) : QObject(parent) {
+    // Keyboard focus on a window the prompt blocks is lost typing. Qt's X11 back end even puts it there
+    // itself: a sheet open under a new prompt hands its focus to the main window.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (blocks(focused))
+            dialog_->takeFocus();
+    });
+}
+
+bool QtPamConversation::blocks(const QWindow* focused) const {
+    if (!focused || !dialog_ || !dialog_->isVisible() || !window_)
+        return false;
+    // A modal window opened over the prompt blocks the prompt in turn: that one keeps the keyboard.
+    const QWindow* prompt = dialog_->windowHandle();
+    if (focused == prompt || QGuiApplication::modalWindow() != prompt)
+        return false;
+    const QWindow* owner = window_->window()->windowHandle();
+    for (const QWindow* shown = focused; shown; shown = shown->transientParent()) {
+        if (shown == owner)
+            return true;
+    }
+    return false;
+}
 
 QtPamConversation::~QtPamConversation() {
     close();
@@ -92,9 +117,9 @@ void QtPamConversation::showNext() {
         current_ = queue_.front();
         queue_.pop_front();
     }
-    auto dialog = std::make_unique<PamPromptDialog>(current_->prompt, window_.data());
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog_ = dialog.get();
+    // Owned by its parent window, or by the deleteLater below when there is none.
+    dialog_ = makeOwned<PamPromptDialog>(window_.data(), current_->prompt);
+    dialog_->setAttribute(Qt::WA_DeleteOnClose, false);
     connect(dialog_, &QDialog::finished, this, [this](int result) {
         const auto request = std::move(current_);
         current_.reset();
@@ -112,8 +137,7 @@ void QtPamConversation::showNext() {
             dialog->deleteLater();
         showNext();
     });
-    // Owned by its parent window, or by this object's deleteLater above when there is none.
-    dialog.release()->open();
+    dialog_->open();
     emit promptShown();
 }
 

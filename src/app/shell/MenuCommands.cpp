@@ -1,14 +1,16 @@
 #include "app/shell/MenuCommands.hpp"
 
+#include "app/shell/AboutDialog.hpp"
 #include "app/shell/UpdateController.hpp"
 #include "app/viewmodel/AppModel.hpp"
+#include "app/widgets/ParentOwned.hpp"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
+#include <QShortcut>
 
 namespace quorvel {
 
@@ -24,11 +26,11 @@ QAction* addAction(QMenu& menu, const char* objectName, const QString& title, co
 
 } // namespace
 
-MenuCommands::MenuCommands(QMainWindow& window, AppModel& model, UpdateController& updates)
-    : QObject(&window), model_(model) {
-    QMenuBar* bar = window.menuBar();
+MenuCommands::MenuCommands(AppModel& model, UpdateController& updates, QMainWindow* window)
+    : QObject(window), model_(model) {
+    QMenuBar* bar = window->menuBar();
 
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName("fileMenu");
     importDotenv_ = addAction(*file, "importDotenvAction", QStringLiteral("Import .env..."),
                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
@@ -37,7 +39,7 @@ MenuCommands::MenuCommands(QMainWindow& window, AppModel& model, UpdateControlle
     file->addSeparator();
     quit_ = addAction(*file, "quitAction", QStringLiteral("Quit"), QKeySequence::Quit);
 
-    QMenu* search = bar->addMenu(QStringLiteral("Search"));
+    QMenu* search = bar->addMenu(QStringLiteral("&Search"));
     search->setObjectName("searchMenu");
     searchAll_ = addAction(*search, "searchAllVariablesAction", QStringLiteral("Search All Variables"),
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
@@ -46,10 +48,16 @@ MenuCommands::MenuCommands(QMainWindow& window, AppModel& model, UpdateControlle
     searchVaults_ = addAction(*search, "searchVaultsAction", QStringLiteral("Search Vaults"),
                               QKeySequence(Qt::CTRL | Qt::Key_F));
 
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName("helpMenu");
     about_ = addAction(*help, "aboutAction", QStringLiteral("About Quorvel"), {});
     checkForUpdates_ = addAction(*help, "checkForUpdatesAction", QStringLiteral("Check for Updates..."), {});
+
+    // F10 opens the first menu, as in the desktop's other programs; Alt alone and the mnemonics are Qt's.
+    auto* menuKey = makeOwned<QShortcut>(static_cast<QWidget*>(window));
+    menuKey->setObjectName("menuBarShortcut");
+    menuKey->setKey(QKeySequence(Qt::Key_F10));
+    connect(menuKey, &QShortcut::activated, bar, [bar, file] { bar->setActiveAction(file->menuAction()); });
 
     // Importing works while locked: the menu bar lies outside the locked view.
     connect(importDotenv_, &QAction::triggered, this, [this] { model_.setPresentImporter(true); });
@@ -61,17 +69,13 @@ MenuCommands::MenuCommands(QMainWindow& window, AppModel& model, UpdateControlle
             [this] { model_.requestSearchFocus(SearchFocusField::variableFilter); });
     connect(searchVaults_, &QAction::triggered, this,
             [this] { model_.requestSearchFocus(SearchFocusField::vaultSearch); });
-    connect(about_, &QAction::triggered, this, [&window] {
-        auto box = std::make_unique<QMessageBox>(
-            QMessageBox::Information, QStringLiteral("About Quorvel"),
-            QStringLiteral("Quorvel ") + QCoreApplication::applicationVersion(), QMessageBox::Ok, &window);
-        box->setObjectName("aboutBox");
-        box->setTextFormat(Qt::PlainText);
+    connect(about_, &QAction::triggered, this, [window] {
+        auto* box = makeOwned<AboutDialog>(static_cast<QWidget*>(window));
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box.release()->open();
+        box->open();
     });
     connect(checkForUpdates_, &QAction::triggered, this,
-            [&updates, &window] { updates.checkForUpdates(&window); });
+            [&updates, window] { updates.checkForUpdates(window); });
 
     connect(&model_, &AppModel::serviceChanged, this, &MenuCommands::updateReloadEnabled);
     connect(&model_, &AppModel::hasUnlockedSecretStateChanged, this, &MenuCommands::updateReloadEnabled);

@@ -11,12 +11,14 @@ class AppModel;
 class UpdateController;
 
 // The program's menu commands on the window's menu bar: File (import, reload, quit), Search (the three
-// focus requests) and Help (about, updates). Titles carry no mnemonics so that they read as given.
+// focus requests) and Help (about, updates). The menus' titles carry mnemonics, so that Alt and F10 reach
+// them; the commands' titles carry none and read as given.
 class MenuCommands : public QObject {
     Q_OBJECT
 
 public:
-    MenuCommands(QMainWindow& window, AppModel& model, UpdateController& updates);
+    // Owned by `window`, whose menu bar it fills.
+    MenuCommands(AppModel& model, UpdateController& updates, QMainWindow* window);
 
     QAction* importDotenv() const { return importDotenv_; }
     QAction* reloadFromKeychain() const { return reload_; }

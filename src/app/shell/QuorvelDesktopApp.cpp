@@ -6,6 +6,7 @@
 #include "app/shell/BlockedCloseFilter.hpp"
 #include "app/shell/MenuCommands.hpp"
 #include "app/shell/UpdateController.hpp"
+#include "app/widgets/ParentOwned.hpp"
 #include "app/window/ShellWindow.hpp"
 #include "app/window/WindowContext.hpp"
 #include "core/support/BundleIdentifier.hpp"
@@ -49,7 +50,7 @@ QuorvelDesktopApp::QuorvelDesktopApp(DependencyFactory makeDependencies, QObject
     window_ = std::move(shell.window);
     windowContext_ = shell.context;
     conversation_->setWindow(window_.get());
-    menu_ = std::make_unique<MenuCommands>(*window_, *model_, *updates_).release(); // owned by the window
+    menu_ = makeOwned<MenuCommands>(window_.get(), *model_, *updates_);
     window_->show();
     activate();
     qApp->installEventFilter(this);

@@ -89,13 +89,7 @@ void UpdateChecker::tell(QWidget* parent, const QString& text) {
         parent = QApplication::activeWindow();
     if (notice_)
         notice_->close();
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Quorvel"), text,
-                                             QMessageBox::Ok, parent);
-    box->setObjectName(QStringLiteral("updateInformation"));
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    notice_ = box.get();
-    box.release()->open(); // deletes itself once closed
+    notice_ = openUpdateNotice(parent, text);
 }
 
 void UpdateChecker::fetchOverNetwork(const QUrl& feed, Answer answer) {

@@ -1,6 +1,7 @@
 #include "app/shell/UpdateController.hpp"
 
 #include "app/shell/UpdateChecker.hpp"
+#include "app/widgets/ParentOwned.hpp"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -14,21 +15,24 @@ class PackageManagedUpdates final : public UpdateController {
 public:
     void start() override {}
     void checkForUpdates(QWidget* parent) override {
-        auto box = std::make_unique<QMessageBox>(
-            QMessageBox::Information, QStringLiteral("Quorvel"),
-            QStringLiteral("Quorvel ") + QCoreApplication::applicationVersion() +
-                QStringLiteral("\n\nThis build has no update feed. It is "
-                               "updated the way it was installed, for "
-                               "example by the system's package manager."),
-            QMessageBox::Ok, parent);
-        box->setObjectName("updateInformation");
-        box->setTextFormat(Qt::PlainText);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box.release()->open();
+        openUpdateNotice(parent, QStringLiteral("Quorvel ") + QCoreApplication::applicationVersion() +
+                                     QStringLiteral("\n\nThis build has no update feed. It is "
+                                                    "updated the way it was installed, for "
+                                                    "example by the system's package manager."));
     }
 };
 
 } // namespace
+
+QMessageBox* openUpdateNotice(QWidget* parent, const QString& text) {
+    auto* box = makeOwned<QMessageBox>(parent, QMessageBox::Information, QStringLiteral("Quorvel"), text,
+                                       QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("updateInformation"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return box;
+}
 
 std::unique_ptr<UpdateController> makeUpdateController(QUrl feed) {
     if (!feed.isEmpty())

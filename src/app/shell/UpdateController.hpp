@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <memory>
 
+class QMessageBox;
+class QString;
 class QWidget;
 
 namespace quorvel {
@@ -19,5 +21,9 @@ public:
 
 // `feed` comes from a build option; empty means this build has no update feed.
 std::unique_ptr<UpdateController> makeUpdateController(QUrl feed);
+
+// Opens the plain-text information box that answers about updates ("updateInformation"), window-modal on
+// `parent` when there is one; it deletes itself once closed.
+QMessageBox* openUpdateNotice(QWidget* parent, const QString& text);
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #include "app/widgets/FileDialogs.hpp"
 
+#include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "core/support/Paths.hpp"
 
@@ -43,7 +44,7 @@ void run(QFileDialog* dialog, FileDialogs::Done done) {
 class PlatformFileDialogs final : public FileDialogs {
 public:
     void chooseDotenvFile(QWidget* parent, Done done) override {
-        auto dialog = std::make_unique<QFileDialog>(parent);
+        auto* dialog = makeOwned<QFileDialog>(parent);
         dialog->setObjectName("dotenvFileDialog");
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -51,11 +52,11 @@ public:
         dialog->setNameFilters({QStringLiteral("Dotenv and text files (.env .env.* *.env *.txt)"),
                                 QStringLiteral("All files (*)")});
         dialog->setDirectory(nearestExistingFolder(paths::homeDirectory().string()));
-        run(dialog.release(), std::move(done));
+        run(dialog, std::move(done));
     }
 
     void chooseFolder(QWidget* parent, const FolderRequest& request, Done done) override {
-        auto dialog = std::make_unique<QFileDialog>(parent);
+        auto* dialog = makeOwned<QFileDialog>(parent);
         dialog->setObjectName("folderDialog");
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
@@ -65,7 +66,7 @@ public:
         if (!request.acceptLabel.isEmpty())
             dialog->setLabelText(QFileDialog::Accept, request.acceptLabel);
         dialog->setDirectory(nearestExistingFolder(request.startDirectory));
-        run(dialog.release(), std::move(done));
+        run(dialog, std::move(done));
     }
 };
 

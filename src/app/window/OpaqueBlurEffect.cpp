@@ -1,5 +1,7 @@
 #include "app/window/OpaqueBlurEffect.hpp"
 
+#include "app/widgets/ParentOwned.hpp"
+
 #include <QColor>
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>
@@ -9,7 +11,6 @@
 #include <QPixmap>
 #include <QWidget>
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 namespace quorvel {
@@ -67,11 +68,10 @@ QImage OpaqueBlurEffect::blurred(QImage image, int radius, const QColor& backgro
     // outward it has nothing transparent to fade towards.
     const int pad = margin(radius);
     QGraphicsScene scene;
-    auto item = std::make_unique<QGraphicsPixmapItem>(QPixmap::fromImage(padded(image, pad)));
-    auto blur = std::make_unique<QGraphicsBlurEffect>();
+    QGraphicsPixmapItem* item = scene.addPixmap(QPixmap::fromImage(padded(image, pad)));
+    auto* blur = makeOwned<QGraphicsBlurEffect>(static_cast<QObject*>(&scene));
     blur->setBlurRadius(radius);
-    item->setGraphicsEffect(blur.release());
-    scene.addItem(item.release());
+    item->setGraphicsEffect(blur);
     QPainter painter(&image);
     scene.render(&painter, QRectF(image.rect()), QRectF(QRect(QPoint(pad, pad), image.size())));
     painter.end();

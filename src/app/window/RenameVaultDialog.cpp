@@ -1,5 +1,6 @@
 #include "app/window/RenameVaultDialog.hpp"
 
+#include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "core/support/Text.hpp"
 
@@ -17,43 +18,39 @@ RenameVaultDialog::RenameVaultDialog(QWidget* parent) : QDialog(parent) {
     setWindowModality(Qt::WindowModal);
     setModal(true);
 
-    auto layout = std::make_unique<QVBoxLayout>();
+    auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
     layout->setSpacing(12);
     layout->setContentsMargins(20, 18, 20, 16);
-    auto title = std::make_unique<QLabel>(tr("Rename Vault"));
+    auto* title = makeOwned<QLabel>(static_cast<QWidget*>(this), tr("Rename Vault"));
     title->setObjectName("renameVaultTitle");
     title->setTextFormat(Qt::PlainText);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    layout->addWidget(title.release());
-    auto message = std::make_unique<QLabel>(
+    layout->addWidget(title);
+    auto* message = makeOwned<QLabel>(
+        static_cast<QWidget*>(this),
         tr("Change the display name shown in Quorvel. This does not rename the project folder."));
     message->setObjectName("renameVaultMessage");
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
-    layout->addWidget(message.release());
-    auto name = std::make_unique<QLineEdit>();
-    name->setObjectName("renameVaultField");
-    name->setPlaceholderText(tr("Vault name"));
-    name_ = name.get();
-    layout->addWidget(name.release());
+    layout->addWidget(message);
+    name_ = makeOwned<QLineEdit>(static_cast<QWidget*>(this));
+    name_->setObjectName("renameVaultField");
+    name_->setPlaceholderText(tr("Vault name"));
+    layout->addWidget(name_);
 
-    auto buttons = std::make_unique<QHBoxLayout>();
+    auto* buttons = addNestedLayout<QHBoxLayout>(layout);
     buttons->addStretch(1);
-    auto cancel = std::make_unique<QPushButton>(tr("Cancel"));
-    cancel->setObjectName("renameVaultCancelButton");
-    cancel->setAutoDefault(false);
-    cancel_ = cancel.get();
-    buttons->addWidget(cancel.release());
-    auto rename = std::make_unique<QPushButton>(tr("Rename"));
-    rename->setObjectName("renameVaultButton");
+    cancel_ = makeOwned<QPushButton>(static_cast<QWidget*>(this), tr("Cancel"));
+    cancel_->setObjectName("renameVaultCancelButton");
+    cancel_->setAutoDefault(false);
+    buttons->addWidget(cancel_);
+    rename_ = makeOwned<QPushButton>(static_cast<QWidget*>(this), tr("Rename"));
+    rename_->setObjectName("renameVaultButton");
     // Return renames, but only while the button is enabled.
-    rename->setDefault(true);
-    rename_ = rename.get();
-    buttons->addWidget(rename.release());
-    layout->addLayout(buttons.release());
-    setLayout(layout.release());
+    rename_->setDefault(true);
+    buttons->addWidget(rename_);
     setMinimumWidth(380);
 
     connect(name_, &QLineEdit::textEdited, this,

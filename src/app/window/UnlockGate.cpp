@@ -1,6 +1,7 @@
 #include "app/window/UnlockGate.hpp"
 
 #include "app/theme/SymbolView.hpp"
+#include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/Style.hpp"
 
 #include <QGraphicsDropShadowEffect>
@@ -14,47 +15,41 @@ UnlockGate::UnlockGate(QWidget* parent) : QFrame(parent) {
     setObjectName("unlockGate");
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
 
-    auto layout = std::make_unique<QVBoxLayout>();
+    auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
     layout->setSpacing(20);
     layout->setContentsMargins(34, 34, 34, 34);
     layout->setAlignment(Qt::AlignCenter);
 
-    auto symbol = std::make_unique<SymbolView>("lock.shield", EnvColor::accent, 52);
-    symbol->setObjectName("unlockGateSymbol");
-    symbol_ = symbol.get();
-    layout->addWidget(symbol.release(), 0, Qt::AlignHCenter);
+    symbol_ = makeOwned<SymbolView>(static_cast<QWidget*>(this), "lock.shield", EnvColor::accent, 52);
+    symbol_->setObjectName("unlockGateSymbol");
+    layout->addWidget(symbol_, 0, Qt::AlignHCenter);
 
-    auto texts = std::make_unique<QVBoxLayout>();
+    auto* texts = addNestedLayout<QVBoxLayout>(layout);
     texts->setSpacing(8);
-    auto title = std::make_unique<QLabel>(tr("Unlock Quorvel"));
-    title->setObjectName("unlockGateTitle");
-    title->setTextFormat(Qt::PlainText);
-    title->setAlignment(Qt::AlignCenter);
-    title_ = title.get();
-    texts->addWidget(title.release());
-    auto line =
-        std::make_unique<QLabel>(tr("Use your device passkey or password to access secure vault items."));
-    line->setObjectName("unlockGateLine");
-    line->setTextFormat(Qt::PlainText);
-    line->setAlignment(Qt::AlignCenter);
-    line_ = line.get();
-    texts->addWidget(line.release());
-    layout->addLayout(texts.release());
+    title_ = makeOwned<QLabel>(static_cast<QWidget*>(this), tr("Unlock Quorvel"));
+    title_->setObjectName("unlockGateTitle");
+    title_->setTextFormat(Qt::PlainText);
+    title_->setAlignment(Qt::AlignCenter);
+    texts->addWidget(title_);
+    line_ = makeOwned<QLabel>(static_cast<QWidget*>(this),
+                              tr("Use your device passkey or password to access secure vault items."));
+    line_->setObjectName("unlockGateLine");
+    line_->setTextFormat(Qt::PlainText);
+    line_->setAlignment(Qt::AlignCenter);
+    texts->addWidget(line_);
 
-    auto button = std::make_unique<QPushButton>();
-    button->setObjectName("unlockGateButton");
-    button->setMinimumWidth(220);
-    button->setAutoDefault(false);
-    button_ = button.get();
+    button_ = makeOwned<QPushButton>(static_cast<QWidget*>(this));
+    button_->setObjectName("unlockGateButton");
+    button_->setMinimumWidth(220);
+    button_->setAutoDefault(false);
     connect(button_, &QPushButton::clicked, this, &UnlockGate::unlockRequested);
-    layout->addWidget(button.release(), 0, Qt::AlignHCenter);
-    setLayout(layout.release());
+    layout->addWidget(button_, 0, Qt::AlignHCenter);
 
-    auto shadow = std::make_unique<QGraphicsDropShadowEffect>();
+    auto* shadow = makeOwned<QGraphicsDropShadowEffect>(static_cast<QObject*>(this));
     shadow->setColor(QColor(0, 0, 0, int(0.16 * 255)));
     shadow->setBlurRadius(28);
     shadow->setOffset(0, 18);
-    setGraphicsEffect(shadow.release());
+    setGraphicsEffect(shadow);
 
     restyle();
     render(false);

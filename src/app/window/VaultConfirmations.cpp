@@ -28,10 +28,10 @@ const EnvVault* vaultWithID(const AppModel& model, const Uuid& id) {
 }
 
 // The message box of a destructive confirmation: Return and Escape both mean "Cancel".
-std::unique_ptr<QMessageBox> confirmation(QWidget* parent, const char* objectName, const QString& title,
-                                          const QString& message, const QString& destructiveTitle,
-                                          QPushButton*& destructive) {
-    auto box = std::make_unique<QMessageBox>(parent);
+QMessageBox* confirmation(QWidget* parent, const char* objectName, const QString& title,
+                          const QString& message, const QString& destructiveTitle,
+                          QPushButton*& destructive) {
+    auto* box = makeOwned<QMessageBox>(parent);
     box->setObjectName(objectName);
     box->setWindowTitle(title);
     box->setIcon(QMessageBox::Warning);
@@ -147,8 +147,7 @@ void VaultConfirmations::openDeleteDialog() {
     deleteDialog_ = confirmation(&window_, "deleteVaultDialog", tr("Delete Vault"),
                                  tr("This removes the vault from your Quorvel config. It does not delete the "
                                     "project folder or dotenv file."),
-                                 tr("Delete from Quorvel"), destructive)
-                        .release();
+                                 tr("Delete from Quorvel"), destructive);
     answer(deleteDialog_, destructive, state_.vaultToDelete,
            [this](const EnvVault& vault) { context_.model().deleteVault(vault.id, vault.name); });
 }
@@ -158,14 +157,11 @@ void VaultConfirmations::openRemoveDialog() {
     // An empty file name still means a tracked file.
     const bool tracked = vault != nullptr && vault->dotenvFileName.has_value();
     QPushButton* destructive = nullptr;
-    removeDialog_ =
-        confirmation(
-            &window_, "removeVariableDialog", tr("Remove Variable"),
-            tracked
-                ? tr("This removes the selected key from Quorvel and from the vault's tracked dotenv file.")
+    removeDialog_ = confirmation(
+        &window_, "removeVariableDialog", tr("Remove Variable"),
+        tracked ? tr("This removes the selected key from Quorvel and from the vault's tracked dotenv file.")
                 : tr("This removes the selected key from Quorvel."),
-            tracked ? tr("Remove from Vault and .env") : tr("Remove from Vault"), destructive)
-            .release();
+        tracked ? tr("Remove from Vault and .env") : tr("Remove from Vault"), destructive);
     answer(removeDialog_, destructive, state_.variablePendingDelete, [this](const EnvVariable& variable) {
         context_.model().deleteVariable(variable.id, variable.key);
     });

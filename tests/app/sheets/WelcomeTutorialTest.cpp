@@ -1,13 +1,19 @@
 #include "SheetsFixture.hpp"
+#include "app/auth/PamPromptDialog.hpp"
+#include "app/auth/QtPamConversation.hpp"
 #include "app/sheets/CreateProjectDialog.hpp"
 #include "app/sheets/UploadExistingProjectDialog.hpp"
 #include "app/sheets/WelcomeTutorialDialog.hpp"
+#include "core/auth/DeviceAuthError.hpp"
+#include "core/auth/SecretText.hpp"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <future>
 
 namespace quorvel::testing {
 namespace {
@@ -125,6 +131,37 @@ TEST_F(WelcomeTutorial, SidebarOpenersNeitherWaitNorMarkTheTutorialSeen) {
     openFromSidebar("uploadProjectButton");
     EXPECT_NE(presenter().uploadSheet(), nullptr);
     EXPECT_FALSE(hasSeenWelcomeTutorial());
+}
+
+// A sheet opened over the password prompt blocks the prompt in turn; a prompt that took the keyboard back
+// from it would leave the two passing the focus to each other and neither taking a key.
+using PromptUnderASheet = SheetsFixture;
+
+TEST_F(PromptUnderASheet, TheSheetKeepsTheKeyboard) {
+    QtPamConversation conversation;
+    conversation.setWindow(&shownWindow());
+    auto question = std::async(std::launch::async, [&conversation] {
+        SecretText answer;
+        try {
+            conversation.ask({"Unlock Quorvel.", "Password:", "Cancel", false}, answer);
+        } catch (const DeviceAuthError&) {
+            // The close below cancels it.
+        }
+    });
+    ASSERT_TRUE(spinUntil([&] { return conversation.currentDialog() != nullptr; }));
+    PamPromptDialog* prompt = conversation.currentDialog();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == prompt; }));
+
+    state().sheets.showNewProjectCreator = true;
+    shownWindow().renderNow();
+    QWidget* sheet = presenter().createProjectSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == sheet; }));
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), sheet);
+
+    conversation.close();
+    question.wait();
 }
 
 } // namespace

@@ -12,8 +12,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -107,6 +110,87 @@ TEST_F(DesktopApp, MenuCommandsCarryTheirTitlesShortcutsAndOrder) {
         search << a->text();
     EXPECT_EQ(search, (QStringList{"Search All Variables", "Filter Variables", "Search Vaults"}));
     EXPECT_TRUE(action("checkForUpdatesAction")->isEnabled());
+}
+
+// The menus' titles carry their mnemonics and the keyboard reaches each menu: Alt with the letter, F10 the
+// first menu, Alt alone the bar.
+TEST_F(DesktopApp, TheMenuBarOpensFromTheKeyboard) {
+    start();
+    // The launch unlock's prompt and the welcome sheet block the window until they are answered.
+    ASSERT_TRUE(spinUntil([&] {
+        if (auto* dialog = app->conversation().currentDialog())
+            dialog->answer("secret");
+        return app->model().hasUnlockedSecretState() && !app->conversation().currentDialog();
+    }));
+    QMainWindow& window = app->window();
+    // Out of the way without being marked seen in the settings, which are the session's own.
+    if (auto* tutorial = window.findChild<QDialog*>("welcomeTutorial"))
+        tutorial->hide();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::activeModalWidget() == nullptr; }));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QMenuBar* bar = window.menuBar();
+    QStringList titles;
+    for (QAction* menu : bar->actions())
+        titles << menu->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Search", "&Help"}));
+
+    struct Press {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* menu;
+    };
+    const std::vector<Press> presses = {
+        {"Alt+F", Qt::Key_F, Qt::AltModifier, "fileMenu"},
+        {"Alt+S", Qt::Key_S, Qt::AltModifier, "searchMenu"},
+        {"Alt+H", Qt::Key_H, Qt::AltModifier, "helpMenu"},
+        {"F10", Qt::Key_F10, Qt::NoModifier, "fileMenu"},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.name);
+        auto* menu = window.findChild<QMenu*>(press.menu);
+        ASSERT_TRUE(menu);
+        QTest::keyClick(&window, press.key, press.modifiers);
+        ASSERT_TRUE(spinUntil([&] { return menu->isVisible(); }));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return !menu->isVisible(); }));
+        QTest::keyClick(bar, Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return bar->activeAction() == nullptr; }));
+    }
+
+    QTest::keyPress(&window, Qt::Key_Alt);
+    QTest::keyRelease(&window, Qt::Key_Alt);
+    ASSERT_TRUE(spinUntil([&] { return bar->activeAction() != nullptr; }));
+    EXPECT_EQ(bar->activeAction()->text(), "&File");
+}
+
+TEST_F(DesktopApp, TheAboutBoxFitsItsTitleAndTexts) {
+    start();
+    action("aboutAction")->trigger();
+    QDialog* box = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        box = app->window().findChild<QDialog*>("aboutBox");
+        return box && box->isVisible();
+    }));
+    EXPECT_EQ(box->windowTitle(), "About Quorvel");
+    // The window manager draws the title in the dialog's width, beside its own buttons.
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) + 120);
+    const std::vector<std::pair<const char*, QString>> texts = {
+        {"aboutName", "Quorvel"},
+        {"aboutVersion", "Version " + QCoreApplication::applicationVersion()},
+        {"aboutDescription", "Keep your projects' environment variables in the system keyring"},
+    };
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        auto* label = box->findChild<QLabel*>(name);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), text);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(text));
+    }
+    box->findChild<QPushButton*>("aboutOk")->click();
+    EXPECT_FALSE(box->isVisible());
 }
 
 TEST_F(DesktopApp, ReloadIsEnabledOnlyWhenUnlockedAndIdleAndImportWorksWhileLocked) {

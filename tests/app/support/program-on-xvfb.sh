@@ -40,7 +40,9 @@ wait_for() {
     done
 }
 
-# Starts Xvfb, then the program for an account whose password is $1, in private HOME and XDG folders.
+# Starts Xvfb, then the program for an account whose password is $1, in private HOME and XDG folders. With
+# `first_start=1` the program starts as it does the first time, welcome sheet and all.
+first_start=${first_start:-0}
 start_program() {
     Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
@@ -49,9 +51,11 @@ start_program() {
 
     printf '%s:%s:quorvel\n' "$(id -un)" "$1" >"$work/passdb"
     mkdir -p "$work/home" "$work/data" "$work/config/org.quorvel.Quorvel"
-    # Seen before: a first run would open the welcome sheet, which is window-modal, and while it is open
-    # the main window takes neither keys nor a close.
-    printf '[General]\nhasSeenWelcomeTutorial=true\n' >"$work/config/org.quorvel.Quorvel/Quorvel.conf"
+    # Seen before, unless asked otherwise: a first run would open the welcome sheet, which is window-modal,
+    # and while it is open the main window takes neither keys nor a close.
+    if [ "$first_start" != 1 ]; then
+        printf '[General]\nhasSeenWelcomeTutorial=true\n' >"$work/config/org.quorvel.Quorvel/Quorvel.conf"
+    fi
     env LD_PRELOAD="$preload" PAM_MATRIX_PASSWD="$work/passdb" HOME="$work/home" XDG_DATA_HOME="$work/data" \
         XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$binary" >"$work/quorvel.log" 2>&1 &
     app_pid=$!
