@@ -60,9 +60,9 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     unlock_ = makeOwned<UnlockFlow>(this, *this, state_, *delays_);
     table_ = makeOwned<TablePresenter>(this, *this, state_, *frame_.table, *search_, *delays_);
     connectModel();
-    setAddVariableBar(std::make_unique<AddVariableBar>(*this, state_.composer));
-    setInspector(std::make_unique<InspectorColumn>(*this));
-    setCollapsedInspector(std::make_unique<CollapsedInspector>(*this));
+    setAddVariableBar(makeOwned<AddVariableBar>(frame_.bottomSlot, *this, state_.composer));
+    setInspector(makeOwned<InspectorColumn>(frame_.inspectorSlot, *this, std::shared_ptr<const DateText>()));
+    setCollapsedInspector(makeOwned<CollapsedInspector>(frame_.inspectorSlot, *this));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChanged);
     // The sheets follow the window's flags in every render.
     sheets_ = std::make_unique<SheetPresenter>(*this, state_.sheets, *delays_, *this).release();
@@ -322,26 +322,26 @@ void MainWindow::showErrorIfAny() {
         frame_.alert->open();
 }
 
-void MainWindow::replaceSlotPage(QStackedWidget* slot, QWidget*& page, std::unique_ptr<QWidget> replacement) {
+void MainWindow::replaceSlotPage(QStackedWidget* slot, QWidget*& page, QWidget* replacement) {
     const int index = slot->indexOf(page);
     slot->removeWidget(page);
     retire(page);
-    page = replacement.release();
+    page = replacement;
     slot->insertWidget(index, page);
     scheduleRender();
 }
 
-void MainWindow::setAddVariableBar(std::unique_ptr<QWidget> bar) {
+void MainWindow::setAddVariableBar(QWidget* bar) {
     bar->setObjectName("addVariableBar");
-    replaceSlotPage(frame_.bottomSlot, frame_.addVariableBar, std::move(bar));
+    replaceSlotPage(frame_.bottomSlot, frame_.addVariableBar, bar);
 }
 
-void MainWindow::setInspector(std::unique_ptr<QWidget> inspector) {
-    replaceSlotPage(frame_.inspectorSlot, frame_.inspector, std::move(inspector));
+void MainWindow::setInspector(QWidget* inspector) {
+    replaceSlotPage(frame_.inspectorSlot, frame_.inspector, inspector);
 }
 
-void MainWindow::setCollapsedInspector(std::unique_ptr<QWidget> strip) {
-    replaceSlotPage(frame_.inspectorSlot, frame_.collapsedInspector, std::move(strip));
+void MainWindow::setCollapsedInspector(QWidget* strip) {
+    replaceSlotPage(frame_.inspectorSlot, frame_.collapsedInspector, strip);
 }
 
 void MainWindow::addRenderHook(std::function<void()> hook) {

@@ -1,5 +1,6 @@
 #include "app/window/WindowToolbar.hpp"
 
+#include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/Style.hpp"
 
 #include <QHBoxLayout>
@@ -10,20 +11,19 @@ namespace quorvel {
 
 WindowToolbar::WindowToolbar(QWidget* parent) : QWidget(parent) {
     setObjectName("appToolbar");
-    auto layout = std::make_unique<QHBoxLayout>();
+    auto* layout = makeOwned<QHBoxLayout>(this);
     layout->setSpacing(10);
     layout->setContentsMargins(20, 10, 20, 10);
 
     const auto button = [&](const char* objectName, const QString& title, std::string_view symbol,
                             bool flat) {
-        auto made = std::make_unique<QPushButton>(title);
+        auto* made = makeOwned<QPushButton>(this, title);
         made->setObjectName(objectName);
         made->setAutoDefault(false);
         made->setFlat(flat);
-        Symbols::apply(*made.get(), symbol);
-        QPushButton* raw = made.get();
-        layout->addWidget(made.release());
-        return raw;
+        Symbols::apply(*made, symbol);
+        layout->addWidget(made);
+        return made;
     };
     lock_ = button("lockButton", tr("Unlock"), "lock.fill", false);
     import_ = button("importButton", tr("Import .env"), "arrow.down.to.line", true);
@@ -34,15 +34,13 @@ WindowToolbar::WindowToolbar(QWidget* parent) : QWidget(parent) {
     share_ = button("shareButton", tr("Share"), "person.2", true);
     layout->addStretch(1);
 
-    auto toggle = std::make_unique<QToolButton>();
-    toggle->setObjectName("inspectorToggle");
-    toggle->setAutoRaise(true);
-    toggle->setToolTip(tr("Toggle inspector"));
-    toggle->setAccessibleName(tr("Toggle inspector"));
-    Symbols::apply(*toggle.get(), "ellipsis.circle");
-    inspectorToggle_ = toggle.get();
-    layout->addWidget(toggle.release());
-    setLayout(layout.release());
+    inspectorToggle_ = makeOwned<QToolButton>(this);
+    inspectorToggle_->setObjectName("inspectorToggle");
+    inspectorToggle_->setAutoRaise(true);
+    inspectorToggle_->setToolTip(tr("Toggle inspector"));
+    inspectorToggle_->setAccessibleName(tr("Toggle inspector"));
+    Symbols::apply(*inspectorToggle_, "ellipsis.circle");
+    layout->addWidget(inspectorToggle_);
 
     connect(lock_, &QPushButton::clicked, this, &WindowToolbar::unlockRequested);
     connect(import_, &QPushButton::clicked, this, &WindowToolbar::importRequested);

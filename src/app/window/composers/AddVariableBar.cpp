@@ -26,35 +26,33 @@ namespace quorvel {
 AddVariableBar::AddVariableBar(PaneContext& window, ComposerState& state, QWidget* parent)
     : QWidget(parent), window_(window), composer_(state) {
     setObjectName("addVariableBar");
-    auto column = std::make_unique<QVBoxLayout>();
+    auto* column = makeOwned<QVBoxLayout>(this);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);
 
-    auto top = std::make_unique<QHBoxLayout>();
+    auto* top = addNestedLayout<QHBoxLayout>(column);
     top->setSpacing(12);
-    auto picker = std::make_unique<QWidget>();
+    auto* picker = makeOwned<QWidget>(this);
     picker->setObjectName("addModePicker");
     picker->setAccessibleName(tr("Add mode"));
     picker->setFixedWidth(220);
-    auto pickerLayout = std::make_unique<QHBoxLayout>();
+    auto* pickerLayout = makeOwned<QHBoxLayout>(picker);
     pickerLayout->setContentsMargins(0, 0, 0, 0);
     pickerLayout->setSpacing(0);
-    auto modes = std::make_unique<QButtonGroup>(this);
-    modes->setExclusive(true);
+    modes_ = makeOwned<QButtonGroup>(this);
+    modes_->setExclusive(true);
     for (std::size_t i = 0; i < allAddVariableModes.size(); ++i) {
         const std::string_view raw = rawValue(allAddVariableModes[i]);
-        auto segment = std::make_unique<QToolButton>();
+        auto* segment = makeOwned<QToolButton>(picker);
         segment->setObjectName(i == 0 ? "singleModeSegment" : "pasteModeSegment");
         segment->setText(qtText::toQString(raw));
         segment->setCheckable(true);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        modes->addButton(segment.get(), int(i));
-        pickerLayout->addWidget(segment.release());
+        modes_->addButton(segment, int(i));
+        pickerLayout->addWidget(segment);
     }
-    picker->setLayout(pickerLayout.release());
-    modes_ = modes.release();
     // One control of two joined segments; the chosen one in the accent's soft fill.
-    styles_.sheet(picker.get(), [] {
+    styles_.sheet(picker, [] {
         using style::color;
         using style::css;
         return QStringLiteral(
@@ -68,22 +66,21 @@ AddVariableBar::AddVariableBar(PaneContext& window, ComposerState& state, QWidge
             .arg(css(color(EnvColor::panel)), css(color(EnvColor::ink)), css(color(EnvColor::separator)),
                  css(color(EnvColor::accentSoft)), css(color(EnvColor::accent)));
     });
-    top->addWidget(picker.release());
+    top->addWidget(picker);
     top->addStretch(1);
 
-    auto scopeLabel = std::make_unique<QLabel>(tr("Scope"));
+    auto* scopeLabel = makeOwned<QLabel>(this, tr("Scope"));
     scopeLabel->setTextFormat(Qt::PlainText);
     scopeLabel->setFont(style::font(style::Font::caption, QFont::DemiBold));
-    styles_.sheet(scopeLabel.get(),
+    styles_.sheet(scopeLabel,
                   [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
-    top->addWidget(scopeLabel.release());
-    auto scope = std::make_unique<QLineEdit>();
-    scope->setObjectName("scopeField");
-    scope->setPlaceholderText(QStringLiteral("project"));
-    scope->setFont(style::font(style::Font::body, QFont::Normal, true));
-    scope->setFixedWidth(130);
-    scope_ = scope.get();
-    top->addWidget(scope.release());
+    top->addWidget(scopeLabel);
+    scope_ = makeOwned<QLineEdit>(this);
+    scope_->setObjectName("scopeField");
+    scope_->setPlaceholderText(QStringLiteral("project"));
+    scope_->setFont(style::font(style::Font::body, QFont::Normal, true));
+    scope_->setFixedWidth(130);
+    top->addWidget(scope_);
     clear_ = sheetChrome::borderlessButton(this, tr("Clear"), "xmark.circle");
     clear_->setObjectName("clearComposerButton");
     top->addWidget(clear_);
@@ -98,19 +95,14 @@ AddVariableBar::AddVariableBar(PaneContext& window, ComposerState& state, QWidge
     // Tinted at paint time, so the symbols follow the appearance as well.
     Symbols::apply(*clear_, "xmark.circle", EnvColor::accent);
     Symbols::apply(*done_, "checkmark.circle", EnvColor::accent);
-    column->addLayout(top.release());
 
-    auto composers = std::make_unique<QStackedWidget>();
-    composers->setObjectName("addComposers");
-    auto single = std::make_unique<SingleKeyComposer>(window_, composer_);
-    single_ = single.get();
-    composers->addWidget(single.release());
-    auto paste = std::make_unique<PasteComposer>(window_, composer_);
-    paste_ = paste.get();
-    composers->addWidget(paste.release());
-    composers_ = composers.get();
-    column->addWidget(composers.release());
-    setLayout(column.release());
+    composers_ = makeOwned<QStackedWidget>(this);
+    composers_->setObjectName("addComposers");
+    single_ = makeOwned<SingleKeyComposer>(composers_, window_, composer_);
+    composers_->addWidget(single_);
+    paste_ = makeOwned<PasteComposer>(composers_, window_, composer_);
+    composers_->addWidget(paste_);
+    column->addWidget(composers_);
     // Its canvas and the scope, key and value fields. A palette fill would not do: the style sheet's polish
     // puts back the palette it first saw.
     setAttribute(Qt::WA_StyledBackground);
