@@ -30,13 +30,26 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 namespace quorvel {
+
+namespace {
+
+const QSize defaultSize(1180, 760);
+// The content's smallest size, where the screen has room for it.
+const QSize minimumContentSize(1080, 680);
+// Room for the window manager's title bar and borders, which are not known before the window is mapped.
+const QSize decorationAllowance(16, 48);
+
+} // namespace
 
 MainWindow::MainWindow(AppModel& model, QWidget* parent) : MainWindow(model, Seams{}, parent) {}
 
@@ -76,7 +89,7 @@ void MainWindow::setHasSeenWelcomeTutorial(bool seen) {
 }
 
 void MainWindow::buildFrame() {
-    resize(1180, 760);
+    resize(defaultSize);
     focus_ = makeOwned<FocusState>(this);
     frame_ = buildWindowFrame(*this, *focus_, styles_, now_, [this] {
         return VariableTable::Markers{state_.hover.hoveredVariableID, state_.hover.copiedVariableValueID};
@@ -210,9 +223,26 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (appeared_ || appearQueued_)
         return;
+    // Sized once the menu bar is in place and before the window is mapped; a later move to another
+    // screen keeps the size the person chose.
+    fitToScreen(true);
+    connect(windowHandle(), &QWindow::screenChanged, this, [this] { fitToScreen(false); });
     appearQueued_ = true;
     updateShortcutHints();
     QTimer::singleShot(0, this, [this] { onGuiThread(this, model_.load(), [this] { appear(); }); });
+}
+
+void MainWindow::fitToScreen(bool resizeToFit) {
+    const QScreen* shown = screen();
+    if (shown == nullptr)
+        return;
+    const QSize room = shown->availableGeometry().size() - decorationAllowance;
+    // The menu bar and the status line come on top of the content.
+    const QSize chrome(0, (menuWidget() != nullptr ? menuWidget()->sizeHint().height() : 0) +
+                              statusBar()->sizeHint().height());
+    centralWidget()->setMinimumSize(minimumContentSize.boundedTo(room - chrome));
+    if (resizeToFit)
+        resize(size().boundedTo(room));
 }
 
 void MainWindow::appear() {

@@ -13,8 +13,20 @@
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quorvel {
+
+namespace {
+
+// The title block's room and the filter box's width where the header has room for both; where it has not,
+// the filter box gives way first, down to its narrowest, then the title block, whose texts elide.
+constexpr int titleBlockWidth = 180;
+constexpr int narrowestTitleBlock = 100;
+constexpr int filterBoxWidth = 260;
+constexpr int narrowestFilterBox = 160;
+
+} // namespace
 
 VaultHeader::VaultHeader(FocusState& focus, QWidget* parent) : QWidget(parent) {
     setObjectName("vaultHeader");
@@ -23,8 +35,9 @@ VaultHeader::VaultHeader(FocusState& focus, QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(20, 14, 20, 14);
 
     auto* block = makeOwned<QWidget>(this);
+    titleBlock_ = block;
     block->setObjectName("vaultTitleBlock");
-    block->setMinimumWidth(180);
+    block->setMinimumWidth(narrowestTitleBlock);
     block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* blockLayout = makeOwned<QVBoxLayout>(block);
     blockLayout->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +70,8 @@ VaultHeader::VaultHeader(FocusState& focus, QWidget* parent) : QWidget(parent) {
 
     auto* filterBox = makeOwned<QFrame>(this);
     filterBox->setObjectName("variableFilterBox");
-    filterBox->setFixedWidth(260);
+    filterBox->setFixedWidth(filterBoxWidth);
+    filterBox_ = filterBox;
     styles_.sheet(filterBox, [] {
         return QStringLiteral(
                    "#variableFilterBox { background: %1; border: 1px solid %2; border-radius: 6px; }")
@@ -119,8 +133,22 @@ void VaultHeader::setFilterHint(const QString& hint) {
     hint_->setText(hint);
 }
 
+int VaultHeader::widthBesideTitleAndFilter() const {
+    const QMargins margins = layout()->contentsMargins();
+    // Three gaps between the four items.
+    return margins.left() + margins.right() + 3 * layout()->spacing() + add_->sizeHint().width() +
+           edit_->sizeHint().width();
+}
+
+QSize VaultHeader::minimumSizeHint() const {
+    return {widthBesideTitleAndFilter() + narrowestTitleBlock + narrowestFilterBox,
+            QWidget::minimumSizeHint().height()};
+}
+
 void VaultHeader::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    const int room = width() - widthBesideTitleAndFilter();
+    filterBox_->setFixedWidth(std::clamp(room - titleBlockWidth, narrowestFilterBox, filterBoxWidth));
     elide();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/theme/EnvDivider.hpp"
 #include "app/theme/FocusState.hpp"
+#include "app/widgets/PageStack.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/window/UnlockGate.hpp"
 #include "app/window/VaultHeader.hpp"
@@ -78,7 +79,7 @@ QWidget* FrameBuilder::workspace(QWidget* parent, Clock now,
 
 // The edit-mode prompt, and the add-variable bar's slot once the window is in edit mode.
 QStackedWidget* FrameBuilder::bottomSlot(QWidget* parent) {
-    auto* bottom = makeOwned<QStackedWidget>(parent);
+    auto* bottom = makeOwned<PageStack>(parent);
     bottom->setObjectName("bottomSlot");
     bottom->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* prompt = placeholder(bottom, "editModePrompt");
@@ -112,7 +113,7 @@ QStackedWidget* FrameBuilder::bottomSlot(QWidget* parent) {
 
 // The inspector and its collapsed strip.
 QStackedWidget* FrameBuilder::inspectorSlot(QWidget* parent) {
-    auto* inspectorSlot = makeOwned<QStackedWidget>(parent);
+    auto* inspectorSlot = makeOwned<PageStack>(parent);
     inspectorSlot->setObjectName("inspectorSlot");
     auto* inspector = makeOwned<QScrollArea>(inspectorSlot);
     inspector->setObjectName("inspector");
@@ -156,9 +157,14 @@ WindowFrame buildWindowFrame(QMainWindow& window, FocusState& focus, style::Them
                              std::function<VariableTable::Markers()> markers) {
     WindowFrame frame;
     FrameBuilder builder(frame, focus, styles);
-    frame.root = makeOwned<QWidget>(&window);
+    // The content keeps the room its rows need; a window made smaller than that, on a small screen,
+    // scrolls it instead of laying controls over each other.
+    auto* scroll = makeOwned<QScrollArea>(&window);
+    scroll->setObjectName("rootScrollArea");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    frame.root = makeOwned<QWidget>(scroll);
     frame.root->setObjectName("rootLayer");
-    frame.root->setMinimumSize(1080, 680);
     styles.fill(frame.root, EnvColor::canvas);
     auto* grid = makeOwned<QGridLayout>(frame.root);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -177,7 +183,8 @@ WindowFrame buildWindowFrame(QMainWindow& window, FocusState& focus, style::Them
 
     frame.gate = makeOwned<UnlockGate>(frame.root);
     grid->addWidget(frame.gate, 0, 0, Qt::AlignCenter);
-    window.setCentralWidget(frame.root);
+    scroll->setWidget(frame.root);
+    window.setCentralWidget(scroll);
     buildStatusAndAlert(window, frame);
     return frame;
 }

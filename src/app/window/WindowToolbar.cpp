@@ -1,10 +1,11 @@
 #include "app/window/WindowToolbar.hpp"
 
+#include "app/widgets/CompactButton.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/Style.hpp"
 
 #include <QHBoxLayout>
-#include <QPushButton>
+#include <QResizeEvent>
 #include <QToolButton>
 
 namespace quorvel {
@@ -17,7 +18,7 @@ WindowToolbar::WindowToolbar(QWidget* parent) : QWidget(parent) {
 
     const auto button = [&](const char* objectName, const QString& title, std::string_view symbol,
                             bool flat) {
-        auto* made = makeOwned<QPushButton>(this, title);
+        auto* made = makeOwned<CompactButton>(this, title);
         made->setObjectName(objectName);
         made->setAutoDefault(false);
         made->setFlat(flat);
@@ -48,6 +49,22 @@ WindowToolbar::WindowToolbar(QWidget* parent) : QWidget(parent) {
     connect(export_, &QPushButton::clicked, this, &WindowToolbar::exportRequested);
     connect(share_, &QPushButton::clicked, this, &WindowToolbar::shareRequested);
     connect(inspectorToggle_, &QToolButton::clicked, this, &WindowToolbar::inspectorToggleRequested);
+}
+
+void WindowToolbar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // All titles or none: a row of a few titled buttons among bare icons reads as broken.
+    const QMargins margins = layout()->contentsMargins();
+    int titled = margins.left() + margins.right() + inspectorToggle_->sizeHint().width();
+    for (const CompactButton* button : buttons())
+        titled += button->titledSizeHint().width() + layout()->spacing();
+    const bool compact = width() < titled;
+    for (CompactButton* button : buttons())
+        button->setCompact(compact);
+}
+
+std::array<CompactButton*, 5> WindowToolbar::buttons() const {
+    return {lock_, import_, reload_, export_, share_};
 }
 
 void WindowToolbar::render(const Inputs& inputs) {

@@ -10,10 +10,6 @@
 
 namespace quorvel {
 
-namespace {
-
-// The offscreen platform has no desktop font settings; DejaVu Sans (fonts-dejavu-core, a test package)
-// keeps screenshots legible and the same from machine to machine.
 void useLegibleFont() {
     static bool done = false;
     if (done)
@@ -22,8 +18,6 @@ void useLegibleFont() {
     if (QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
 }
-
-} // namespace
 
 ScopedAppearance::ScopedAppearance(Appearance appearance) {
     if (ApplicationTheme::current() == nullptr)

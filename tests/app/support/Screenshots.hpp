@@ -12,6 +12,11 @@ namespace quorvel {
 
 class ApplicationTheme;
 
+// The offscreen platform has no desktop font settings; DejaVu Sans (fonts-dejavu-core, a test package)
+// keeps screenshots legible and the same from machine to machine, and gives layout checks a desktop's
+// metrics. Set once for the rest of the run.
+void useLegibleFont();
+
 // Forces the whole application into one appearance for as long as it lives (palette, style and every
 // theme colour), and puts back what the desktop says afterwards. Installs the application theme first
 // when the test has none.

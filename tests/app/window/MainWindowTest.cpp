@@ -1,3 +1,4 @@
+#include "app/support/LayoutChecks.hpp"
 #include "app/support/Screenshots.hpp"
 #include "app/window/OpaqueBlurEffect.hpp"
 #include "app/window/RenameVaultDialog.hpp"
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
@@ -570,6 +573,70 @@ TEST_F(MainWindowTest, OutsideTextStaysPlainAndLongTextDoesNotWidenTheWindow) {
         }
     EXPECT_EQ(window->width(), width);
     EXPECT_LE(window->centralWidget()->minimumSizeHint().width(), 1400);
+}
+
+TEST_F(MainWindowTest, FromTheSmallestToTheDefaultSizeNoControlOverlapsOrCutsItsText) {
+    // The program's own style and a desktop's font.
+    const ScopedAppearance theme(Appearance::light);
+    useLegibleFont();
+    seed();
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    EXPECT_EQ(window->size(), QSize(1180, 760)) << "the screen has room for the default size";
+    EXPECT_EQ(window->centralWidget()->minimumSize(), QSize(1080, 680));
+    struct Case {
+        const char* name;
+        bool editing;
+        AddVariableMode mode;
+        bool inspector;
+    };
+    const std::vector<Case> cases{
+        {"prompt", false, AddVariableMode::single, true},
+        {"single key", true, AddVariableMode::single, true},
+        {"paste", true, AddVariableMode::paste, true},
+        {"inspector collapsed", true, AddVariableMode::single, false},
+    };
+    auto* scroll = find<QScrollArea>("rootScrollArea");
+    for (const QSize size : {window->minimumSizeHint(), QSize(1180, 760)})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            window->windowState().composer.showEditControls = c.editing;
+            window->windowState().composer.addVariableMode = c.mode;
+            window->windowState().showInspector = c.inspector;
+            window->scheduleRender();
+            window->resize(size);
+            settle();
+            // Collapsed, what changes is the room of the workspace's column.
+            const QWidget& checked = c.inspector ? *window : *find<QWidget>("workspaceColumn");
+            for (const std::string& fault : layoutFaults(checked))
+                ADD_FAILURE() << fault;
+            // The content fits without scrolling down to the smallest size.
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        }
+}
+
+TEST_F(MainWindowTest, TheBottomBarAndTheInspectorSlotTakeTheSizeOfThePageInFront) {
+    seed();
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    auto* bottom = find<QWidget>("bottomSlot");
+    // The prompt's button sits 12 above the slot's edge; a band under it is the add bar's height left over.
+    EXPECT_LE(emptyBandBelow(*bottom), 12);
+    for (const AddVariableMode mode :
+         {AddVariableMode::single, AddVariableMode::paste, AddVariableMode::single}) {
+        SCOPED_TRACE(std::string(rawValue(mode)));
+        window->windowState().composer.showEditControls = true;
+        window->windowState().composer.addVariableMode = mode;
+        window->scheduleRender();
+        settle();
+        EXPECT_LE(emptyBandBelow(*find<QWidget>("addVariableBar")), 12);
+    }
+    window->windowState().showInspector = false;
+    window->scheduleRender();
+    settle();
+    EXPECT_EQ(find<QWidget>("inspectorSlot")->width(), 54);
 }
 
 TEST_F(MainWindowTest, TheWelcomeTutorialIsDecidedOnceWhenTheWindowAppears) {

@@ -2,6 +2,7 @@
 
 #include "app/theme/Symbols.hpp"
 #include "app/viewmodel/AppModel.hpp"
+#include "app/widgets/PageStack.hpp"
 #include "app/widgets/PaneRestyler.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
@@ -17,9 +18,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quorvel {
 
@@ -30,12 +33,20 @@ AddVariableBar::AddVariableBar(PaneContext& window, ComposerState& state, QWidge
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);
 
-    auto* top = addNestedLayout<QHBoxLayout>(column);
-    top->setSpacing(12);
+    // The mode picker, then the scope and the two buttons: beside it, or under it where the bar is too
+    // narrow for one row.
+    top_ = addNestedLayout<QHBoxLayout>(column);
+    top_->setSpacing(12);
+    modeGroup_ = addNestedLayout<QHBoxLayout>(top_);
+    scopeGroup_ = addNestedLayout<QHBoxLayout>(top_);
+    scopeGroup_->setSpacing(12);
+    scopeGroup_->addStretch(1);
     auto* picker = makeOwned<QWidget>(this);
     picker->setObjectName("addModePicker");
     picker->setAccessibleName(tr("Add mode"));
-    picker->setFixedWidth(220);
+    // 220 wide, unless the style's segments need more.
+    picker->setMinimumWidth(220);
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* pickerLayout = makeOwned<QHBoxLayout>(picker);
     pickerLayout->setContentsMargins(0, 0, 0, 0);
     pickerLayout->setSpacing(0);
@@ -66,27 +77,27 @@ AddVariableBar::AddVariableBar(PaneContext& window, ComposerState& state, QWidge
             .arg(css(color(EnvColor::panel)), css(color(EnvColor::ink)), css(color(EnvColor::separator)),
                  css(color(EnvColor::accentSoft)), css(color(EnvColor::accent)));
     });
-    top->addWidget(picker);
-    top->addStretch(1);
+    modeGroup_->addWidget(picker);
+    modeGroup_->addStretch(1);
 
     auto* scopeLabel = makeOwned<QLabel>(this, tr("Scope"));
     scopeLabel->setTextFormat(Qt::PlainText);
     scopeLabel->setFont(style::font(style::Font::caption, QFont::DemiBold));
     styles_.sheet(scopeLabel,
                   [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
-    top->addWidget(scopeLabel);
+    scopeGroup_->addWidget(scopeLabel);
     scope_ = makeOwned<QLineEdit>(this);
     scope_->setObjectName("scopeField");
     scope_->setPlaceholderText(QStringLiteral("project"));
     scope_->setFont(style::font(style::Font::body, QFont::Normal, true));
     scope_->setFixedWidth(130);
-    top->addWidget(scope_);
+    scopeGroup_->addWidget(scope_);
     clear_ = sheetChrome::borderlessButton(this, tr("Clear"), "xmark.circle");
     clear_->setObjectName("clearComposerButton");
-    top->addWidget(clear_);
+    scopeGroup_->addWidget(clear_);
     done_ = sheetChrome::borderlessButton(this, tr("Done"), "checkmark.circle");
     done_->setObjectName("doneButton");
-    top->addWidget(done_);
+    scopeGroup_->addWidget(done_);
     for (QToolButton* button : {clear_, done_})
         styles_.sheet(button, [] {
             return QStringLiteral("QToolButton { color: %1; } QToolButton:disabled { color: %2; }")
@@ -96,7 +107,7 @@ AddVariableBar::AddVariableBar(PaneContext& window, ComposerState& state, QWidge
     Symbols::apply(*clear_, "xmark.circle", EnvColor::accent);
     Symbols::apply(*done_, "checkmark.circle", EnvColor::accent);
 
-    composers_ = makeOwned<QStackedWidget>(this);
+    composers_ = makeOwned<PageStack>(this);
     composers_->setObjectName("addComposers");
     single_ = makeOwned<SingleKeyComposer>(composers_, window_, composer_);
     composers_->addWidget(single_);
@@ -146,6 +157,23 @@ void AddVariableBar::render() {
     single_->render();
     // The review follows the text as it is typed, also while the single-key composer is in front.
     paste_->render();
+}
+
+QSize AddVariableBar::minimumSizeHint() const {
+    const QMargins margins = layout()->contentsMargins();
+    const int narrowest = std::max({modeGroup_->minimumSize().width(), scopeGroup_->minimumSize().width(),
+                                    composers_->minimumSizeHint().width()});
+    return {margins.left() + margins.right() + narrowest, QWidget::minimumSizeHint().height()};
+}
+
+void AddVariableBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QMargins margins = layout()->contentsMargins();
+    const int oneRow = margins.left() + margins.right() + modeGroup_->minimumSize().width() +
+                       top_->spacing() + scopeGroup_->minimumSize().width();
+    const auto direction = width() < oneRow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (top_->direction() != direction)
+        top_->setDirection(direction);
 }
 
 void AddVariableBar::restyle() {
