@@ -24,7 +24,8 @@ namespace {
 constexpr int titleBlockWidth = 180;
 constexpr int narrowestTitleBlock = 100;
 constexpr int filterBoxWidth = 260;
-constexpr int narrowestFilterBox = 160;
+// Still room for the placeholder.
+constexpr int narrowestFilterBox = 216;
 
 } // namespace
 
@@ -110,6 +111,8 @@ VaultHeader::VaultHeader(FocusState& focus, QWidget* parent) : QWidget(parent) {
     add_ = iconButton("addVariablesButton", "plus", tr("Add variables"));
     edit_ = iconButton("editVariableButton", "ellipsis", tr("Edit selected variable"));
 
+    title_->installEventFilter(this);
+    path_->installEventFilter(this);
     connect(filter_, &QLineEdit::textEdited, this,
             [this](const QString& text) { emit filterEdited(qtText::toStdString(text)); });
     connect(add_, &QToolButton::clicked, this, &VaultHeader::addRequested);
@@ -150,6 +153,13 @@ void VaultHeader::resizeEvent(QResizeEvent* event) {
     const int room = width() - widthBesideTitleAndFilter();
     filterBox_->setFixedWidth(std::clamp(room - titleBlockWidth, narrowestFilterBox, filterBoxWidth));
     elide();
+}
+
+bool VaultHeader::eventFilter(QObject* watched, QEvent* event) {
+    // The labels take their width from the layout after the header's own resize.
+    if (event->type() == QEvent::Resize && (watched == title_ || watched == path_))
+        elide();
+    return QWidget::eventFilter(watched, event);
 }
 
 void VaultHeader::elide() {

@@ -21,6 +21,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quorvel {
 
@@ -178,7 +179,10 @@ WindowFrame buildWindowFrame(QMainWindow& window, FocusState& focus, style::Them
     frame.splitView->addWidget(builder.workspace(frame.splitView, std::move(now), std::move(markers)));
     frame.splitView->setStretchFactor(0, 0);
     frame.splitView->setStretchFactor(1, 1);
-    frame.splitView->setSizes({300, 880});
+    // The sidebar starts as narrow as its controls allow: the workspace's rows want the room.
+    const int sidebarWidth =
+        std::max(frame.sidebar->minimumWidth(), frame.sidebar->minimumSizeHint().width());
+    frame.splitView->setSizes({sidebarWidth, 1180 - sidebarWidth});
     grid->addWidget(frame.splitView, 0, 0);
 
     frame.gate = makeOwned<UnlockGate>(frame.root);

@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, TheLockGateHoldsTheWholeSplitViewUntilTheFirstUnlock) {
     // The status line lies outside the disabled split view.
     EXPECT_EQ(find<QLabel>("statusLabel")->text(), "Ready");
     expectNoValueAnywhere(*window);
-    saveScreenshot(*window, "main-window-locked");
+    saveWindowScreenshots(*window, "main-window-locked");
 
     // A second request while one runs starts nothing.
     window->unlockFromLaunch();
@@ -401,7 +401,7 @@ TEST_F(MainWindowTest, TheAllVariableSearchFindsKeysAcrossVaultsAndPicksAHit) {
     EXPECT_EQ(find<QLabel>("allVariableVaultCount")->text(), "1 vaults");
     typeKeys("allVariableExcludeField", "");
     typeKeys("allVariableSearchField", "token");
-    saveScreenshot(*window, "main-window-search");
+    saveWindowScreenshots(*window, "main-window-search");
 
     ASSERT_EQ(hits->model()->rowCount(), 1);
     QTest::mouseClick(hits->viewport(), Qt::LeftButton, {},
@@ -597,8 +597,9 @@ TEST_F(MainWindowTest, FromTheSmallestToTheDefaultSizeNoControlOverlapsOrCutsIts
         {"inspector collapsed", true, AddVariableMode::single, false},
     };
     auto* scroll = find<QScrollArea>("rootScrollArea");
-    for (const QSize size : {window->minimumSizeHint(), QSize(1180, 760)})
-        for (const Case& c : cases) {
+    // Each arrangement from the default size down to the smallest and back.
+    for (const Case& c : cases)
+        for (const QSize size : {window->minimumSizeHint(), QSize(1180, 760)}) {
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.width()) + "x" +
                          std::to_string(size.height()));
             window->windowState().composer.showEditControls = c.editing;
@@ -653,8 +654,14 @@ TEST_F(MainWindowTest, ScreenshotOfTheUnlockedWindow) {
     ASSERT_TRUE(waitUntilUnlocked());
     QTest::mouseMove(table()->viewport(), table()->visualRect(table()->model()->index(0, 1)).center());
     settle();
-    saveScreenshot(*window, "main-window-unlocked");
+    saveWindowScreenshots(*window, "main-window-unlocked");
     expectNoValueAnywhere(*window);
+
+    click("addVariablesPromptButton");
+    setText("newKeyField", "STRIPE_SECRET_KEY");
+    saveWindowScreenshots(*window, "main-window-editing");
+    click("pasteModeSegment");
+    saveWindowScreenshots(*window, "main-window-pasting");
 }
 
 } // namespace
