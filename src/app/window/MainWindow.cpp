@@ -226,7 +226,8 @@ void MainWindow::showEvent(QShowEvent* event) {
     // Sized once the menu bar is in place and before the window is mapped; a later move to another
     // screen keeps the size the person chose.
     fitToScreen(true);
-    connect(windowHandle(), &QWindow::screenChanged, this, [this] { fitToScreen(false); });
+    if (QWindow* handle = windowHandle())
+        connect(handle, &QWindow::screenChanged, this, [this] { fitToScreen(false); });
     appearQueued_ = true;
     updateShortcutHints();
     QTimer::singleShot(0, this, [this] { onGuiThread(this, model_.load(), [this] { appear(); }); });
