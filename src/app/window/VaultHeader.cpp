@@ -26,6 +26,8 @@ constexpr int narrowestTitleBlock = 100;
 constexpr int filterBoxWidth = 260;
 // Still room for the placeholder.
 constexpr int narrowestFilterBox = 216;
+// Between the folder and its copy symbol.
+constexpr int pathGap = 6;
 
 } // namespace
 
@@ -53,20 +55,20 @@ VaultHeader::VaultHeader(FocusState& focus, QWidget* parent) : QWidget(parent) {
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     blockLayout->addWidget(title_);
     auto* pathRow = addNestedLayout<QHBoxLayout>(blockLayout);
-    pathRow->setSpacing(6);
+    pathRow->setSpacing(pathGap);
     path_ = makeOwned<QLabel>(block);
     path_->setObjectName("vaultPathLabel");
     path_->setTextFormat(Qt::PlainText);
     path_->setFont(style::font(style::Font::caption));
     styles_.sheet(path_,
                   [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
+    // As wide as its elided text, so that the symbol follows it.
     path_->setMinimumWidth(1);
-    path_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    pathRow->addWidget(path_, 1);
+    pathRow->addWidget(path_);
     pathSymbol_ = makeOwned<SymbolView>(block, "doc.on.doc", EnvColor::muted, 12);
     pathSymbol_->setObjectName("vaultPathSymbol");
     pathRow->addWidget(pathSymbol_);
-    pathRow->addStretch(0);
+    pathRow->addStretch(1);
     layout->addWidget(block, 1);
 
     auto* filterBox = makeOwned<QFrame>(this);
@@ -111,8 +113,7 @@ VaultHeader::VaultHeader(FocusState& focus, QWidget* parent) : QWidget(parent) {
     add_ = iconButton("addVariablesButton", "plus", tr("Add variables"));
     edit_ = iconButton("editVariableButton", "ellipsis", tr("Edit selected variable"));
 
-    title_->installEventFilter(this);
-    path_->installEventFilter(this);
+    titleBlock_->installEventFilter(this);
     connect(filter_, &QLineEdit::textEdited, this,
             [this](const QString& text) { emit filterEdited(qtText::toStdString(text)); });
     connect(add_, &QToolButton::clicked, this, &VaultHeader::addRequested);
@@ -156,19 +157,19 @@ void VaultHeader::resizeEvent(QResizeEvent* event) {
 }
 
 bool VaultHeader::eventFilter(QObject* watched, QEvent* event) {
-    // The labels take their width from the layout after the header's own resize.
-    if (event->type() == QEvent::Resize && (watched == title_ || watched == path_))
+    // The title block takes its width from the layout after the header's own resize.
+    if (event->type() == QEvent::Resize && watched == titleBlock_)
         elide();
     return QWidget::eventFilter(watched, event);
 }
 
 void VaultHeader::elide() {
-    const QString title =
-        title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, std::max(title_->width(), 40));
+    const int room = titleBlock_->width();
+    const QString title = title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, room);
     if (title_->text() != title)
         title_->setText(title);
-    const QString path =
-        path_->fontMetrics().elidedText(fullPath_, Qt::ElideMiddle, std::max(path_->width(), 40));
+    const int symbol = pathSymbol_->isVisibleTo(titleBlock_) ? pathSymbol_->sizeHint().width() + pathGap : 0;
+    const QString path = path_->fontMetrics().elidedText(fullPath_, Qt::ElideMiddle, room - symbol);
     if (path_->text() != path)
         path_->setText(path);
 }

@@ -572,7 +572,8 @@ TEST_F(MainWindowTest, OutsideTextStaysPlainAndLongTextDoesNotWidenTheWindow) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
         }
     EXPECT_EQ(window->width(), width);
-    EXPECT_LE(window->centralWidget()->minimumSizeHint().width(), 1400);
+    // Nor the content inside the window's scroll area, which would then scroll.
+    EXPECT_LE(find<QWidget>("rootLayer")->minimumSizeHint().width(), 1080);
 }
 
 TEST_F(MainWindowTest, FromTheSmallestToTheDefaultSizeNoControlOverlapsOrCutsItsText) {
