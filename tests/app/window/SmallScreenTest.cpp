@@ -41,6 +41,7 @@ TEST_F(SmallScreen, TheFirstWindowFitsTheScreenAndScrollsWhatDoesNotFit) {
             EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
         }
     }
+    saveScreenshot(*window, "main-window-small-screen");
 }
 
 } // namespace
