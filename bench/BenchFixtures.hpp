@@ -20,6 +20,16 @@ inline std::filesystem::path scratchFolder() {
     return pattern;
 }
 
+// Pasted dotenv text of `lines` lines, every 250th of them not an assignment.
+inline std::string pastedBlock(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+        text += i % 250 == 0 ? "not an assignment " + std::to_string(i) + "\n"
+                             : "SERVICE_KEY_" + std::to_string(i) + "=value-" + std::to_string(i) +
+                                   "-abcdefghijklmnop\n";
+    return text;
+}
+
 // KEY_0 … KEY_{count-1} with short values in the project scope.
 inline std::vector<EnvVariable> numberedVariables(int count) {
     std::vector<EnvVariable> variables;

@@ -1,6 +1,8 @@
 // The main window on large states, on the offscreen platform: the table after a change of the state, one
-// keystroke of the variable filter, one keystroke of the all-variable search; and the blur of a large locked
-// window. Goal: each within a frame (16 ms).
+// keystroke of the variable filter, one keystroke of the all-variable search; a key press to the end of its
+// repaint in the variable filter and in the paste composer; and the blur of a large locked window. Goal:
+// each within a frame (16 ms).
+#include "BenchFixtures.hpp"
 #include "NoClipboard.hpp"
 #include "app/viewmodel/AppModel.hpp"
 #include "app/window/MainWindow.hpp"
@@ -12,9 +14,13 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -108,6 +114,73 @@ void allVariableSearchKeystroke(benchmark::State& state) {
     }
 }
 BENCHMARK(allVariableSearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// Sees the paint events of one widget.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(QWidget& widget) : widget_(widget) { widget.installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &widget_ && event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+
+private:
+    QWidget& widget_;
+};
+
+// Key presses as a person makes them, alternating `key` and Backspace in `target`, each timed until
+// `repainted` has painted and what that queued has run: the render pass, the layout and the paint events.
+void typeAndErase(benchmark::State& state, QWidget& target, Qt::Key key, QWidget& repainted) {
+    PaintWatch watch(repainted);
+    bool longer = false;
+    for (auto _ : state) {
+        watch.painted = false;
+        QTest::keyClick(&target, longer ? Qt::Key_Backspace : key);
+        while (!watch.painted)
+            QApplication::processEvents(QEventLoop::AllEvents);
+        QApplication::processEvents(QEventLoop::AllEvents);
+        longer = !longer;
+    }
+}
+
+// The window shown and active, as on a desktop, with the keyboard in `field`.
+void focusIn(LargeWindow& large, QWidget& field) {
+    large.window->activateWindow();
+    (void)QTest::qWaitForWindowActive(large.window.get());
+    field.setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+}
+
+void filterKeyToRepaint(benchmark::State& state) {
+    LargeWindow large(1, 10'000);
+    auto* filter = large.window->findChild<QLineEdit*>("variableFilterField");
+    auto* table = large.window->findChild<QWidget*>("variableTable");
+    focusIn(large, *filter);
+    QTest::keyClicks(filter, "key_0_1");
+    QApplication::processEvents();
+    typeAndErase(state, *filter, Qt::Key_2, *table);
+}
+BENCHMARK(filterKeyToRepaint)->Unit(benchmark::kMillisecond);
+
+void pasteKeyToRepaint(benchmark::State& state) {
+    LargeWindow large(1, 10);
+    WindowState& window = large.window->windowState();
+    large.model->setSelectedVaultID(large.model->state().vaults.front().id);
+    window.composer.showEditControls = true;
+    window.composer.addVariableMode = AddVariableMode::paste;
+    large.window->renderNow();
+    auto* editor = large.window->findChild<QPlainTextEdit*>("pasteEditor");
+    editor->setPlainText(QString::fromStdString(bench::pastedBlock(10'000)));
+    QApplication::processEvents();
+    focusIn(large, *editor);
+    editor->moveCursor(QTextCursor::End);
+    typeAndErase(state, *editor, Qt::Key_X, *editor->viewport());
+}
+BENCHMARK(pasteKeyToRepaint)->Unit(benchmark::kMillisecond);
 
 void lockedWindowBlur(benchmark::State& state) {
     // The cost does not depend on what the picture shows; a half transparent one takes the backdrop step too.

@@ -1,9 +1,12 @@
-// The paste composer's live review while a person types into a pasted block of 10,000 lines: one
-// keystroke in the editor, then the window's render pass that reviews the text and redraws the summary,
-// the diagnostics and the Save button. One frame is 16 ms.
+// The paste composer while a person types into a pasted block of 10,000 lines: one keystroke in the editor,
+// then the window's render pass; and the review that runs once the keys pause, which reads every line.
+// One frame is 16 ms.
+#include "BenchFixtures.hpp"
 #include "NoClipboard.hpp"
 #include "app/viewmodel/AppModel.hpp"
 #include "app/window/MainWindow.hpp"
+#include "app/window/composers/ComposerRules.hpp"
+#include "core/dotenv/DotenvPasteReview.hpp"
 
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -14,14 +17,6 @@
 using namespace quorvel;
 
 namespace {
-
-QString pastedBlock(int lines) {
-    QString text;
-    for (int i = 0; i < lines; ++i)
-        text += i % 250 == 0 ? QStringLiteral("not an assignment %1\n").arg(i)
-                             : QStringLiteral("SERVICE_KEY_%1=value-%1-abcdefghijklmnop\n").arg(i);
-    return text;
-}
 
 void BM_PasteComposerKeystroke(benchmark::State& state) {
     QTemporaryDir folder;
@@ -36,7 +31,7 @@ void BM_PasteComposerKeystroke(benchmark::State& state) {
     window.windowState().composer.addVariableMode = AddVariableMode::paste;
     window.renderNow();
     auto* editor = window.findChild<QPlainTextEdit*>("pasteEditor");
-    editor->setPlainText(pastedBlock(int(state.range(0))));
+    editor->setPlainText(QString::fromStdString(bench::pastedBlock(int(state.range(0)))));
     window.renderNow();
     QTextCursor cursor(editor->document());
     cursor.movePosition(QTextCursor::End);
@@ -47,5 +42,14 @@ void BM_PasteComposerKeystroke(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PasteComposerKeystroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_PasteReviewAfterThePause(benchmark::State& state) {
+    const std::string text = bench::pastedBlock(int(state.range(0)));
+    for (auto _ : state) {
+        const DotenvPasteReview review = DotenvPasteReview::of(text, "project");
+        benchmark::DoNotOptimize(composer::pasteSummary(review, 0));
+    }
+}
+BENCHMARK(BM_PasteReviewAfterThePause)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -227,6 +227,10 @@ void UploadExistingProjectDialog::setInputs(const UploadInputs& inputs) {
     render();
 }
 
+void UploadExistingProjectDialog::restyle() {
+    results_->restyle();
+}
+
 void UploadExistingProjectDialog::setMode(UploadDetectedViewMode mode) {
     mode_ = mode;
     render();

@@ -53,6 +53,9 @@ signals:
     void scanRequested();
     void cancelScanRequested();
 
+protected:
+    void restyle() override;
+
 private:
     void render();
     void setMode(UploadDetectedViewMode mode);

@@ -4,6 +4,7 @@
 #include "app/widgets/ElidedLabel.hpp"
 #include "app/widgets/Style.hpp"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,7 +28,6 @@ constexpr int cardRowGap = 8;
 constexpr int listRowGap = 10;
 constexpr int rowPadding = 2;
 constexpr int iconColumn = 18;
-constexpr int buttonSpacing = 10;
 
 Kind kindOf(const QModelIndex& index) {
     return static_cast<Kind>(index.data(UploadResultsModel::kindRole).toInt());
@@ -95,28 +95,6 @@ QMargins rowMargins(const QModelIndex& index) {
     return {horizontal + (kindOf(index) == Kind::choice && inCard(index) ? 2 : 0), top, horizontal, bottom};
 }
 
-QRect buttonRect(const QString& title, int x, int top) {
-    const QFontMetrics metrics(style::font(Font::body));
-    return {x, top, 16 + 6 + metrics.horizontalAdvance(title) + 8, buttonHeight()};
-}
-
-QString selectProjectTitle() {
-    return UploadResultsDelegate::tr("Select Project");
-}
-
-QString clearProjectTitle() {
-    return UploadResultsDelegate::tr("Clear Project");
-}
-
-void drawButton(QPainter* painter, const QRect& rect, const QString& title, std::string_view symbol) {
-    const QColor accent = style::color(EnvColor::accent);
-    const QRect icon(rect.left() + 2, rect.center().y() - 8, 16, 16);
-    painter->drawPixmap(icon, style::symbol(symbol, accent).pixmap(16, 16));
-    painter->setPen(accent);
-    painter->setFont(style::font(Font::body));
-    painter->drawText(rect.adjusted(16 + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, title);
-}
-
 } // namespace
 
 UploadResultsDelegate::UploadResultsDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
@@ -130,12 +108,25 @@ QSize UploadResultsDelegate::sizeHint(const QStyleOptionViewItem& option, const 
         break;
     case Kind::projectButtons:
         content = buttonHeight();
+        // The real buttons decide, once the view has placed them.
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+            if (const QWidget* buttons = view->indexWidget(index))
+                content = std::max(content, buttons->sizeHint().height() - margins.top() - margins.bottom());
         break;
     case Kind::choice:
         content = choiceContentHeight(!inCard(index));
         break;
     }
     return {option.rect.width() > 0 ? option.rect.width() : 400, margins.top() + content + margins.bottom()};
+}
+
+void UploadResultsDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                                 const QModelIndex&) const {
+    editor->setGeometry(option.rect);
+}
+
+QMargins UploadResultsDelegate::contentMargins(const QModelIndex& index) {
+    return rowMargins(index);
 }
 
 QRect UploadResultsDelegate::contentRect(const QModelIndex& index, const QRect& rowRect) {
@@ -149,16 +140,6 @@ QRect UploadResultsDelegate::checkBoxRect(const QWidget* widget, const QModelInd
     const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, widget);
     const QRect content = contentRect(index, rowRect);
     return {content.left(), content.center().y() - h / 2, w, h};
-}
-
-QRect UploadResultsDelegate::selectProjectRect(const QModelIndex& index, const QRect& rowRect) {
-    const QRect content = contentRect(index, rowRect);
-    return buttonRect(selectProjectTitle(), content.left(), content.top());
-}
-
-QRect UploadResultsDelegate::clearProjectRect(const QModelIndex& index, const QRect& rowRect) {
-    const QRect select = selectProjectRect(index, rowRect);
-    return buttonRect(clearProjectTitle(), select.right() + 1 + buttonSpacing, select.top());
 }
 
 void UploadResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -224,8 +205,7 @@ void UploadResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         break;
     }
     case Kind::projectButtons:
-        drawButton(painter, selectProjectRect(index, row), selectProjectTitle(), "checkmark.square");
-        drawButton(painter, clearProjectRect(index, row), clearProjectTitle(), "square");
+        // The card's real buttons lie over it.
         break;
     case Kind::choice: {
         QStyleOptionButton box;
@@ -233,8 +213,8 @@ void UploadResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         box.state =
             QStyle::State_Enabled |
             (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-        if (option.state & QStyle::State_HasFocus)
-            box.state |= QStyle::State_HasFocus;
+        // The style shows keyboard focus only while the window moves it by keyboard.
+        box.state |= option.state & (QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange);
         const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, option.widget);
 

@@ -4,8 +4,9 @@
 
 namespace quorvel {
 
-// Draws the rows of UploadResultsModel: card headers, card buttons and checkbox rows, with the card's
-// panel fill behind the rows of one project. Every text is data drawn as plain text.
+// Draws the rows of UploadResultsModel: card headers and checkbox rows, with the card's panel fill behind
+// the rows of one project. A card's button row is left to the real buttons the view places over it. Every
+// text is data drawn as plain text.
 class UploadResultsDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -15,12 +16,15 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A widget over a row takes the whole row, which its own margins inset as the delegate insets content.
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
 
+    // The space around a row's content inside its rect.
+    static QMargins contentMargins(const QModelIndex& index);
     // The parts of a row laid out in `rowRect`.
     static QRect contentRect(const QModelIndex& index, const QRect& rowRect);
     static QRect checkBoxRect(const QWidget* widget, const QModelIndex& index, const QRect& rowRect);
-    static QRect selectProjectRect(const QModelIndex& index, const QRect& rowRect);
-    static QRect clearProjectRect(const QModelIndex& index, const QRect& rowRect);
 };
 
 } // namespace quorvel

@@ -101,8 +101,16 @@ QVariant UploadResultsModel::data(const QModelIndex& index, int role) const {
             return qtText::toQString(choice->fileName);
         case projectPathRole:
             return qtText::toQString(choice->projectPath);
-        case Qt::AccessibleTextRole:
-            return qtText::toQString(choice->key + ", " + choice->scope + ", " + choice->fileName);
+        case Qt::AccessibleTextRole: {
+            // The all-names list shows each row's project, and is heard with it: the same key in two
+            // projects is otherwise two identical rows.
+            std::string text = choice->key + ", " + choice->scope + ", " + choice->fileName;
+            if (mode_ == UploadDetectedViewMode::allNames)
+                text += ", " + choice->projectPath;
+            return qtText::toQString(text);
+        }
+        case Qt::AccessibleDescriptionRole:
+            return qtText::toQString(choice->projectPath);
         default:
             return {};
         }

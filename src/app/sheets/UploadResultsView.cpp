@@ -3,9 +3,13 @@
 #include "app/sheets/UploadResultsDelegate.hpp"
 #include "app/sheets/UploadResultsModel.hpp"
 #include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/QtText.hpp"
+#include "app/widgets/SheetChrome.hpp"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolButton>
 
 namespace quorvel {
 
@@ -26,6 +30,9 @@ UploadResultsView::UploadResultsView(QWidget* parent) : QListView(parent) {
     setMouseTracking(false);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // After the view's own reset, which lets go of the widgets over rows that no longer exist.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &UploadResultsView::retireCardButtons);
+    connect(model_, &QAbstractItemModel::modelReset, this, &UploadResultsView::placeCardButtons);
 }
 
 void UploadResultsView::setChoices(const std::vector<UploadVariableChoice>& choices,
@@ -37,19 +44,66 @@ void UploadResultsView::setTicked(const std::set<std::string>& selection) {
     model_->setSelection(selection);
 }
 
+void UploadResultsView::restyle() const {
+    cardStyles_.apply();
+}
+
 QRect UploadResultsView::checkBoxRect(int row) const {
     const QModelIndex index = model_->index(row);
     return UploadResultsDelegate::checkBoxRect(this, index, visualRect(index));
 }
 
-QRect UploadResultsView::selectProjectRect(int row) const {
-    const QModelIndex index = model_->index(row);
-    return UploadResultsDelegate::selectProjectRect(index, visualRect(index));
+void UploadResultsView::retireCardButtons() {
+    // Out of the window before the rows go, so that no lookup or accessibility client finds a stale one.
+    for (const auto& buttons : cardButtons_)
+        if (buttons)
+            retire(buttons);
+    cardButtons_.clear();
+    cardStyles_ = {};
 }
 
-QRect UploadResultsView::clearProjectRect(int row) const {
-    const QModelIndex index = model_->index(row);
-    return UploadResultsDelegate::clearProjectRect(index, visualRect(index));
+void UploadResultsView::placeCardButtons() {
+    QWidget* previous = this;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (model_->rowAt(row).kind != Kind::projectButtons)
+            continue;
+        const QModelIndex index = model_->index(row);
+        const auto& group = *model_->groupAt(row);
+        const QString project = qtText::toQString(projectDisplayName(group.projectPath));
+        const QString path = qtText::toQString(group.projectPath);
+
+        auto* strip = makeOwned<QWidget>(viewport());
+        auto* layout = makeOwned<QHBoxLayout>(strip);
+        layout->setContentsMargins(UploadResultsDelegate::contentMargins(index));
+        layout->setSpacing(10);
+        auto* select = sheetChrome::checkSquareButton(cardStyles_, strip, tr("Select Project"));
+        select->setObjectName("selectProjectButton");
+        auto* clear = sheetChrome::borderlessButton(cardStyles_, strip, tr("Clear Project"), "square");
+        clear->setObjectName("clearProjectButton");
+        for (auto* button : {select, clear}) {
+            // Each card has the same two titles; the name says which project a button concerns.
+            button->setAccessibleName(button->text() + QLatin1Char(' ') + project);
+            button->setAccessibleDescription(path);
+            button->installEventFilter(this);
+            layout->addWidget(button);
+            setTabOrder(previous, button);
+            previous = button;
+        }
+        layout->addStretch(1);
+        connect(select, &QToolButton::clicked, this, [this, row] { editCard(row, true); });
+        connect(clear, &QToolButton::clicked, this, [this, row] { editCard(row, false); });
+        setIndexWidget(index, strip);
+        cardButtons_.emplace_back(strip);
+    }
+}
+
+void UploadResultsView::editCard(int row, bool select) {
+    auto selection = model_->selection();
+    if (select)
+        selectChoices(selection, model_->choicesOfGroup(row));
+    else
+        clearChoices(selection, model_->choicesOfGroup(row));
+    emit selectionEdited(selection);
 }
 
 void UploadResultsView::toggle(int row) {
@@ -62,9 +116,33 @@ void UploadResultsView::toggle(int row) {
     emit selectionEdited(selection);
 }
 
+QModelIndex UploadResultsView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // Only rows with a tick take the cursor: a card's header has nothing to act on, and its buttons take
+    // the focus themselves. From where the list would go, the nearest tick in the direction of the move,
+    // else the nearest one back.
+    const int from = currentIndex().row();
+    const QModelIndex to = QListView::moveCursor(action, modifiers);
+    if (!to.isValid() || model_->choiceAt(to.row()))
+        return to;
+    const int forward = from >= 0 && to.row() < from ? -1 : 1;
+    for (const int step : {forward, -forward})
+        for (int row = to.row() + step; row >= 0 && row < model_->rowCount(); row += step)
+            if (model_->choiceAt(row))
+                return model_->index(row);
+    return currentIndex();
+}
+
+bool UploadResultsView::eventFilter(QObject* watched, QEvent* event) {
+    // A card button reached by Tab may lie outside the visible part of the list.
+    if (event->type() == QEvent::FocusIn)
+        if (auto* button = qobject_cast<QWidget*>(watched))
+            scrollTo(indexAt(button->parentWidget()->geometry().center()));
+    return QListView::eventFilter(watched, event);
+}
+
 void UploadResultsView::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid())
+    if (index.isValid() && model_->choiceAt(index.row()))
         setCurrentIndex(index);
     event->accept();
 }
@@ -79,25 +157,10 @@ void UploadResultsView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     const QPoint point = event->position().toPoint();
     const QModelIndex index = indexAt(point);
-    if (!index.isValid())
-        return;
-    const auto& row = model_->rowAt(index.row());
-    if (row.kind == Kind::choice) {
-        // A click anywhere on the row toggles it, as on the checkbox's label.
-        if (UploadResultsDelegate::contentRect(index, visualRect(index)).contains(point))
-            toggle(index.row());
-        return;
-    }
-    if (row.kind != Kind::projectButtons)
-        return;
-    auto selection = model_->selection();
-    if (selectProjectRect(index.row()).contains(point))
-        selectChoices(selection, model_->choicesOfGroup(index.row()));
-    else if (clearProjectRect(index.row()).contains(point))
-        clearChoices(selection, model_->choicesOfGroup(index.row()));
-    else
-        return;
-    emit selectionEdited(selection);
+    // A click anywhere on a row toggles it, as on the checkbox's label.
+    if (index.isValid() && model_->rowAt(index.row()).kind == Kind::choice &&
+        UploadResultsDelegate::contentRect(index, visualRect(index)).contains(point))
+        toggle(index.row());
 }
 
 void UploadResultsView::keyPressEvent(QKeyEvent* event) {

@@ -9,11 +9,13 @@ class QLabel;
 
 namespace quorvel {
 
+class FittedLabel;
 class SymbolView;
 
 // One line of an inspector card: the title, and the value or, while the pointer is on a row that acts, the
 // hint or the copy confirmation. The whole row is the hit area. Rows are known by their title, and the
-// window keeps one hover and one copied marker for all of them.
+// window keeps one hover and one copied marker for all of them. A row that acts is a button to the keyboard
+// (Tab reaches it, Space or Return presses it) and to assistive tools.
 class DetailRow : public QWidget {
     Q_OBJECT
 
@@ -34,6 +36,9 @@ public:
     // What the row shows now, and whether it is in the accent colour.
     QString shownText() const;
     bool showsFeedback() const { return feedback_; }
+    bool acts() const { return acts_; }
+    // What a click does: reports it when the row acts.
+    void press();
     void restyle();
 
 signals:
@@ -44,11 +49,15 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QString title_;
     QLabel* titleLabel_ = nullptr;
-    QLabel* value_ = nullptr;
+    FittedLabel* value_ = nullptr;
     SymbolView* copy_ = nullptr;
     bool acts_ = false;
     bool feedback_ = false;

@@ -42,31 +42,44 @@ void ElidedLabel::setColor(EnvColor colour) {
     update();
 }
 
-QStringList ElidedLabel::layoutLines(int width) const {
-    QStringList lines;
-    if (width <= 0 || flattened_.isEmpty())
-        return lines;
-    const QFontMetrics metrics(font());
-    if (maximumLines_ == 1) {
-        lines << metrics.elidedText(flattened_,
-                                    elision_ == Elision::middle ? Qt::ElideMiddle : Qt::ElideRight, width);
-        return lines;
+FittedText fitText(const QString& text, const QFont& font, int width, int maximumLines,
+                   ElidedLabel::Elision elision) {
+    FittedText fitted;
+    if (width <= 0 || text.isEmpty())
+        return fitted;
+    const QFontMetrics metrics(font);
+    const Qt::TextElideMode mode = elision == ElidedLabel::Elision::middle ? Qt::ElideMiddle : Qt::ElideRight;
+    const auto elide = [&](const QString& rest) {
+        QString shown = metrics.elidedText(rest, mode, width);
+        fitted.elided = shown != rest;
+        fitted.lines << std::move(shown);
+    };
+    if (maximumLines <= 1) {
+        elide(text);
+        return fitted;
     }
-    QTextLayout layout(flattened_, font());
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
     while (true) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        if (lines.size() == maximumLines_ - 1) {
-            lines << metrics.elidedText(flattened_.mid(line.textStart()), Qt::ElideRight, width);
+        if (fitted.lines.size() == maximumLines - 1) {
+            elide(text.mid(line.textStart()));
             break;
         }
-        lines << flattened_.mid(line.textStart(), line.textLength()).trimmed();
+        fitted.lines << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
-    return lines;
+    return fitted;
+}
+
+QStringList ElidedLabel::layoutLines(int width) const {
+    return fitText(flattened_, font(), width, maximumLines_, elision_).lines;
 }
 
 QString ElidedLabel::shownText() const {

@@ -3,6 +3,7 @@
 #include "app/theme/EnvTheme.hpp"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 
@@ -53,5 +54,14 @@ private:
 
 // The text with control characters and line separators as spaces, for a line that must stay one line.
 QString oneLine(const QString& text);
+
+// `text` laid out on at most `maximumLines` lines of `width` in `font`, a word too long for a line broken
+// anywhere, and the last line elided; `elided` tells whether anything was left out.
+struct FittedText {
+    QStringList lines;
+    bool elided = false;
+};
+FittedText fitText(const QString& text, const QFont& font, int width, int maximumLines,
+                   ElidedLabel::Elision elision);
 
 } // namespace quorvel

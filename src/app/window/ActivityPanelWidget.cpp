@@ -128,6 +128,8 @@ ActivityPanelWidget::ActivityPanelWidget(QWidget* parent, std::shared_ptr<const 
 ActivityPanelWidget::~ActivityPanelWidget() = default;
 
 void ActivityPanelWidget::setInputs(const ActivityInputs& inputs) {
+    if (inputs == inputs_)
+        return;
     inputs_ = inputs;
     rebuild();
 }
@@ -144,7 +146,7 @@ void ActivityPanelWidget::changeEvent(QEvent* event) {
 }
 
 void ActivityPanelWidget::rebuild() {
-    // At most 4 + 8 rows: rebuilt whole on every change.
+    // At most 4 + 8 rows: rebuilt whole on each change.
     rowStyles_ = {};
     auto* fresh = makeOwned<QWidget>(static_cast<QWidget*>(this));
     fresh->setObjectName("activitySections");

@@ -17,6 +17,8 @@ class DateText;
 struct ActivityInputs {
     std::vector<AuthorizationGrant> grants;
     std::vector<AuditEvent> events;
+
+    friend bool operator==(const ActivityInputs&, const ActivityInputs&) = default;
 };
 
 // The inspector's activity panel: the command-line grants that were valid at the last read and the newest
@@ -29,6 +31,8 @@ public:
     explicit ActivityPanelWidget(QWidget* parent, std::shared_ptr<const DateText> dates = {});
     ~ActivityPanelWidget() override;
 
+    // Rebuilds the rows only when the grants or the events differ from those shown: the window hands them
+    // over on every render pass.
     void setInputs(const ActivityInputs& inputs);
 
 signals:

@@ -74,8 +74,10 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     table_ = makeOwned<TablePresenter>(this, *this, state_, *frame_.table, *search_, *delays_);
     connectModel();
     setAddVariableBar(makeOwned<AddVariableBar>(frame_.bottomSlot, *this, state_.composer));
-    setInspector(makeOwned<InspectorColumn>(frame_.inspectorSlot, *this, std::shared_ptr<const DateText>()));
-    setCollapsedInspector(makeOwned<CollapsedInspector>(frame_.inspectorSlot, *this));
+    setInspector(makeOwned<InspectorColumn>(frame_.inspectorSlot, *this, state_.composer,
+                                            state_.confirmations, state_.hover, state_.inspector,
+                                            std::shared_ptr<const DateText>()));
+    setCollapsedInspector(makeOwned<CollapsedInspector>(frame_.inspectorSlot, *this, state_.inspector));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChanged);
     // The sheets follow the window's flags in every render.
     sheets_ = std::make_unique<SheetPresenter>(*this, state_.sheets, *delays_, *this).release();
@@ -108,7 +110,7 @@ void MainWindow::buildFrame() {
 
 void MainWindow::enterEditMode() {
     state_.composer.showEditControls = true;
-    state_.showInspector = true;
+    state_.inspector.showInspector = true;
     scheduleRender();
 }
 
@@ -131,7 +133,7 @@ void MainWindow::connectToolbar() {
         model_.copyToClipboard(vault ? vault->projectPath : std::string(), "project path");
     });
     connect(frame_.toolbar, &WindowToolbar::inspectorToggleRequested, this, [this] {
-        state_.showInspector = !state_.showInspector;
+        state_.inspector.showInspector = !state_.inspector.showInspector;
         scheduleRender();
     });
 }
@@ -331,7 +333,7 @@ void MainWindow::focusSearchField(SearchFocusField field) {
 void MainWindow::selectSearchResult(const Uuid& vaultID, const Uuid& variableID) {
     model_.setSelectedVaultID(vaultID);
     model_.setSelectedVariableID(variableID);
-    state_.showInspector = true;
+    state_.inspector.showInspector = true;
     syncEditor();
     scheduleRender();
 }
@@ -429,8 +431,8 @@ void MainWindow::renderWorkspace() {
                            state_.search.variableSearchText, selectedVariable() != nullptr});
     frame_.bottomSlot->setCurrentWidget(state_.composer.showEditControls ? frame_.addVariableBar
                                                                          : frame_.editModePrompt);
-    frame_.inspectorSlot->setCurrentWidget(state_.showInspector ? frame_.inspector
-                                                                : frame_.collapsedInspector);
+    frame_.inspectorSlot->setCurrentWidget(state_.inspector.showInspector ? frame_.inspector
+                                                                          : frame_.collapsedInspector);
     const QString status = qtText::toQString(model_.status());
     if (frame_.status->text() != status)
         frame_.status->setText(status);

@@ -47,8 +47,9 @@ class WindowToolbar;
 // stay live.
 //
 // Other pieces install themselves into its slots (the add-variable bar, the inspector, the collapsed
-// inspector), read and change windowState(), call scheduleRender() after a change and redraw themselves
-// in a render hook. Dialogs open with open(), never exec(); tests answer them through the accessors.
+// inspector), read and change their slices of the window's state, call scheduleRender() after a change and
+// redraw themselves in a render hook. Dialogs open with open(), never exec(); tests answer them through the
+// accessors.
 class MainWindow : public QMainWindow, public PaneContext {
     Q_OBJECT
 
@@ -72,8 +73,8 @@ public:
     void requestRender() override { scheduleRender(); }
     FileDialogs& fileDialogs() const override { return *fileDialogs_; }
     QSettings& settings() const override { return *settings_; }
-    WindowState& windowState() override { return state_; }
-    const WindowState& windowState() const override { return state_; }
+    WindowState& windowState() { return state_; }
+    const WindowState& windowState() const { return state_; }
     Delays& delays() const override { return *delays_; }
     QWidget& windowWidget() override { return *this; }
 

@@ -10,15 +10,12 @@ namespace quorvel {
 
 class Delays;
 struct EnvVariable;
-struct WindowState;
 
-// What a pane of the workspace (a composer, an inspector) reaches of the window beyond WindowContext: the
-// window's state, a hook run after every render pass, the selected variable, the editor's refill, the
-// window's delays and the window's widget. The main window implements it.
+// What a pane of the workspace (a composer, an inspector) reaches of the window beyond WindowContext: a hook
+// run after every render pass, the selected variable, the editor's refill, the window's delays and the
+// window's widget. The main window implements it; a pane holds its own slices of the window's state beside.
 class PaneContext : public WindowContext {
 public:
-    virtual WindowState& windowState() = 0;
-    virtual const WindowState& windowState() const = 0;
     // Runs at the end of every render pass, in the order added.
     virtual void addRenderHook(std::function<void()> hook) = 0;
     // The first variable of the selected vault with the selected id; null when there is none.

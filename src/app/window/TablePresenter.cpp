@@ -19,6 +19,7 @@ TablePresenter::TablePresenter(WindowContext& context, WindowState& state, Varia
     connect(&table_, &VariableTable::rowChosen, this,
             [this](Uuid id) { context_.model().setSelectedVariableID(id); });
     connect(&table_, &VariableTable::valueClicked, this, [this](Uuid id) { copyValue(id); });
+    connect(&table_, &VariableTable::keyCopyRequested, this, [this](Uuid id) { copyKey(id); });
     connect(&table_, &VariableTable::hoverChanged, this, [this](std::optional<Uuid> id) {
         if (hover_.hoveredVariableID == id)
             return;
@@ -59,19 +60,28 @@ void TablePresenter::render() {
     table_.repaintMarkers();
 }
 
+const EnvVariable* TablePresenter::variable(const Uuid& variableID) const {
+    const EnvVault* vault = context_.model().selectedVault();
+    if (vault == nullptr)
+        return nullptr;
+    const auto found = std::find_if(vault->variables.begin(), vault->variables.end(),
+                                    [&](const EnvVariable& candidate) { return candidate.id == variableID; });
+    return found == vault->variables.end() ? nullptr : &*found;
+}
+
 void TablePresenter::copyValue(const Uuid& variableID) {
     AppModel& model = context_.model();
     model.setSelectedVariableID(variableID);
-    const EnvVault* vault = model.selectedVault();
-    if (vault == nullptr)
-        return;
-    for (const EnvVariable& variable : vault->variables) {
-        if (variable.id == variableID) {
-            model.copySensitiveToClipboard(variable.value, variable.key);
-            showCopiedFeedback(variableID);
-            return;
-        }
+    if (const EnvVariable* found = variable(variableID)) {
+        model.copySensitiveToClipboard(found->value, found->key);
+        showCopiedFeedback(variableID);
     }
+}
+
+// The key is no secret: a plain copy, as the inspector's Key row makes.
+void TablePresenter::copyKey(const Uuid& variableID) {
+    if (const EnvVariable* found = variable(variableID))
+        context_.model().copyToClipboard(found->key, "key");
 }
 
 void TablePresenter::showCopiedFeedback(const Uuid& variableID) {

@@ -33,6 +33,9 @@ public:
 
 private:
     void copyValue(const Uuid& variableID);
+    void copyKey(const Uuid& variableID);
+    // The variable of the selected vault with that id; null when there is none.
+    const EnvVariable* variable(const Uuid& variableID) const;
     void showCopiedFeedback(const Uuid& variableID);
 
     WindowContext& context_;

@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,10 +17,31 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace quorvel {
 
 namespace {
+
+// Inside each side of a cell.
+constexpr int cellPadding = 8;
+// Between the key's symbol and the key.
+constexpr int keyGap = 10;
+
+QFont keyFont() {
+    return style::font(style::Font::body, QFont::Normal, true);
+}
+
+int keySymbolSize() {
+    return QFontMetrics(style::font(style::Font::caption)).height();
+}
+
+// The width of a key cell that shows the key whole; the advance is rounded up, or a key could be elided at
+// its own width.
+int keyCellWidth(const QFontMetricsF& metrics, int symbolSize, const QString& key) {
+    return 2 * cellPadding + symbolSize + keyGap + int(std::ceil(metrics.horizontalAdvance(key)));
+}
 
 // Paints the four cells: the key after its symbol, the bullets and the copy hint, the tinted scope badge
 // and the date in the secondary colour.
@@ -41,7 +64,7 @@ public:
         const VariableTableModel::Row* row = model->rowAt(index.row());
         if (row == nullptr)
             return;
-        const QRect area = option.rect.adjusted(8, 0, -8, 0);
+        const QRect area = option.rect.adjusted(cellPadding, 0, -cellPadding, 0);
         painter->save();
         painter->setClipRect(option.rect);
         switch (index.column()) {
@@ -64,6 +87,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(std::max(size.height(), 30));
+        if (index.column() == VariableTableModel::keyColumn)
+            size.setWidth(keyCellWidth(QFontMetricsF(keyFont()), keySymbolSize(), index.data().toString()));
         return size;
     }
 
@@ -88,13 +113,11 @@ private:
 
     static void paintKey(QPainter* painter, QRect area, const QString& key,
                          const QStyleOptionViewItem& option) {
-        const QFont caption = style::font(style::Font::caption);
-        const int iconSize = QFontMetrics(caption).height();
+        const int iconSize = keySymbolSize();
         const QRect icon(area.left(), area.center().y() - iconSize / 2, iconSize, iconSize);
         Symbols::tinted("key", EnvColor::muted).paint(painter, icon);
-        area.setLeft(icon.right() + 10);
-        drawElided(painter, area, key, style::font(style::Font::body, QFont::Normal, true),
-                   textColor(option, style::color(EnvColor::ink)));
+        area.setLeft(icon.right() + keyGap);
+        drawElided(painter, area, key, keyFont(), textColor(option, style::color(EnvColor::ink)));
     }
 
     void paintValue(QPainter* painter, QRect area, const VariableTableModel::Row& row,
@@ -161,52 +184,52 @@ private:
 
 VariableTable::VariableTable(Clock now, std::function<Markers()> markers, QWidget* parent) : QWidget(parent) {
     setObjectName("variableTablePane");
-    auto layout = std::make_unique<QVBoxLayout>();
+    auto* layout = makeOwned<QVBoxLayout>(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto model = std::make_unique<VariableTableModel>(std::move(now), this);
-    model_ = model.release();
+    model_ = makeOwned<VariableTableModel>(this, std::move(now));
 
-    auto view = std::make_unique<QTableView>();
-    view->setObjectName("variableTable");
-    view->setModel(model_);
-    view->setItemDelegate(makeOwned<VariableCellDelegate>(view.get(), std::move(markers)));
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setDragEnabled(false);
-    view->setSortingEnabled(false);
-    view->setShowGrid(false);
-    view->setWordWrap(false);
-    view->setMouseTracking(true);
-    view->setFrameShape(QFrame::NoFrame);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->verticalHeader()->setDefaultSectionSize(32);
-    // The key takes what the other columns leave, so that every column stays in view.
-    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    view->horizontalHeader()->setSectionResizeMode(VariableTableModel::keyColumn, QHeaderView::Stretch);
-    view->horizontalHeader()->setStretchLastSection(false);
-    view->horizontalHeader()->setHighlightSections(false);
-    view->horizontalHeader()->setMinimumSectionSize(80);
-    view->setColumnWidth(VariableTableModel::valueColumn, 200);
-    view->setColumnWidth(VariableTableModel::scopeColumn, 100);
-    view->setColumnWidth(VariableTableModel::updatedColumn, 110);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view_ = view.get();
+    view_ = makeOwned<QTableView>(this);
+    view_->setObjectName("variableTable");
+    view_->setModel(model_);
+    view_->setItemDelegate(makeOwned<VariableCellDelegate>(view_, std::move(markers)));
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves on to the next control; the arrows move between cells.
+    view_->setTabKeyNavigation(false);
+    view_->setDragEnabled(false);
+    view_->setSortingEnabled(false);
+    view_->setShowGrid(false);
+    view_->setWordWrap(false);
+    view_->setMouseTracking(true);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->verticalHeader()->hide();
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(32);
+    // The key takes the room its longest key needs, up to a share of the table (fitKeyColumn); the value
+    // takes what the other columns leave, so that every column stays in view.
+    view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view_->horizontalHeader()->setSectionResizeMode(VariableTableModel::keyColumn, QHeaderView::Fixed);
+    view_->horizontalHeader()->setSectionResizeMode(VariableTableModel::valueColumn, QHeaderView::Stretch);
+    view_->horizontalHeader()->setStretchLastSection(false);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->horizontalHeader()->setMinimumSectionSize(80);
+    view_->setColumnWidth(VariableTableModel::scopeColumn, 100);
+    view_->setColumnWidth(VariableTableModel::updatedColumn, 110);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view_->viewport()->installEventFilter(this);
-    layout->addWidget(view.release(), 1);
+    view_->installEventFilter(this);
+    layout->addWidget(view_, 1);
 
-    auto footer = std::make_unique<QLabel>();
-    footer->setObjectName("variableCountLabel");
-    footer->setTextFormat(Qt::PlainText);
-    footer->setAlignment(Qt::AlignCenter);
-    footer->setContentsMargins(20, 12, 20, 12);
-    footer->setAutoFillBackground(true);
-    footer_ = footer.get();
-    layout->addWidget(footer.release());
-    setLayout(layout.release());
+    footer_ = makeOwned<QLabel>(this);
+    footer_->setObjectName("variableCountLabel");
+    footer_->setTextFormat(Qt::PlainText);
+    footer_->setAlignment(Qt::AlignCenter);
+    footer_->setContentsMargins(20, 12, 20, 12);
+    footer_->setAutoFillBackground(true);
+    layout->addWidget(footer_);
 
     footer_->setFont(style::font(style::Font::caption));
     restyle();
@@ -218,13 +241,10 @@ VariableTable::VariableTable(Clock now, std::function<Markers()> markers, QWidge
                 if (const auto* row = model_->rowAt(current.row()))
                     emit rowChosen(row->id);
             });
-    connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        const auto* row = model_->rowAt(index.row());
-        if (row == nullptr)
-            return;
-        emit rowChosen(row->id);
-        if (index.column() == VariableTableModel::valueColumn)
-            emit valueClicked(row->id);
+    connect(view_, &QTableView::clicked, this, &VariableTable::activate);
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == VariableTableModel::scopeColumn || section == VariableTableModel::updatedColumn)
+            fitKeyColumn();
     });
     connect(view_, &QTableView::entered, this, [this](const QModelIndex& index) {
         const auto* row = model_->rowAt(index.row());
@@ -235,9 +255,8 @@ VariableTable::VariableTable(Clock now, std::function<Markers()> markers, QWidge
     });
 
     // "Kept current while shown": the relative dates move on by the minute.
-    auto dates = std::make_unique<QTimer>(this);
-    dates->setInterval(60'000);
-    dates_ = dates.release();
+    dates_ = makeOwned<QTimer>(this);
+    dates_->setInterval(60'000);
     connect(dates_, &QTimer::timeout, model_, &VariableTableModel::refreshDates);
     dates_->start();
 
@@ -248,7 +267,31 @@ void VariableTable::setVariables(const std::vector<EnvVariable>& variables) {
     selecting_ = true;
     model_->setVariables(variables);
     selecting_ = false;
+    measureKeys();
     updateFooter();
+}
+
+// Over the whole vault, not the filtered rows: the column stays put while the filter changes.
+void VariableTable::measureKeys() {
+    const QFontMetricsF metrics(keyFont());
+    const int symbolSize = keySymbolSize();
+    widestKey_ = 0;
+    for (const VariableTableModel::Row& row : model_->rows())
+        widestKey_ = std::max(widestKey_, keyCellWidth(metrics, symbolSize, row.key));
+    fitKeyColumn();
+}
+
+void VariableTable::fitKeyColumn() {
+    const int least = view_->horizontalHeader()->minimumSectionSize();
+    const int room = view_->viewport()->width();
+    // At most half of the table, and never so much that the value is squeezed below its least or the
+    // other columns out of view: the bullets and the copy hint keep room beside a very long key.
+    const int others = view_->columnWidth(VariableTableModel::scopeColumn) +
+                       view_->columnWidth(VariableTableModel::updatedColumn) + least;
+    const int most = std::max(least, std::min(room / 2, room - others));
+    const int width = std::clamp(widestKey_, least, most);
+    if (view_->columnWidth(VariableTableModel::keyColumn) != width)
+        view_->setColumnWidth(VariableTableModel::keyColumn, width);
 }
 
 void VariableTable::show(std::vector<std::size_t> positions) {
@@ -289,10 +332,57 @@ int VariableTable::shownCount() const {
     return model_->rowCount();
 }
 
+// The cells' fonts follow the application's.
+void VariableTable::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        measureKeys();
+}
+
 bool VariableTable::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_->viewport() && event->type() == QEvent::Leave)
         emit hoverChanged(std::nullopt);
+    if (watched == view_->viewport() && event->type() == QEvent::Resize)
+        fitKeyColumn();
+    if (watched == view_ && event->type() == QEvent::KeyPress && handleKey(*static_cast<QKeyEvent*>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+void VariableTable::activate(const QModelIndex& index) {
+    const auto* row = model_->rowAt(index.row());
+    if (row == nullptr)
+        return;
+    emit rowChosen(row->id);
+    if (index.column() == VariableTableModel::valueColumn)
+        emit valueClicked(row->id);
+}
+
+bool VariableTable::handleKey(const QKeyEvent& event) {
+    const QModelIndex current = view_->currentIndex();
+    const auto* row = model_->rowAt(current.row());
+    if (row == nullptr)
+        return false;
+    const bool onValue = current.column() == VariableTableModel::valueColumn;
+    // The view's own copy would put the cell's text, the bullets, on the clipboard around the clearing one.
+    if (event.matches(QKeySequence::Copy)) {
+        if (onValue)
+            activate(current);
+        else if (current.column() == VariableTableModel::keyColumn)
+            emit keyCopyRequested(row->id);
+        else
+            return false;
+        return true;
+    }
+    const int key = event.key();
+    const bool presses =
+        key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Select;
+    const bool plain = (event.modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) == Qt::NoModifier;
+    if (!onValue || !presses || !plain)
+        return false;
+    if (!event.isAutoRepeat())
+        activate(current);
+    return true;
 }
 
 void VariableTable::updateFooter() {

@@ -8,7 +8,9 @@
 #include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
+class QModelIndex;
 class QTableView;
 class QTimer;
 
@@ -17,7 +19,8 @@ namespace quorvel {
 class VariableTableModel;
 
 // The variables of the shown vault with masked values, scope badges and relative dates, and the footer
-// that counts the rows. A click on a value cell asks for a copy; hovering a value cell shows the hint.
+// that counts the rows. A click on a value cell asks for a copy, and so do Return, Space and Copy on it;
+// Copy on a key cell asks for the key. Hovering a value cell shows the hint. Tab leaves the table.
 // The table only reports what the user did: the window decides and renders back.
 class VariableTable : public QWidget {
     Q_OBJECT
@@ -44,12 +47,19 @@ public:
 signals:
     void rowChosen(Uuid id);
     void valueClicked(Uuid id);
+    void keyCopyRequested(Uuid id);
     void hoverChanged(std::optional<Uuid> id);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // What a click on that cell does.
+    void activate(const QModelIndex& index);
+    bool handleKey(const QKeyEvent& event);
+    void measureKeys();
+    void fitKeyColumn();
     void updateFooter();
 
     VariableTableModel* model_ = nullptr;
@@ -57,6 +67,8 @@ private:
     QLabel* footer_ = nullptr;
     QTimer* dates_ = nullptr;
     bool selecting_ = false;
+    // The width of the widest key cell of the vault.
+    int widestKey_ = 0;
 };
 
 } // namespace quorvel

@@ -39,6 +39,8 @@ public:
     // Repaints the relative dates.
     void refreshDates();
 
+    // Every row of the vault, shown or not.
+    const std::vector<Row>& rows() const { return all_; }
     const Row* rowAt(int row) const;
     std::optional<int> rowOf(const Uuid& id) const;
 

@@ -7,6 +7,7 @@
 #include "app/widgets/Style.hpp"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,12 @@ public:
             QPainterPath card;
             card.addRoundedRect(area, 6, 6);
             painter->fillPath(card, style::color(EnvColor::panel));
+            // The hit that Return or Space would choose; never a selection.
+            if (option.state & QStyle::State_HasFocus) {
+                QPainterPath ring;
+                ring.addRoundedRect(QRectF(area).adjusted(1, 1, -1, -1), 5, 5);
+                painter->strokePath(ring, QPen(style::color(EnvColor::accent), 2));
+            }
             area.adjust(8, 7, -8, -7);
         } else {
             if (option.state & QStyle::State_Selected) {
@@ -102,61 +109,68 @@ private:
     bool hits_;
 };
 
-std::unique_ptr<TransparentSearchTextField> searchField(const char* objectName, const QString& placeholder,
-                                                        SearchFocusField focusField, FocusState& focus) {
-    auto field = std::make_unique<TransparentSearchTextField>(focusField, focus);
+// A search field appended to a field row.
+TransparentSearchTextField* searchField(QFrame* row, const char* objectName, const QString& placeholder,
+                                        SearchFocusField focusField, FocusState& focus) {
+    auto* field = makeOwned<TransparentSearchTextField>(static_cast<QWidget*>(row), focusField, focus);
     field->setObjectName(objectName);
     field->setPlaceholder(placeholder);
+    row->layout()->addWidget(field);
     return field;
 }
 
-std::unique_ptr<SymbolView> symbolLabel(std::string_view symbol) {
-    return std::make_unique<SymbolView>(symbol, EnvColor::muted, 16);
-}
-
 // A caption in the muted colour; hints are fainter than counts.
-std::unique_ptr<QLabel> captionLabel(style::ThemedStyles& styles, const char* objectName, const QString& text,
-                                     qreal opacity) {
-    auto label = std::make_unique<QLabel>(text);
+QLabel* captionLabel(style::ThemedStyles& styles, QWidget* parent, const char* objectName,
+                     const QString& text, qreal opacity) {
+    auto* label = makeOwned<QLabel>(parent, text);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style::font(style::Font::caption));
-    styles.sheet(label.get(), [opacity] {
+    styles.sheet(label, [opacity] {
         return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted, opacity)));
     });
     return label;
 }
 
-// A rounded row holding a search field, filled and outlined as the Part gives it.
-std::unique_ptr<QFrame> fieldRow(style::ThemedStyles& styles, const char* objectName, int spacing,
-                                 int vertical, EnvColor fill, qreal outline) {
-    auto row = std::make_unique<QFrame>();
+// The faint hint of a search field's shortcut, appended to its field row.
+QLabel* shortcutHint(style::ThemedStyles& styles, QFrame* row, const char* objectName, QKeyCombination keys) {
+    auto* hint =
+        captionLabel(styles, row, objectName, QKeySequence(keys).toString(QKeySequence::NativeText), 0.65);
+    row->layout()->addWidget(hint);
+    return hint;
+}
+
+// A rounded row that starts with a muted symbol and holds a search field, filled and outlined as the Part
+// gives it.
+QFrame* fieldRow(style::ThemedStyles& styles, QWidget* parent, const char* objectName,
+                 std::string_view symbol, int spacing, int vertical, EnvColor fill, qreal outline) {
+    auto* row = makeOwned<QFrame>(parent);
     row->setObjectName(objectName);
-    styles.sheet(row.get(), [name = QString::fromLatin1(objectName), fill, outline] {
+    styles.sheet(row, [name = QString::fromLatin1(objectName), fill, outline] {
         return QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
             .arg(name, style::css(style::color(fill)),
                  style::css(style::color(EnvColor::separator, outline)));
     });
-    auto layout = std::make_unique<QHBoxLayout>();
+    auto* layout = makeOwned<QHBoxLayout>(static_cast<QWidget*>(row));
     layout->setSpacing(spacing);
     layout->setContentsMargins(10, vertical, 10, vertical);
-    row->setLayout(layout.release());
+    layout->addWidget(makeOwned<SymbolView>(static_cast<QWidget*>(row), symbol, EnvColor::muted, 16));
     return row;
 }
 
-std::unique_ptr<QLabel> sectionHeader(style::ThemedStyles& styles, const char* objectName,
-                                      const QString& title) {
-    auto header = captionLabel(styles, objectName, title, 1.0);
+QLabel* sectionHeader(style::ThemedStyles& styles, QWidget* parent, const char* objectName,
+                      const QString& title) {
+    auto* header = captionLabel(styles, parent, objectName, title, 1.0);
     header->setFont(style::font(style::Font::caption, QFont::DemiBold));
     header->setContentsMargins(14, 6, 14, 2);
     return header;
 }
 
-std::unique_ptr<QListView> listView(const char* objectName, VaultListModel* model, bool hits) {
-    auto view = std::make_unique<QListView>();
+QListView* listView(QWidget* parent, const char* objectName, VaultListModel* model, bool hits) {
+    auto* view = makeOwned<QListView>(parent);
     view->setObjectName(objectName);
     view->setModel(model);
-    view->setItemDelegate(makeOwned<SidebarRowDelegate>(view.get(), hits));
+    view->setItemDelegate(makeOwned<SidebarRowDelegate>(view, hits));
     view->setSelectionMode(hits ? QAbstractItemView::NoSelection : QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setDragEnabled(false);
@@ -186,151 +200,122 @@ VaultSidebar::VaultSidebar(FocusState& focus, QWidget* parent) : QWidget(parent)
     setMinimumWidth(260);
     styles_.fill(this, EnvColor::sidebar);
 
-    auto layout = std::make_unique<QVBoxLayout>();
+    auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto title = std::make_unique<QLabel>(tr("Quorvel"));
+    auto* title = makeOwned<QLabel>(static_cast<QWidget*>(this), tr("Quorvel"));
     title->setObjectName("sidebarTitle");
     title->setTextFormat(Qt::PlainText);
     title->setFont(style::font(style::Font::title3, QFont::Bold));
     title->setContentsMargins(16, 14, 16, 0);
-    layout->addWidget(title.release());
+    layout->addWidget(title);
 
     // The vault search row.
-    auto searchRow = fieldRow(styles_, "vaultSearchRow", 8, 8, EnvColor::panel, 0.7);
-    auto vaultSearch =
-        searchField("vaultSearchField", tr("Search vaults..."), SearchFocusField::vaultSearch, focus);
-    vaultSearch_ = vaultSearch.get();
-    searchRow->layout()->addWidget(symbolLabel("magnifyingglass").release());
-    searchRow->layout()->addWidget(vaultSearch.release());
-    auto vaultSearchHint =
-        captionLabel(styles_, "vaultSearchHint",
-                     QKeySequence(Qt::CTRL | Qt::Key_F).toString(QKeySequence::NativeText), 0.65);
-    vaultSearchHint_ = vaultSearchHint.get();
-    searchRow->layout()->addWidget(vaultSearchHint.release());
-    auto searchHolder = std::make_unique<QVBoxLayout>();
+    QFrame* searchRow =
+        fieldRow(styles_, this, "vaultSearchRow", "magnifyingglass", 8, 8, EnvColor::panel, 0.7);
+    vaultSearch_ = searchField(searchRow, "vaultSearchField", tr("Search vaults..."),
+                               SearchFocusField::vaultSearch, focus);
+    vaultSearchHint_ = shortcutHint(styles_, searchRow, "vaultSearchHint", Qt::CTRL | Qt::Key_F);
+    auto* searchHolder = addNestedLayout<QVBoxLayout>(layout);
     searchHolder->setContentsMargins(14, 10, 14, 14);
-    searchHolder->addWidget(searchRow.release());
-    layout->addLayout(searchHolder.release());
+    searchHolder->addWidget(searchRow);
 
     // The "Search Variables" section.
-    auto section = std::make_unique<QWidget>();
+    allVariableSection_ = makeOwned<QWidget>(static_cast<QWidget*>(this));
+    QWidget* section = allVariableSection_;
     section->setObjectName("allVariableSection");
-    auto sectionLayout = std::make_unique<QVBoxLayout>();
+    auto* sectionLayout = makeOwned<QVBoxLayout>(section);
     sectionLayout->setContentsMargins(0, 0, 0, 0);
     sectionLayout->setSpacing(0);
     sectionLayout->addWidget(
-        sectionHeader(styles_, "allVariableSectionHeader", tr("Search Variables")).release());
-    auto panel = std::make_unique<QVBoxLayout>();
+        sectionHeader(styles_, section, "allVariableSectionHeader", tr("Search Variables")));
+    auto* panel = addNestedLayout<QVBoxLayout>(sectionLayout);
     panel->setContentsMargins(14, 8, 14, 12);
     panel->setSpacing(9);
 
-    auto queryRow = fieldRow(styles_, "allVariableQueryRow", 8, 8, EnvColor::canvas, 0.7);
-    auto query = searchField("allVariableSearchField", tr("Search variable names..."),
-                             SearchFocusField::allVariableSearch, focus);
-    allVariableSearch_ = query.get();
-    auto clear = std::make_unique<QToolButton>();
-    clear->setObjectName("allVariableClearButton");
-    clear->setAutoRaise(true);
-    clear->setToolTip(tr("Clear all-variable search"));
-    clear->setAccessibleName(tr("Clear all-variable search"));
-    Symbols::apply(*clear.get(), "xmark.circle.fill", EnvColor::muted);
-    clear_ = clear.get();
-    queryRow->layout()->addWidget(symbolLabel("magnifyingglass").release());
-    queryRow->layout()->addWidget(query.release());
-    auto allVariableSearchHint =
-        captionLabel(styles_, "allVariableSearchHint",
-                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F).toString(QKeySequence::NativeText), 0.65);
-    allVariableSearchHint_ = allVariableSearchHint.get();
-    queryRow->layout()->addWidget(allVariableSearchHint.release());
-    queryRow->layout()->addWidget(clear.release());
-    panel->addWidget(queryRow.release());
+    QFrame* queryRow =
+        fieldRow(styles_, section, "allVariableQueryRow", "magnifyingglass", 8, 8, EnvColor::canvas, 0.7);
+    allVariableSearch_ = searchField(queryRow, "allVariableSearchField", tr("Search variable names..."),
+                                     SearchFocusField::allVariableSearch, focus);
+    allVariableSearchHint_ =
+        shortcutHint(styles_, queryRow, "allVariableSearchHint", Qt::CTRL | Qt::SHIFT | Qt::Key_F);
+    clear_ = makeOwned<QToolButton>(static_cast<QWidget*>(queryRow));
+    clear_->setObjectName("allVariableClearButton");
+    clear_->setAutoRaise(true);
+    clear_->setToolTip(tr("Clear all-variable search"));
+    clear_->setAccessibleName(tr("Clear all-variable search"));
+    Symbols::apply(*clear_, "xmark.circle.fill", EnvColor::muted);
+    queryRow->layout()->addWidget(clear_);
+    panel->addWidget(queryRow);
 
-    auto includeRow = fieldRow(styles_, "allVariableIncludeRow", 6, 7, EnvColor::canvas, 0.55);
-    auto include = searchField("allVariableIncludeField", tr("Include vaults"),
-                               SearchFocusField::allVariableIncludeVaults, focus);
-    include_ = include.get();
-    includeRow->layout()->addWidget(symbolLabel("line.3.horizontal.decrease.circle").release());
-    includeRow->layout()->addWidget(include.release());
-    panel->addWidget(includeRow.release());
+    QFrame* includeRow = fieldRow(styles_, section, "allVariableIncludeRow",
+                                  "line.3.horizontal.decrease.circle", 6, 7, EnvColor::canvas, 0.55);
+    include_ = searchField(includeRow, "allVariableIncludeField", tr("Include vaults"),
+                           SearchFocusField::allVariableIncludeVaults, focus);
+    panel->addWidget(includeRow);
 
-    auto excludeRow = fieldRow(styles_, "allVariableExcludeRow", 6, 7, EnvColor::canvas, 0.55);
-    auto exclude = searchField("allVariableExcludeField", tr("Exclude vaults"),
-                               SearchFocusField::allVariableExcludeVaults, focus);
-    exclude_ = exclude.get();
-    excludeRow->layout()->addWidget(symbolLabel("minus.circle").release());
-    excludeRow->layout()->addWidget(exclude.release());
-    panel->addWidget(excludeRow.release());
+    QFrame* excludeRow =
+        fieldRow(styles_, section, "allVariableExcludeRow", "minus.circle", 6, 7, EnvColor::canvas, 0.55);
+    exclude_ = searchField(excludeRow, "allVariableExcludeField", tr("Exclude vaults"),
+                           SearchFocusField::allVariableExcludeVaults, focus);
+    panel->addWidget(excludeRow);
 
-    auto counts = std::make_unique<QWidget>();
-    counts->setObjectName("allVariableCounts");
-    auto countsLayout = std::make_unique<QHBoxLayout>();
+    counts_ = makeOwned<QWidget>(section);
+    counts_->setObjectName("allVariableCounts");
+    auto* countsLayout = makeOwned<QHBoxLayout>(counts_);
     countsLayout->setContentsMargins(0, 0, 0, 0);
-    auto resultCount = captionLabel(styles_, "allVariableResultCount", {}, 1.0);
-    auto vaultCount = captionLabel(styles_, "allVariableVaultCount", {}, 1.0);
-    resultCount_ = resultCount.get();
-    vaultCount_ = vaultCount.get();
-    countsLayout->addWidget(resultCount.release());
+    resultCount_ = captionLabel(styles_, counts_, "allVariableResultCount", {}, 1.0);
+    vaultCount_ = captionLabel(styles_, counts_, "allVariableVaultCount", {}, 1.0);
+    countsLayout->addWidget(resultCount_);
     countsLayout->addStretch(1);
-    countsLayout->addWidget(vaultCount.release());
-    counts->setLayout(countsLayout.release());
-    counts_ = counts.get();
-    panel->addWidget(counts.release());
+    countsLayout->addWidget(vaultCount_);
+    panel->addWidget(counts_);
 
-    auto noResults = captionLabel(styles_, "allVariableNoResults", tr("No matching variables"), 1.0);
-    noResults_ = noResults.get();
-    panel->addWidget(noResults.release());
+    noResults_ = captionLabel(styles_, section, "allVariableNoResults", tr("No matching variables"), 1.0);
+    panel->addWidget(noResults_);
 
-    auto resultModel = std::make_unique<VaultListModel>(this);
-    resultModel_ = resultModel.release();
-    auto results = listView("allVariableResultsList", resultModel_, true);
-    results->setMaximumHeight(210);
-    results->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    results_ = results.get();
-    panel->addWidget(results.release());
-    sectionLayout->addLayout(panel.release());
-    section->setLayout(sectionLayout.release());
-    allVariableSection_ = section.get();
-    layout->addWidget(section.release());
+    resultModel_ = makeOwned<VaultListModel>(static_cast<QObject*>(this));
+    results_ = listView(section, "allVariableResultsList", resultModel_, true);
+    results_->setMaximumHeight(210);
+    results_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Reached by Tab, but a click leaves the focus where it was: in the query field, still typing.
+    results_->setFocusPolicy(Qt::TabFocus);
+    results_->installEventFilter(this);
+    panel->addWidget(results_);
+    layout->addWidget(section);
 
     // The vault list.
-    layout->addWidget(sectionHeader(styles_, "vaultsHeader", tr("Vaults")).release());
-    auto vaultModel = std::make_unique<VaultListModel>(this);
-    vaultModel_ = vaultModel.release();
-    auto vaults = listView("vaultListView", vaultModel_, false);
-    vaults->setContextMenuPolicy(Qt::CustomContextMenu);
-    vaults->setContentsMargins(6, 0, 6, 0);
-    vaults_ = vaults.get();
-    auto vaultsHolder = std::make_unique<QVBoxLayout>();
+    layout->addWidget(sectionHeader(styles_, this, "vaultsHeader", tr("Vaults")));
+    vaultModel_ = makeOwned<VaultListModel>(static_cast<QObject*>(this));
+    vaults_ = listView(this, "vaultListView", vaultModel_, false);
+    vaults_->setContextMenuPolicy(Qt::CustomContextMenu);
+    vaults_->setContentsMargins(6, 0, 6, 0);
+    auto* vaultsHolder = addNestedLayout<QVBoxLayout>(layout, 1);
     vaultsHolder->setContentsMargins(8, 0, 8, 0);
-    vaultsHolder->addWidget(vaults.release(), 1);
-    layout->addLayout(vaultsHolder.release(), 1);
+    vaultsHolder->addWidget(vaults_, 1);
 
     // The bottom bar.
-    auto bottom = std::make_unique<QVBoxLayout>();
+    auto* bottom = addNestedLayout<QVBoxLayout>(layout);
     bottom->setSpacing(8);
     bottom->setContentsMargins(12, 12, 12, 12);
     const auto bottomButton = [&](const char* objectName, const QString& title, std::string_view symbol) {
-        auto button = std::make_unique<QPushButton>(title);
+        auto* button = makeOwned<QPushButton>(static_cast<QWidget*>(this), title);
         button->setObjectName(objectName);
         button->setFlat(true);
         button->setAutoDefault(false);
-        styles_.sheet(button.get(), [] {
+        styles_.sheet(button, [] {
             return QStringLiteral(
                        "QPushButton { text-align: left; padding: 4px 6px; border: none; color: %1; }")
                 .arg(style::css(style::color(EnvColor::ink)));
         });
-        Symbols::apply(*button.get(), symbol);
-        QPushButton* raw = button.get();
-        bottom->addWidget(button.release());
-        return raw;
+        Symbols::apply(*button, symbol);
+        bottom->addWidget(button);
+        return button;
     };
     createProject_ = bottomButton("createProjectButton", tr("Create New Project"), "folder.badge.plus");
     uploadProject_ =
         bottomButton("uploadProjectButton", tr("Upload Existing Project"), "tray.and.arrow.down");
-    layout->addLayout(bottom.release());
-    setLayout(layout.release());
 
     connect(vaultSearch_, &QLineEdit::textEdited, this,
             [this](const QString& text) { emit vaultSearchEdited(qtText::toStdString(text)); });
@@ -357,10 +342,7 @@ VaultSidebar::VaultSidebar(FocusState& focus, QWidget* parent) : QWidget(parent)
         if (const auto* row = vaultModel_->rowAt(index.row()))
             emit vaultMenuRequested(row->id, vaults_->viewport()->mapToGlobal(position));
     });
-    connect(results_, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (const auto* row = resultModel_->rowAt(index.row()))
-            emit resultChosen(row->owner, row->id);
-    });
+    connect(results_, &QListView::clicked, this, &VaultSidebar::chooseResult);
     connect(createProject_, &QPushButton::clicked, this, &VaultSidebar::createProjectRequested);
     connect(uploadProject_, &QPushButton::clicked, this, &VaultSidebar::uploadProjectRequested);
 }
@@ -391,6 +373,28 @@ void VaultSidebar::render(const Inputs& inputs) {
         selection->clear();
     }
     rendering_ = false;
+}
+
+void VaultSidebar::chooseResult(const QModelIndex& index) {
+    if (const auto* row = resultModel_->rowAt(index.row()))
+        emit resultChosen(row->owner, row->id);
+}
+
+bool VaultSidebar::eventFilter(QObject* watched, QEvent* event) {
+    // Tab lands on a hit even after the hits were replaced, which leaves none current.
+    if (watched == results_ && event->type() == QEvent::FocusIn && !results_->currentIndex().isValid() &&
+        resultModel_->rowCount() > 0)
+        results_->setCurrentIndex(resultModel_->index(0));
+    if (watched == results_ && event->type() == QEvent::KeyPress) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const int key = press->key();
+        const bool plain = (press->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+            chooseResult(results_->currentIndex());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void VaultSidebar::setShortcutHints(const QString& vaultSearch, const QString& allVariableSearch) {

@@ -65,7 +65,14 @@ signals:
     void createProjectRequested();
     void uploadProjectRequested();
 
+protected:
+    // Return, Enter and Space on the current hit choose it, as a click does; Tab into the hits makes the
+    // first one current when none is.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void chooseResult(const QModelIndex& index);
+
     style::ThemedStyles styles_;
     QLineEdit* vaultSearch_ = nullptr;
     QLabel* vaultSearchHint_ = nullptr;

@@ -98,6 +98,11 @@ struct HoverState {
     std::optional<std::string> copiedDetailRow;
 };
 
+// The inspector column: shown, or folded into its strip.
+struct InspectorState {
+    bool showInspector = true;
+};
+
 // Everything the main window keeps for as long as it is open, with its initial values, one slice per flow;
 // each piece of the window is handed its own slice. The view model holds what outlives the window; the
 // window writes back to it only the vault and variable selection, the importer flag and the dismissal of an
@@ -107,7 +112,6 @@ struct WindowState {
     // Goes from false to true once, at the first successful unlock, and never back.
     bool isUnlocked = false;
     bool isUnlocking = false;
-    bool showInspector = true;
     // The program went to the background while the window was unlocked.
     bool shouldReloadAfterActivation = false;
 
@@ -116,6 +120,7 @@ struct WindowState {
     SheetsState sheets;
     ConfirmationsState confirmations;
     HoverState hover;
+    InspectorState inspector;
 };
 
 } // namespace quorvel

@@ -14,10 +14,10 @@ using AddVariableBar = ComposersFixture;
 TEST_F(AddVariableBar, OpensFromThePromptAndKeepsInputAcrossDoneAndModes) {
     EXPECT_TRUE(shown("editModePrompt"));
     EXPECT_FALSE(shown("addVariableBar"));
-    window->windowState().showInspector = false;
+    window->windowState().inspector.showInspector = false;
     enterEditMode();
     EXPECT_TRUE(shown("addVariableBar"));
-    EXPECT_TRUE(window->windowState().showInspector);
+    EXPECT_TRUE(window->windowState().inspector.showInspector);
     EXPECT_TRUE(shown("newKeyField"));
     EXPECT_FALSE(enabled("clearComposerButton"));
     EXPECT_FALSE(enabled("saveSingleButton"));

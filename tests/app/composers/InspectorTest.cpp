@@ -4,9 +4,11 @@
 #include "app/widgets/DetailRow.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QTest>
 
 namespace quorvel::testing {
@@ -171,6 +173,97 @@ TEST_F(InspectorTest, RowsWithoutAnActionNeitherReactNorCopy) {
     EXPECT_FALSE(window->windowState().hover.copiedDetailRow.has_value());
 }
 
+// Key and Value are buttons to the keyboard and to assistive tools: Tab reaches them, Space and Return
+// press them as a click does, and so does a tool's press action. The other rows stay out of the way.
+TEST_F(InspectorTest, TheRowsThatCopyAreButtonsToTheKeyboardAndToAssistiveTools) {
+    select(seeded.alpha, seeded.alphaFirst);
+    const auto accessible = [&](const char* name) {
+        return QAccessible::queryAccessibleInterface(row(name));
+    };
+    for (const char* name : {"keyDetailRow", "valueDetailRow"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(row(name)->focusPolicy() & Qt::TabFocus);
+        ASSERT_NE(accessible(name), nullptr);
+        EXPECT_EQ(accessible(name)->role(), QAccessible::Button);
+        ASSERT_NE(accessible(name)->actionInterface(), nullptr);
+        EXPECT_TRUE(accessible(name)->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+    }
+    EXPECT_EQ(accessible("keyDetailRow")->text(QAccessible::Name), "Key");
+    EXPECT_EQ(accessible("valueDetailRow")->text(QAccessible::Name), "Value");
+    EXPECT_EQ(accessible("valueDetailRow")->text(QAccessible::Description), "Click to copy value");
+    for (const char* name : {"scopeDetailRow", "modifiedDetailRow"}) {
+        EXPECT_EQ(row(name)->focusPolicy(), Qt::NoFocus) << name;
+        EXPECT_NE(accessible(name)->role(), QAccessible::Button) << name;
+    }
+
+    row("keyDetailRow")->setFocus();
+    QTest::keyClick(row("keyDetailRow"), Qt::Key_Tab);
+    EXPECT_EQ(window->focusWidget(), row("valueDetailRow")) << "Tab went past the Value row";
+    QTest::keyClick(row("valueDetailRow"), Qt::Key_Space);
+    settle();
+    ASSERT_EQ(clipboard->copies.size(), 1u);
+    EXPECT_EQ(clipboard->copies.back(), (RecordingClipboard::Copy{"alpha-secret-1", true}));
+    EXPECT_EQ(model->status(), "Copied API_KEY to clipboard");
+    EXPECT_EQ(window->windowState().hover.copiedDetailRow, "Value");
+
+    QTest::keyClick(row("keyDetailRow"), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(clipboard->copies.size(), 2u);
+    EXPECT_EQ(clipboard->copies.back(), (RecordingClipboard::Copy{"API_KEY", false}));
+    EXPECT_EQ(window->windowState().hover.copiedDetailRow, "Key");
+
+    accessible("valueDetailRow")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    ASSERT_EQ(clipboard->copies.size(), 3u);
+    EXPECT_EQ(clipboard->copies.back(), (RecordingClipboard::Copy{"alpha-secret-1", true}));
+
+    QTest::keyClick(row("scopeDetailRow"), Qt::Key_Space);
+    accessible("scopeDetailRow")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(clipboard->copies.size(), 3u) << "a row without an action copied";
+}
+
+// A very long key keeps to the 360-pixel column: cut in the middle, its end in view, whole in the tooltip.
+TEST_F(InspectorTest, AVeryLongKeyIsCutInTheMiddleAndKeepsTheColumnsWidth) {
+    const QString key = "VERY_LONG_PREFIX_" + QString(176, 'A') + "_SUFFIX";
+    ASSERT_EQ(key.size(), 200);
+    enterEditMode();
+    model->setSelectedVaultID(seeded.alpha);
+    setText("newKeyField", key);
+    setText("newValueField", "fake-long-key-value");
+    click("saveSingleButton");
+    waitIdle();
+    const EnvVariable* variable = variableNamed(vault(seeded.alpha), key.toStdString());
+    ASSERT_NE(variable, nullptr);
+    select(seeded.alpha, variable->id);
+    click("doneButton");
+
+    auto* inspector = find<QScrollArea>("inspector");
+    EXPECT_LE(find<QWidget>("inspectorContent")->width(), inspector->viewport()->width())
+        << "the content is wider than its column";
+    auto* header = find<QLabel>("variableKeyLabel");
+    const QStringList lines = header->text().split('\n');
+    EXPECT_LE(lines.size(), 3);
+    for (const QString& line : lines)
+        EXPECT_LE(header->fontMetrics().horizontalAdvance(line), header->width()) << line.toStdString();
+    EXPECT_TRUE(header->text().startsWith("VERY_LONG_PREFIX_")) << header->text().toStdString();
+    EXPECT_TRUE(header->text().endsWith("_SUFFIX")) << header->text().toStdString();
+    EXPECT_TRUE(header->text().contains(QChar(0x2026)));
+    EXPECT_EQ(header->toolTip(), key);
+
+    auto* keyValue = row("keyDetailRow")->findChild<QLabel*>("detailValue");
+    EXPECT_TRUE(keyValue->text().endsWith("_SUFFIX")) << keyValue->text().toStdString();
+    EXPECT_TRUE(keyValue->text().contains(QChar(0x2026)));
+    EXPECT_EQ(keyValue->toolTip(), key);
+    EXPECT_LE(row("keyDetailRow")->geometry().right(), find<QWidget>("detailCard")->width());
+    // The value row shows bullets whole, and never puts anything of the value in a tooltip.
+    auto* value = row("valueDetailRow")->findChild<QLabel*>("detailValue");
+    EXPECT_EQ(value->text(), QString(18, QChar(0x2022)));
+    EXPECT_TRUE(value->toolTip().isEmpty());
+    saveScreenshot(*inspector, "inspector-long-key");
+}
+
 TEST_F(InspectorTest, ProjectInspectorSummarisesTheVault) {
     enterEditMode();
     model->setSelectedVaultID(seeded.alpha);
@@ -192,8 +285,39 @@ TEST_F(InspectorTest, ProjectInspectorSummarisesTheVault) {
     EXPECT_EQ(shownText("projectVariablesRow"), "2");
     click("addKeyButton");
     EXPECT_TRUE(window->windowState().composer.showEditControls);
-    EXPECT_TRUE(window->windowState().showInspector);
+    EXPECT_TRUE(window->windowState().inspector.showInspector);
     saveScreenshot(*find<QWidget>("inspector"), "project-inspector");
+}
+
+// A long project name and folder keep to the column too, the folder cut in the middle.
+TEST_F(InspectorTest, ALongProjectNameAndFolderKeepTheColumnsWidth) {
+    const std::string name = "project_" + std::string(200, 'n');
+    const std::string path = "/home/dev/" + std::string(300, 'p') + "/end";
+    Uuid id;
+    {
+        VaultService service(store, std::make_shared<ScriptedAuthenticator>());
+        service.unlock("seed", ApprovalCapability::readSecrets);
+        id = service.upsertVault(name, path, std::nullopt).id;
+    }
+    model->reload("Reloaded");
+    waitIdle();
+    enterEditMode();
+    model->setSelectedVaultID(id);
+    model->setSelectedVariableID(std::nullopt);
+    settle();
+    ASSERT_TRUE(shown("projectSummary"));
+    auto* inspector = find<QScrollArea>("inspector");
+    EXPECT_LE(find<QWidget>("inspectorContent")->width(), inspector->viewport()->width())
+        << "the content is wider than its column";
+    auto* nameLabel = find<QLabel>("projectNameLabel");
+    auto* pathLabel = find<QLabel>("projectPathLabel");
+    EXPECT_EQ(nameLabel->toolTip().toStdString(), name);
+    EXPECT_EQ(pathLabel->toolTip().toStdString(), path);
+    EXPECT_TRUE(pathLabel->text().startsWith("/home/dev/")) << pathLabel->text().toStdString();
+    EXPECT_TRUE(pathLabel->text().endsWith("/end")) << pathLabel->text().toStdString();
+    for (QLabel* label : {nameLabel, pathLabel})
+        for (const QString& line : label->text().split('\n'))
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width()) << line.toStdString();
 }
 
 TEST_F(InspectorTest, WithoutAnyVaultTheNoticeStandsAlone) {
@@ -211,7 +335,7 @@ TEST_F(InspectorTest, CollapsesToAStripAndComesBackUnchanged) {
     select(seeded.alpha, seeded.alphaFirst);
     enterEditMode();
     setText("editKeyField", "TYPED");
-    window->windowState().showInspector = false;
+    window->windowState().inspector.showInspector = false;
     window->scheduleRender();
     settle();
     EXPECT_TRUE(shown("collapsedInspector"));

@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTextCursor>
+#include <chrono>
 #include <functional>
 
 namespace quorvel::testing {
@@ -22,6 +25,11 @@ protected:
         model->setSelectedVaultID(seeded.alpha);
         enterEditMode();
         click("pasteModeSegment");
+    }
+    // Pastes, then lets the review's pause pass.
+    void paste(const QString& text) {
+        ComposersFixture::paste(text);
+        delays->pass(PasteComposer::reviewPause);
     }
     QString summary() { return find<QLabel>("pasteSummaryLabel")->text(); }
     QString saveTitle() { return find<QPushButton>("savePasteButton")->text(); }
@@ -62,9 +70,61 @@ TEST_F(PasteComposerTest, ReviewsAsTheTextChanges) {
     EXPECT_EQ(summary(), QString::fromUtf8("2 variables ready \u00B7 0 will update \u00B7 4 invalid"));
     // The scope field is part of the review.
     setText("scopeField", "local");
+    delays->pass(PasteComposer::reviewPause);
     const auto variables = window->findChild<PasteComposer*>()->review().variables();
     ASSERT_FALSE(variables.empty());
     EXPECT_EQ(variables.front().scope, "local");
+}
+
+// Typing reviews the text once the keys pause, not at each key; each key starts the wait again.
+TEST_F(PasteComposerTest, TypingIsReviewedOnceTheKeysPause) {
+    const QString before = QString::fromUtf8("2 variables ready \u00B7 0 will update \u00B7 0 invalid");
+    paste("A=1\nB=2");
+    ASSERT_EQ(summary(), before);
+    auto* editor = find<QPlainTextEdit>("pasteEditor");
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, "bad");
+    settle();
+    EXPECT_EQ(window->windowState().composer.pastedDotenvText, "A=1\nB=2\nbad");
+    EXPECT_EQ(summary(), before);
+    delays->pass(PasteComposer::reviewPause - std::chrono::milliseconds(1));
+    QTest::keyClick(editor, Qt::Key_X);
+    settle();
+    delays->pass(PasteComposer::reviewPause - std::chrono::milliseconds(1));
+    EXPECT_EQ(summary(), before);
+    delays->pass(std::chrono::milliseconds(1));
+    EXPECT_EQ(summary(), QString::fromUtf8("2 variables ready \u00B7 0 will update \u00B7 1 invalid"));
+    EXPECT_EQ(saveTitle(), "Save 2 Valid");
+    EXPECT_EQ(rows(), std::vector<QString>{"Line 3: Expected KEY=value."});
+}
+
+// Before the pause, Save is offered for any text that is not blank and acts on the text as it is.
+TEST_F(PasteComposerTest, SaveBeforeThePauseReviewsTheTextAsItIs) {
+    auto* editor = find<QPlainTextEdit>("pasteEditor");
+    editor->setFocus();
+    QTest::keyClicks(editor, "  ");
+    settle();
+    EXPECT_FALSE(enabled("savePasteButton"));
+    QTest::keyClicks(editor, "bad");
+    settle();
+    ASSERT_TRUE(enabled("savePasteButton"));
+    click("savePasteButton");
+    waitIdle();
+    // Nothing valid: nothing saved, and the review shows why at once.
+    EXPECT_EQ(summary(), QString::fromUtf8("0 variables ready \u00B7 0 will update \u00B7 1 invalid"));
+    EXPECT_FALSE(enabled("savePasteButton"));
+    EXPECT_EQ(window->windowState().composer.pastedDotenvText, "  bad");
+
+    editor->selectAll();
+    QTest::keyClicks(editor, "TYPED=1");
+    settle();
+    ASSERT_TRUE(enabled("savePasteButton"));
+    click("savePasteButton");
+    waitIdle();
+    ASSERT_NE(variableNamed(vault(seeded.alpha), "TYPED"), nullptr);
+    EXPECT_EQ(variableNamed(vault(seeded.alpha), "TYPED")->value, "1");
+    EXPECT_EQ(editor->toPlainText(), "");
 }
 
 TEST_F(PasteComposerTest, APartialSaveKeepsExactlyTheUnsavedLines) {

@@ -5,8 +5,11 @@
 #include "app/window/ActivityPanelWidget.hpp"
 #include "core/storage/FileAuthorizationGrantStore.hpp"
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <unicode/timezone.h>
 
 namespace quorvel::testing {
@@ -76,6 +79,55 @@ TEST_F(ActivityPanel, ShowsValidGrantsAndTheNewestEventsAfterOperations) {
               (std::vector<std::string>{"API_KEY \u00B7 /w/app.env \u00B7 set"}));
     EXPECT_EQ(texts(panel, "grantExpiry").size(), 2u);
     EXPECT_EQ(texts(panel, "grantExpiry").front().rfind("Expires ", 0), 0u);
+}
+
+// The window hands the panel its inputs on every render pass; the rows are made again only for new ones.
+TEST_F(ActivityPanel, RebuildsItsRowsOnlyWhenGrantsOrEventsChange) {
+    auto* panel = shownWindow().findChild<ActivityPanelWidget*>("activityPanel");
+    ASSERT_NE(panel, nullptr);
+    await(model->createNewProject("shop", home.string()));
+    await(model->setVariable("FIRST", "fake-value", "project"));
+    ASSERT_TRUE(spinUntil([&] { return panel->findChild<QWidget*>("eventRow") != nullptr; }));
+    settle();
+    const auto rows = [&] {
+        std::vector<QPointer<QWidget>> found;
+        for (QWidget* row : panel->findChildren<QWidget*>(QStringLiteral("eventRow")))
+            found.emplace_back(row);
+        return found;
+    };
+    const std::vector<QPointer<QWidget>> before = rows();
+    const auto untouched = [&] {
+        return std::all_of(before.begin(), before.end(),
+                           [](const QPointer<QWidget>& row) { return !row.isNull() && row->isVisible(); }) &&
+               rows() == before;
+    };
+
+    // Unrelated passes: a keystroke in the vault search, and a pass of its own.
+    auto* search = shownWindow().findChild<QLineEdit*>("vaultSearchField");
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    QTest::keyClicks(search, "sh");
+    settle();
+    shownWindow().scheduleRender();
+    settle();
+    EXPECT_TRUE(untouched());
+
+    // A new event.
+    await(model->setVariable("API_KEY", "fake-value", "project"));
+    ASSERT_TRUE(spinUntil([&] { return rows().size() == before.size() + 1; }));
+    settle();
+    EXPECT_TRUE(
+        std::all_of(before.begin(), before.end(), [](const QPointer<QWidget>& row) { return row.isNull(); }));
+
+    // New grants.
+    const std::vector<QPointer<QWidget>> afterEvent = rows();
+    FileAuthorizationGrantStore(grantsPath).approve(ApprovalCapability::readSecrets, 600, now);
+    QTest::mouseClick(panel->findChild<QToolButton*>("refreshApprovalsButton"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return model->activeApprovals().size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return panel->findChild<QWidget*>("grantRow") != nullptr; }));
+    settle();
+    EXPECT_TRUE(std::all_of(afterEvent.begin(), afterEvent.end(),
+                            [](const QPointer<QWidget>& row) { return row.isNull(); }));
 }
 
 TEST_F(ActivityPanel, LimitsRowsAndTruncatesLongTexts) {

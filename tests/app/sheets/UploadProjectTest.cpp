@@ -5,9 +5,12 @@
 #include "app/sheets/UploadResultsView.hpp"
 #include "core/dotenv/DotenvScanPolicy.hpp"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <atomic>
 #include <sys/stat.h>
 
@@ -71,6 +74,20 @@ protected:
         view->scrollTo(view->model()->index(row, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->checkBoxRect(row).center());
     }
+    // The real button of a card, found in the button row below its header.
+    static QToolButton* cardButton(UploadExistingProjectDialog* sheet, int headerRow, const char* name) {
+        auto* view = sheet->results();
+        auto* buttons = view->indexWidget(view->model()->index(headerRow + 1, 0));
+        return buttons ? buttons->findChild<QToolButton*>(name) : nullptr;
+    }
+
+    // Presses a key where the keyboard focus is, as a person would.
+    static void press(Qt::Key key) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, key);
+    }
+
     int rowOf(UploadExistingProjectDialog* sheet, const std::string& key, const std::string& fileName) {
         auto& rows = sheet->results()->resultsModel();
         for (int row = 0; row < rows.rowCount(); ++row)
@@ -118,10 +135,10 @@ TEST_F(UploadProject, ScansAFolderTreeAndUploadsOnlyTheChosenVariables) {
     // Untick one row by clicking it, clear a card, and the counts follow in place.
     clickRow(sheet, rowOf(sheet, "API_KEY", ".env.local"));
     EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "4 of 5 selected");
-    auto* view = sheet->results();
-    const int libButtons = rowOf(sheet, "LIB_KEY", ".env") - 1;
-    view->scrollTo(view->model()->index(libButtons, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->clearProjectRect(libButtons).center());
+    auto* clearLib = cardButton(sheet, rowOf(sheet, "LIB_KEY", ".env") - 2, "clearProjectButton");
+    ASSERT_NE(clearLib, nullptr);
+    sheet->results()->scrollTo(sheet->results()->model()->index(rowOf(sheet, "LIB_KEY", ".env"), 0));
+    QTest::mouseClick(clearLib, Qt::LeftButton);
     EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "3 of 5 selected");
     EXPECT_EQ(rowTexts(sheet)[0], "# app1 2 of 3") << "other cards keep their ticks";
 
@@ -144,6 +161,117 @@ TEST_F(UploadProject, ScansAFolderTreeAndUploadsOnlyTheChosenVariables) {
     EXPECT_EQ(model->state().vaults.size(), 2u) << "lib had nothing ticked";
     EXPECT_EQ(storedText().find("fake-outside"), std::string::npos);
     EXPECT_EQ(storedText().find("fake-three"), std::string::npos);
+}
+
+// The same key in two projects, with a second key in the first, for the keyboard and what a screen reader
+// hears.
+class UploadProjectKeyboard : public UploadProject {
+protected:
+    UploadExistingProjectDialog* openScanned() {
+        dir.write("work/app1/.env", "API_KEY=fake-one\nDB_URL=fake-two\n");
+        dir.write("work/app2/.env", "API_KEY=fake-three\n");
+        auto* sheet = openAndChoose(dir / "work");
+        EXPECT_TRUE(spinUntil([&] { return textOf(sheet, "scanStatusLabel") == "3 of 3 selected"; }));
+        settle();
+        sheet->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+        return sheet;
+    }
+
+    // What has the keyboard focus: its objectName, and for a card button its accessible name too.
+    static std::string focusName() {
+        const QWidget* focused = QApplication::focusWidget();
+        if (!focused)
+            return "(none)";
+        std::string name = focused->objectName().toStdString();
+        if (qobject_cast<const QToolButton*>(focused) && !focused->accessibleName().isEmpty())
+            name += " " + focused->accessibleName().toStdString();
+        return name;
+    }
+};
+
+TEST_F(UploadProjectKeyboard, TabReachesTheTicksAndEveryCardButtonAndSpaceUsesThem) {
+    auto* sheet = openScanned();
+    find<QWidget>(sheet, "allNamesModeButton")->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> order;
+    for (int i = 0; i < 6; ++i) {
+        press(Qt::Key_Tab);
+        order.push_back(focusName());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"uploadResults", "selectProjectButton Select Project app1",
+                                               "clearProjectButton Clear Project app1",
+                                               "selectProjectButton Select Project app2",
+                                               "clearProjectButton Clear Project app2", "cancelButton"}));
+
+    // Into the list: the cursor lands on the first tick and moves from tick to tick, over the cards'
+    // headers and buttons; Space toggles the tick under it.
+    find<QWidget>(sheet, "allNamesModeButton")->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Space);
+    EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "2 of 3 selected");
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Space);
+    press(Qt::Key_Down);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    press(Qt::Key_Space);
+    EXPECT_EQ(rowTexts(sheet),
+              (std::vector<std::string>{"# app1 2 of 2", "API_KEY .env [x]", "DB_URL .env [x]",
+                                        "# app2 0 of 1", "API_KEY .env [ ]"}));
+    EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "2 of 3 selected");
+
+    // A card's buttons take Space like any button: Select Project adds its card, Clear Project empties it.
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusName(), "clearProjectButton Clear Project app1");
+    press(Qt::Key_Space);
+    settle();
+    EXPECT_EQ(textOf(sheet, "scanStatusLabel"), "0 of 3 selected");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusName(), "selectProjectButton Select Project app2");
+    press(Qt::Key_Space);
+    settle();
+    EXPECT_EQ(rowTexts(sheet),
+              (std::vector<std::string>{"# app1 0 of 2", "API_KEY .env [ ]", "DB_URL .env [ ]",
+                                        "# app2 1 of 1", "API_KEY .env [x]"}));
+    EXPECT_EQ(focusName(), "selectProjectButton Select Project app2") << "a tick keeps the focus where it is";
+}
+
+TEST_F(UploadProjectKeyboard, AScreenReaderHearsWhichProjectARowOrACardButtonIsAbout) {
+    auto* sheet = openScanned();
+    const auto app1 = (dir / "work/app1").string();
+    const auto app2 = (dir / "work/app2").string();
+    auto* select = cardButton(sheet, 0, "selectProjectButton");
+    ASSERT_NE(select, nullptr);
+    auto* selectAccessible = QAccessible::queryAccessibleInterface(select);
+    ASSERT_NE(selectAccessible, nullptr);
+    EXPECT_EQ(selectAccessible->text(QAccessible::Name).toStdString(), "Select Project app1");
+    EXPECT_EQ(selectAccessible->text(QAccessible::Description).toStdString(), app1);
+    auto* clearApp2 = cardButton(sheet, 4, "clearProjectButton");
+    ASSERT_NE(clearApp2, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(clearApp2)->text(QAccessible::Name).toStdString(),
+              "Clear Project app2");
+
+    // In the all-names list the two API_KEY rows differ only by their project, which each one names.
+    click(sheet, "allNamesModeButton");
+    auto* table = QAccessible::queryAccessibleInterface(sheet->results())->tableInterface();
+    ASSERT_NE(table, nullptr);
+    std::vector<std::string> heard;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        auto* cell = table->cellAt(row, 0);
+        heard.push_back(cell->text(QAccessible::Name).toStdString() + " | " +
+                        cell->text(QAccessible::Description).toStdString() +
+                        (cell->state().checked ? " | ticked" : " | not ticked"));
+    }
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"API_KEY, project, .env, " + app1 + " | " + app1 + " | ticked",
+                                        "API_KEY, project, .env, " + app2 + " | " + app2 + " | ticked",
+                                        "DB_URL, project, .env, " + app1 + " | " + app1 + " | ticked"}));
+    for (const auto& text : heard)
+        EXPECT_EQ(text.find("fake-"), std::string::npos) << "no value is ever heard";
 }
 
 TEST_F(UploadProject, CancellingMidScanImportsNothingAndLeavesTheSheetUsable) {

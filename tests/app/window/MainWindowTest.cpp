@@ -378,7 +378,7 @@ TEST_F(MainWindowTest, TheAllVariableSearchFindsKeysAcrossVaultsAndPicksAHit) {
     auto* section = find<QWidget>("allVariableSection");
     EXPECT_FALSE(section->isVisible());
 
-    window->windowState().showInspector = false;
+    window->windowState().inspector.showInspector = false;
     model->requestSearchFocus(SearchFocusField::allVariableSearch);
     settle();
     EXPECT_TRUE(section->isVisible());
@@ -409,7 +409,7 @@ TEST_F(MainWindowTest, TheAllVariableSearchFindsKeysAcrossVaultsAndPicksAHit) {
     settle();
     EXPECT_EQ(model->selectedVaultID(), ids.beta);
     EXPECT_EQ(model->selectedVariableID(), ids.betaFirst);
-    EXPECT_TRUE(window->windowState().showInspector);
+    EXPECT_TRUE(window->windowState().inspector.showInspector);
     EXPECT_EQ(window->windowState().composer.editKey, "TOKEN");
     EXPECT_EQ(window->windowState().search.allVariableSearchText, "token") << "the panel keeps its query";
 
@@ -605,7 +605,7 @@ TEST_F(MainWindowTest, FromTheSmallestToTheDefaultSizeNoControlOverlapsOrCutsIts
                          std::to_string(size.height()));
             window->windowState().composer.showEditControls = c.editing;
             window->windowState().composer.addVariableMode = c.mode;
-            window->windowState().showInspector = c.inspector;
+            window->windowState().inspector.showInspector = c.inspector;
             window->scheduleRender();
             window->resize(size);
             settle();
@@ -635,7 +635,7 @@ TEST_F(MainWindowTest, TheBottomBarAndTheInspectorSlotTakeTheSizeOfThePageInFron
         settle();
         EXPECT_LE(emptyBandBelow(*find<QWidget>("addVariableBar")), 12);
     }
-    window->windowState().showInspector = false;
+    window->windowState().inspector.showInspector = false;
     window->scheduleRender();
     settle();
     EXPECT_EQ(find<QWidget>("inspectorSlot")->width(), 54);

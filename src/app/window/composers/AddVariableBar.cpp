@@ -111,7 +111,7 @@ AddVariableBar::AddVariableBar(PaneContext& window, ComposerState& state, QWidge
     composers_->setObjectName("addComposers");
     single_ = makeOwned<SingleKeyComposer>(composers_, window_, composer_);
     composers_->addWidget(single_);
-    paste_ = makeOwned<PasteComposer>(composers_, window_, composer_);
+    paste_ = makeOwned<PasteComposer>(composers_, window_, composer_, window_.delays());
     composers_->addWidget(paste_);
     column->addWidget(composers_);
     // Its canvas and the scope, key and value fields. A palette fill would not do: the style sheet's polish

@@ -7,10 +7,12 @@
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
+#include "app/window/Delays.hpp"
 #include "app/window/WindowContext.hpp"
 #include "app/window/WindowState.hpp"
 #include "app/window/composers/ComposerRules.hpp"
 #include "core/dotenv/DotenvCodec.hpp"
+#include "core/support/Text.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,73 +38,67 @@ std::string editorText(const QPlainTextEdit& editor) {
 
 } // namespace
 
-PasteComposer::PasteComposer(WindowContext& window, ComposerState& state, QWidget* parent)
-    : QWidget(parent), window_(window), composer_(state) {
+PasteComposer::PasteComposer(WindowContext& window, ComposerState& state, Delays& delays, QWidget* parent)
+    : QWidget(parent), window_(window), composer_(state), delays_(delays) {
     setObjectName("pastedDotenvComposer");
-    auto column = std::make_unique<QVBoxLayout>();
+    auto* column = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(7);
 
-    auto editorRow = std::make_unique<QHBoxLayout>();
+    auto* editorRow = addNestedLayout<QHBoxLayout>(column);
     editorRow->setSpacing(10);
-    auto editor = std::make_unique<QPlainTextEdit>();
-    editor->setObjectName("pasteEditor");
-    editor->setFixedHeight(86);
-    editor->setFont(style::font(style::Font::body, QFont::Normal, true));
-    editor->setPlaceholderText(QStringLiteral("SERVICE_API_KEY=abc123...\nDATABASE_URL=postgres://..."));
-    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    editor->setTabChangesFocus(true);
-    styles_.sheet(editor.get(), [] {
+    editor_ = makeOwned<QPlainTextEdit>(static_cast<QWidget*>(this));
+    editor_->setObjectName("pasteEditor");
+    editor_->setFixedHeight(86);
+    editor_->setFont(style::font(style::Font::body, QFont::Normal, true));
+    editor_->setPlaceholderText(QStringLiteral("SERVICE_API_KEY=abc123...\nDATABASE_URL=postgres://..."));
+    editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor_->setTabChangesFocus(true);
+    styles_.sheet(editor_, [] {
         return QStringLiteral("QPlainTextEdit#pasteEditor { background: %1; border: 1px solid %2; "
                               "border-radius: 8px; padding: 6px; }")
             .arg(style::css(style::color(EnvColor::panel)),
                  style::css(style::color(EnvColor::separator, 0.65)));
     });
-    editor_ = editor.get();
-    editorRow->addWidget(editor.release(), 1, Qt::AlignTop);
+    editorRow->addWidget(editor_, 1, Qt::AlignTop);
     save_ = sheetChrome::prominentButton(this, tr("Save"), "key.fill");
     save_->setObjectName("savePasteButton");
     save_->setMinimumWidth(88);
     editorRow->addWidget(save_, 0, Qt::AlignTop);
-    column->addLayout(editorRow.release());
 
-    auto summaryRow = std::make_unique<QHBoxLayout>();
+    auto* summaryRow = addNestedLayout<QHBoxLayout>(column);
     summaryRow->setSpacing(8);
-    auto icon = std::make_unique<SymbolView>("checkmark.circle", EnvColor::green, 14);
-    icon->setObjectName("pasteSummaryIcon");
-    summaryIcon_ = icon.get();
-    summaryRow->addWidget(icon.release());
-    auto summary = std::make_unique<QLabel>();
-    summary->setObjectName("pasteSummaryLabel");
-    summary->setTextFormat(Qt::PlainText);
-    summary->setFont(style::font(style::Font::caption));
-    styles_.sheet(summary.get(),
+    summaryIcon_ =
+        makeOwned<SymbolView>(static_cast<QWidget*>(this), "checkmark.circle", EnvColor::green, 14);
+    summaryIcon_->setObjectName("pasteSummaryIcon");
+    summaryRow->addWidget(summaryIcon_);
+    summary_ = makeOwned<QLabel>(static_cast<QWidget*>(this));
+    summary_->setObjectName("pasteSummaryLabel");
+    summary_->setTextFormat(Qt::PlainText);
+    summary_->setFont(style::font(style::Font::caption));
+    styles_.sheet(summary_,
                   [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
-    summary_ = summary.get();
-    summaryRow->addWidget(summary.release());
+    summaryRow->addWidget(summary_);
     summaryRow->addStretch(1);
-    column->addLayout(summaryRow.release());
 
-    auto diagnostics = std::make_unique<QWidget>();
-    diagnostics->setObjectName("pasteDiagnostics");
-    auto diagnosticsLayout = std::make_unique<QVBoxLayout>();
+    diagnostics_ = makeOwned<QWidget>(static_cast<QWidget*>(this));
+    diagnostics_->setObjectName("pasteDiagnostics");
+    auto* diagnosticsLayout = makeOwned<QVBoxLayout>(diagnostics_);
     diagnosticsLayout->setContentsMargins(0, 0, 0, 0);
     diagnosticsLayout->setSpacing(3);
     for (int i = 0; i < shownDiagnosticRows; ++i) {
-        auto* row = makeOwned<ElidedLabel>(diagnostics.get());
+        auto* row = makeOwned<ElidedLabel>(diagnostics_);
         row->setObjectName(QStringLiteral("pasteDiagnosticRow%1").arg(i));
         row->setFont(style::font(style::Font::caption));
         diagnosticRows_.push_back(row);
         diagnosticsLayout->addWidget(row);
     }
-    diagnostics->setLayout(diagnosticsLayout.release());
-    diagnostics_ = diagnostics.get();
-    column->addWidget(diagnostics.release());
-    setLayout(column.release());
+    column->addWidget(diagnostics_);
     restyle();
 
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
         readEditor();
+        scheduleReview();
         window_.requestRender();
     });
     connect(save_, &QPushButton::clicked, this, &PasteComposer::save);
@@ -117,13 +113,19 @@ void PasteComposer::readEditor() {
 
 void PasteComposer::render() {
     const ComposerState& state = composer_;
+    // Text the window put there, not typed, is shown reviewed at once, as is the first.
+    bool reviewNow = !reviewed_;
     if (state.pastedDotenvText != shown_) {
         shown_ = state.pastedDotenvText;
         const QSignalBlocker blocker(editor_);
         // Also clears the undo history: saved secrets cannot be undone back into the editor.
         editor_->setPlainText(qtText::toQString(shown_));
+        reviewNow = true;
     }
-    reviewCurrentText();
+    if (reviewNow)
+        reviewCurrentText();
+    else if (!reviewPending_ && !isReviewCurrent())
+        scheduleReview(); // the scope changed
     const bool clean = review_.diagnostics.empty();
     summaryIcon_->setSymbol(clean ? "checkmark.circle" : "exclamationmark.triangle",
                             clean ? EnvColor::green : EnvColor::orange);
@@ -134,7 +136,11 @@ void PasteComposer::render() {
     const QString title = qtText::toQString(composer::pasteSaveTitle(review_));
     if (save_->text() != title)
         save_->setText(title);
-    save_->setEnabled(composer::canSavePaste(review_, state.pastedDotenvText, window_.model().isWorking()));
+    // While the review waits, Save is offered for any text: the press reviews the text as it is then.
+    const bool working = window_.model().isWorking();
+    save_->setEnabled(reviewPending_
+                          ? !working && !text::trimWhitespaceAndNewlines(state.pastedDotenvText).empty()
+                          : composer::canSavePaste(review_, state.pastedDotenvText, working));
 
     const std::vector<std::string> rows = composer::diagnosticRows(review_);
     diagnostics_->setVisible(!rows.empty());
@@ -144,15 +150,32 @@ void PasteComposer::render() {
     }
 }
 
+bool PasteComposer::isReviewCurrent() const {
+    return reviewed_ && reviewedText_ == composer_.pastedDotenvText &&
+           reviewedScope_ == composer::normalizedScope(composer_.newScope);
+}
+
 void PasteComposer::reviewCurrentText() {
-    const ComposerState& state = composer_;
-    std::string scope = composer::normalizedScope(state.newScope);
-    if (reviewed_ && reviewedText_ == state.pastedDotenvText && reviewedScope_ == scope)
+    // Whatever waits is overtaken.
+    ++scheduled_;
+    reviewPending_ = false;
+    if (isReviewCurrent())
         return;
-    review_ = DotenvPasteReview::of(state.pastedDotenvText, scope);
+    const ComposerState& state = composer_;
+    review_ = DotenvPasteReview::of(state.pastedDotenvText, composer::normalizedScope(state.newScope));
     reviewedText_ = state.pastedDotenvText;
-    reviewedScope_ = std::move(scope);
+    reviewedScope_ = composer::normalizedScope(state.newScope);
     reviewed_ = true;
+}
+
+void PasteComposer::scheduleReview() {
+    reviewPending_ = true;
+    delays_.after(reviewPause, *this, [this, turn = ++scheduled_] {
+        if (turn != scheduled_)
+            return;
+        reviewCurrentText();
+        render();
+    });
 }
 
 void PasteComposer::save() {
@@ -161,8 +184,10 @@ void PasteComposer::save() {
     // lines must both come from the text as it is now, or an edited line would be saved with its old value
     // and then dropped from the editor.
     reviewCurrentText();
-    if (!composer::canSavePaste(review_, state.pastedDotenvText, window_.model().isWorking()))
+    if (!composer::canSavePaste(review_, state.pastedDotenvText, window_.model().isWorking())) {
+        render(); // Save was offered before the review: it now shows why nothing was saved
         return;
+    }
     std::vector<EnvVariable> variables = review_.variables();
     std::string remaining = composer::remainingPastedText(state.pastedDotenvText, review_);
     QFuture<bool> saved = window_.model().importPastedDotenv(std::move(variables));

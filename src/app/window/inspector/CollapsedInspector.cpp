@@ -10,30 +10,28 @@
 
 namespace quorvel {
 
-CollapsedInspector::CollapsedInspector(PaneContext& window, QWidget* parent)
-    : QWidget(parent), window_(window) {
+CollapsedInspector::CollapsedInspector(PaneContext& window, InspectorState& inspector, QWidget* parent)
+    : QWidget(parent), window_(window), inspector_(inspector) {
     setObjectName("collapsedInspector");
     setFixedWidth(54);
     styles_.fill(this, EnvColor::canvas);
-    auto column = std::make_unique<QVBoxLayout>();
+    auto* column = makeOwned<QVBoxLayout>(this);
     column->setContentsMargins(12, 12, 12, 12);
-    auto button = std::make_unique<QToolButton>();
-    button->setObjectName("showInspectorButton");
-    button->setAutoRaise(true);
-    button->setToolTip(tr("Show inspector"));
-    button->setAccessibleName(tr("Show inspector"));
+    show_ = makeOwned<QToolButton>(this);
+    show_->setObjectName("showInspectorButton");
+    show_->setAutoRaise(true);
+    show_->setToolTip(tr("Show inspector"));
+    show_->setAccessibleName(tr("Show inspector"));
     const int side = style::font(style::Font::title3).pixelSize() > 0
                          ? style::font(style::Font::title3).pixelSize()
                          : QFontMetrics(style::font(style::Font::title3)).height();
-    button->setIconSize({side, side});
-    Symbols::apply(*button.get(), "sidebar.right");
-    show_ = button.get();
-    column->addWidget(button.release(), 0, Qt::AlignHCenter);
+    show_->setIconSize({side, side});
+    Symbols::apply(*show_, "sidebar.right");
+    column->addWidget(show_, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    setLayout(column.release());
     makeOwned<PaneRestyler>(this, window_.windowWidget(), [this] { styles_.apply(); });
     connect(show_, &QToolButton::clicked, this, [this] {
-        window_.windowState().showInspector = true;
+        inspector_.showInspector = true;
         window_.requestRender();
     });
 }

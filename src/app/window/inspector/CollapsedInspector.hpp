@@ -9,16 +9,18 @@ class QToolButton;
 namespace quorvel {
 
 class PaneContext;
+struct InspectorState;
 
 // The inspector folded into a narrow strip: one button at its top brings the column back.
 class CollapsedInspector : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CollapsedInspector(PaneContext& window, QWidget* parent = nullptr);
+    CollapsedInspector(PaneContext& window, InspectorState& inspector, QWidget* parent = nullptr);
 
 private:
     PaneContext& window_;
+    InspectorState& inspector_;
     style::ThemedStyles styles_;
     QToolButton* show_ = nullptr;
 };

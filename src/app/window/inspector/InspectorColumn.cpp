@@ -18,8 +18,11 @@
 
 namespace quorvel {
 
-InspectorColumn::InspectorColumn(PaneContext& window, std::shared_ptr<const DateText> dates, QWidget* parent)
-    : QScrollArea(parent), window_(window),
+InspectorColumn::InspectorColumn(PaneContext& window, ComposerState& composer,
+                                 ConfirmationsState& confirmations, HoverState& hover,
+                                 InspectorState& inspector, std::shared_ptr<const DateText> dates,
+                                 QWidget* parent)
+    : QScrollArea(parent), window_(window), composer_(composer),
       dates_(dates ? std::move(dates) : std::make_shared<const DateText>()) {
     setObjectName("inspector");
     setFixedWidth(360);
@@ -29,38 +32,33 @@ InspectorColumn::InspectorColumn(PaneContext& window, std::shared_ptr<const Date
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     styles_.fill(this, EnvColor::canvas);
 
-    auto content = std::make_unique<QWidget>();
+    auto* content = makeOwned<QWidget>(this);
     content->setObjectName("inspectorContent");
-    styles_.fill(content.get(), EnvColor::canvas);
-    auto column = std::make_unique<QVBoxLayout>();
+    styles_.fill(content, EnvColor::canvas);
+    auto* column = makeOwned<QVBoxLayout>(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto activity = std::make_unique<ActivityPanelWidget>(nullptr, dates_);
-    activity->setObjectName("activityPanel");
-    activity_ = activity.get();
-    column->addWidget(activity.release());
-    auto divider = std::make_unique<EnvDivider>(EnvDivider::Axis::horizontal);
-    divider->setObjectName("inspectorDivider");
-    divider_ = divider.get();
-    column->addWidget(divider.release());
+    // Its parent comes first in its constructor, so makeOwned cannot build it.
+    activity_ = std::make_unique<ActivityPanelWidget>(content, dates_).release();
+    activity_->setObjectName("activityPanel");
+    column->addWidget(activity_);
+    divider_ = makeOwned<EnvDivider>(content, EnvDivider::Axis::horizontal);
+    divider_->setObjectName("inspectorDivider");
+    column->addWidget(divider_);
 
-    auto lower = std::make_unique<QWidget>();
-    lower->setObjectName("selectedVariablePanel");
-    auto lowerLayout = std::make_unique<QVBoxLayout>();
+    lowerPanel_ = makeOwned<QWidget>(content);
+    lowerPanel_->setObjectName("selectedVariablePanel");
+    auto* lowerLayout = makeOwned<QVBoxLayout>(lowerPanel_);
     lowerLayout->setContentsMargins(18, 18, 18, 18);
     lowerLayout->setSpacing(14);
-    auto variable = std::make_unique<SelectedVariableInspector>(window_, dates_);
-    variable_ = variable.get();
-    lowerLayout->addWidget(variable.release());
-    auto project = std::make_unique<ProjectInspector>(window_, dates_);
-    project_ = project.get();
-    lowerLayout->addWidget(project.release());
-    lower->setLayout(lowerLayout.release());
-    lowerPanel_ = lower.get();
-    column->addWidget(lower.release());
+    variable_ =
+        makeOwned<SelectedVariableInspector>(lowerPanel_, window_, composer, confirmations, hover, dates_);
+    lowerLayout->addWidget(variable_);
+    project_ = makeOwned<ProjectInspector>(lowerPanel_, window_, composer, hover, inspector, dates_);
+    lowerLayout->addWidget(project_);
+    column->addWidget(lowerPanel_);
     column->addStretch(1);
-    content->setLayout(column.release());
-    setWidget(content.release());
+    setWidget(content);
 
     connect(activity_, &ActivityPanelWidget::refreshRequested, &window_.model(), &AppModel::refreshApprovals);
     makeOwned<PaneRestyler>(this, window_.windowWidget(), [this] { restyle(); });
@@ -77,9 +75,8 @@ void InspectorColumn::render() {
     const AppModel& model = window_.model();
     activity_->setInputs({model.activeApprovals(), model.state().auditEvents});
     // The flag first: the selected variable is looked up only outside edit mode.
-    const WindowState& state = window_.windowState();
     const EnvVariable* selected = window_.selectedVariable();
-    const bool lower = state.composer.showEditControls || selected != nullptr;
+    const bool lower = composer_.showEditControls || selected != nullptr;
     // The box's buttons follow the selection even while the project inspector stands in for it.
     variable_->editBox().render();
     divider_->setVisible(lower);

@@ -15,6 +15,10 @@ class EnvDivider;
 class PaneContext;
 class ProjectInspector;
 class SelectedVariableInspector;
+struct ComposerState;
+struct ConfirmationsState;
+struct HoverState;
+struct InspectorState;
 
 // The inspector column: the activity panel always, and below a divider the selected variable's inspector
 // or, in edit mode without a selected variable, the project inspector.
@@ -23,8 +27,9 @@ class InspectorColumn : public QScrollArea {
 
 public:
     // Without `dates`, the ICU default locale and time zone.
-    explicit InspectorColumn(PaneContext& window, std::shared_ptr<const DateText> dates = {},
-                             QWidget* parent = nullptr);
+    InspectorColumn(PaneContext& window, ComposerState& composer, ConfirmationsState& confirmations,
+                    HoverState& hover, InspectorState& inspector, std::shared_ptr<const DateText> dates = {},
+                    QWidget* parent = nullptr);
     ~InspectorColumn() override;
 
     void render();
@@ -35,6 +40,7 @@ public:
 
 private:
     PaneContext& window_;
+    const ComposerState& composer_;
     std::shared_ptr<const DateText> dates_;
     style::ThemedStyles styles_;
     ActivityPanelWidget* activity_ = nullptr;

@@ -3,6 +3,7 @@
 #include "app/logic/DateText.hpp"
 #include "app/theme/SymbolView.hpp"
 #include "app/viewmodel/AppModel.hpp"
+#include "app/widgets/FittedLabel.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/SheetChrome.hpp"
@@ -19,71 +20,63 @@
 
 namespace quorvel {
 
-ProjectInspector::ProjectInspector(PaneContext& window, std::shared_ptr<const DateText> dates,
+ProjectInspector::ProjectInspector(PaneContext& window, ComposerState& composer, HoverState& hover,
+                                   InspectorState& inspector, std::shared_ptr<const DateText> dates,
                                    QWidget* parent)
-    : QWidget(parent), window_(window), dates_(std::move(dates)) {
+    : QWidget(parent), window_(window), composer_(composer), hover_(hover), inspector_(inspector),
+      dates_(std::move(dates)) {
     setObjectName("projectInspector");
-    auto outer = std::make_unique<QVBoxLayout>();
+    auto* outer = makeOwned<QVBoxLayout>(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    auto summary = std::make_unique<QWidget>();
-    summary->setObjectName("projectSummary");
-    auto column = std::make_unique<QVBoxLayout>();
+    summary_ = makeOwned<QWidget>(this);
+    summary_->setObjectName("projectSummary");
+    auto* column = makeOwned<QVBoxLayout>(summary_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    auto header = std::make_unique<QVBoxLayout>();
+    auto* header = addNestedLayout<QVBoxLayout>(column);
     header->setSpacing(8);
-    auto titleRow = std::make_unique<QHBoxLayout>();
+    auto* titleRow = addNestedLayout<QHBoxLayout>(header);
     titleRow->setSpacing(6);
-    titleRow->addWidget(std::make_unique<SymbolView>("folder", EnvColor::ink, 18).release());
-    auto name = std::make_unique<QLabel>();
-    name->setObjectName("projectNameLabel");
-    name->setTextFormat(Qt::PlainText);
-    name->setWordWrap(true);
-    name->setFont(style::font(style::Font::title3, QFont::Bold));
-    styles_.sheet(name.get(),
+    titleRow->addWidget(makeOwned<SymbolView>(summary_, "folder", EnvColor::ink, 18));
+    // A long name or folder keeps to the column; the folder is cut in the middle, where paths differ least.
+    name_ = makeOwned<FittedLabel>(summary_, 3, ElidedLabel::Elision::end);
+    name_->setObjectName("projectNameLabel");
+    name_->setFont(style::font(style::Font::title3, QFont::Bold));
+    styles_.sheet(name_,
                   [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::ink))); });
-    name_ = name.get();
-    titleRow->addWidget(name.release(), 1);
-    header->addLayout(titleRow.release());
-    auto path = std::make_unique<QLabel>();
-    path->setObjectName("projectPathLabel");
-    path->setTextFormat(Qt::PlainText);
-    path->setWordWrap(true);
-    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    path->setFont(style::font(style::Font::caption, QFont::Normal, true));
-    styles_.sheet(path.get(),
+    titleRow->addWidget(name_, 1);
+    path_ = makeOwned<FittedLabel>(summary_, 3, ElidedLabel::Elision::middle);
+    path_->setObjectName("projectPathLabel");
+    path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    path_->setFont(style::font(style::Font::caption, QFont::Normal, true));
+    styles_.sheet(path_,
                   [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
-    path_ = path.get();
-    header->addWidget(path.release());
-    column->addLayout(header.release());
+    header->addWidget(path_);
 
-    variables_ = makeOwned<DetailRow>(summary.get(), tr("Variables"));
+    variables_ = makeOwned<DetailRow>(summary_, tr("Variables"));
     variables_->setObjectName("projectVariablesRow");
-    uses_ = makeOwned<DetailRow>(summary.get(), tr("Tracked uses"));
+    uses_ = makeOwned<DetailRow>(summary_, tr("Tracked uses"));
     uses_->setObjectName("projectTrackedUsesRow");
-    hints_ = makeOwned<DetailRow>(summary.get(), tr("Duplicate hints"));
+    hints_ = makeOwned<DetailRow>(summary_, tr("Duplicate hints"));
     hints_->setObjectName("projectDuplicateHintsRow");
-    modified_ = makeOwned<DetailRow>(summary.get(), tr("Modified"));
+    modified_ = makeOwned<DetailRow>(summary_, tr("Modified"));
     modified_->setObjectName("projectModifiedRow");
-    column->addWidget(detailCard(summary.get(), styles_, {variables_, uses_, hints_, modified_}));
-    addKey_ = sheetChrome::plainButton(summary.get(), tr("Add Key"), "key.fill");
+    column->addWidget(detailCard(summary_, styles_, {variables_, uses_, hints_, modified_}));
+    addKey_ = sheetChrome::plainButton(summary_, tr("Add Key"), "key.fill");
     addKey_->setObjectName("addKeyButton");
     addKey_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(addKey_);
-    summary->setLayout(column.release());
-    summary_ = summary.get();
-    outer->addWidget(summary.release());
+    outer->addWidget(summary_);
 
-    setLayout(outer.release());
     buildNotice();
 
     for (DetailRow* row : {variables_, uses_, hints_, modified_})
         connect(row, &DetailRow::hoverChanged, this,
-                [this, row](bool inside) { trackDetailHover(window_, *row, inside); });
+                [this, row](bool inside) { trackDetailHover(window_, hover_, *row, inside); });
     connect(addKey_, &QPushButton::clicked, this, [this] {
-        window_.windowState().composer.showEditControls = true;
-        window_.windowState().showInspector = true;
+        composer_.showEditControls = true;
+        inspector_.showInspector = true;
         window_.requestRender();
     });
 }
@@ -97,19 +90,16 @@ void ProjectInspector::render() {
     if (vault == nullptr)
         return;
     const QString name = qtText::toQString(vault->name);
-    if (name_->text() != name)
-        name_->setText(name);
+    name_->setFullText(name);
     const QString path = qtText::toQString(vault->projectPath);
-    if (path_->text() != path)
-        path_->setText(path);
+    path_->setFullText(path);
     // Exactly the vault's folder, character for character.
     const auto& uses = window_.model().state().projectSecretUses;
     const auto tracked = std::count_if(uses.begin(), uses.end(), [&](const ProjectSecretUse& use) {
         return use.projectPath == vault->projectPath;
     });
-    const WindowState& state = window_.windowState();
     const auto row = [&](DetailRow* target, const QString& value) {
-        target->render({value, {}, {}, false}, state.hover.hoveredDetailRow, state.hover.copiedDetailRow);
+        target->render({value, {}, {}, false}, hover_.hoveredDetailRow, hover_.copiedDetailRow);
     };
     row(variables_, QString::number(vault->variables.size()));
     row(uses_, QString::number(tracked));

@@ -6,13 +6,16 @@
 #include <QWidget>
 #include <memory>
 
-class QLabel;
 class QPushButton;
 
 namespace quorvel {
 
 class DateText;
+class FittedLabel;
 class PaneContext;
+struct ComposerState;
+struct HoverState;
+struct InspectorState;
 
 // Edit mode without a selected variable: the selected vault's name, folder and counts with "Add Key", or
 // a notice asking for a project when there is no vault.
@@ -20,7 +23,9 @@ class ProjectInspector : public QWidget {
     Q_OBJECT
 
 public:
-    ProjectInspector(PaneContext& window, std::shared_ptr<const DateText> dates, QWidget* parent = nullptr);
+    ProjectInspector(PaneContext& window, ComposerState& composer, HoverState& hover,
+                     InspectorState& inspector, std::shared_ptr<const DateText> dates,
+                     QWidget* parent = nullptr);
     ~ProjectInspector() override;
 
     void render();
@@ -30,12 +35,15 @@ private:
     void buildNotice();
 
     PaneContext& window_;
+    ComposerState& composer_;
+    HoverState& hover_;
+    InspectorState& inspector_;
     std::shared_ptr<const DateText> dates_;
     style::ThemedStyles styles_;
     QWidget* summary_ = nullptr;
     QWidget* notice_ = nullptr;
-    QLabel* name_ = nullptr;
-    QLabel* path_ = nullptr;
+    FittedLabel* name_ = nullptr;
+    FittedLabel* path_ = nullptr;
     DetailRow* variables_ = nullptr;
     DetailRow* uses_ = nullptr;
     DetailRow* hints_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/logic/DateText.hpp"
 #include "app/viewmodel/AppModel.hpp"
+#include "app/widgets/FittedLabel.hpp"
 #include "app/widgets/PaneRestyler.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
@@ -31,19 +32,21 @@ QString firstCharacter(const QString& key) {
 
 } // namespace
 
-void showDetailCopiedFeedback(PaneContext& window, const std::string& row) {
-    window.windowState().hover.copiedDetailRow = row;
+void showDetailCopiedFeedback(PaneContext& window, HoverState& hover, const std::string& row) {
+    hover.copiedDetailRow = row;
     window.requestRender();
-    window.delays().after(TablePresenter::copiedMarkerDuration, window.windowWidget(), [&window, row] {
-        if (window.windowState().hover.copiedDetailRow != row)
-            return;
-        window.windowState().hover.copiedDetailRow.reset();
-        window.requestRender();
-    });
+    // The window's widget bounds the delay, and the hover slice lives as long as the window.
+    window.delays().after(TablePresenter::copiedMarkerDuration, window.windowWidget(),
+                          [&window, &hover, row] {
+                              if (hover.copiedDetailRow != row)
+                                  return;
+                              hover.copiedDetailRow.reset();
+                              window.requestRender();
+                          });
 }
 
-void trackDetailHover(PaneContext& window, const DetailRow& row, bool inside) {
-    auto& hovered = window.windowState().hover.hoveredDetailRow;
+void trackDetailHover(WindowContext& window, HoverState& hover, const DetailRow& row, bool inside) {
+    auto& hovered = hover.hoveredDetailRow;
     if (inside)
         hovered = qtText::toStdString(row.title());
     else
@@ -60,7 +63,7 @@ QWidget* detailCard(QWidget* parent, style::ThemedStyles& styles, std::initializ
             .arg(style::css(style::color(EnvColor::panel)),
                  style::css(style::color(EnvColor::separator, 0.55)));
     });
-    auto layout = std::make_unique<QVBoxLayout>();
+    auto* layout = makeOwned<QVBoxLayout>(card);
     layout->setContentsMargins(18, 0, 18, 0);
     layout->setSpacing(0);
     bool first = true;
@@ -78,45 +81,42 @@ QWidget* detailCard(QWidget* parent, style::ThemedStyles& styles, std::initializ
         row->setParent(card);
         layout->addWidget(row);
     }
-    card->setLayout(layout.release());
     return card;
 }
 
-SelectedVariableInspector::SelectedVariableInspector(PaneContext& window,
+SelectedVariableInspector::SelectedVariableInspector(PaneContext& window, ComposerState& composer,
+                                                     ConfirmationsState& confirmations, HoverState& hover,
                                                      std::shared_ptr<const DateText> dates, QWidget* parent)
-    : QWidget(parent), window_(window), dates_(std::move(dates)) {
+    : QWidget(parent), window_(window), composer_(composer), hover_(hover), dates_(std::move(dates)) {
     setObjectName("variableInspector");
-    auto column = std::make_unique<QVBoxLayout>();
+    auto* column = makeOwned<QVBoxLayout>(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
 
-    auto badge = std::make_unique<QLabel>();
-    badge->setObjectName("variableBadge");
-    badge->setTextFormat(Qt::PlainText);
-    badge->setFixedSize(76, 76);
-    badge->setAlignment(Qt::AlignCenter);
+    badge_ = makeOwned<QLabel>(this);
+    badge_->setObjectName("variableBadge");
+    badge_->setTextFormat(Qt::PlainText);
+    badge_->setFixedSize(76, 76);
+    badge_->setAlignment(Qt::AlignCenter);
     QFont badgeFont = style::font(style::Font::body, QFont::DemiBold, true);
     badgeFont.setPixelSize(42);
-    badge->setFont(badgeFont);
-    styles_.sheet(badge.get(), [] {
+    badge_->setFont(badgeFont);
+    styles_.sheet(badge_, [] {
         return QStringLiteral("background: %1; color: %2; border-radius: 18px;")
             .arg(style::css(style::color(EnvColor::accentSoft)), style::css(style::color(EnvColor::accent)));
     });
-    badge_ = badge.get();
-    column->addWidget(badge.release(), 0, Qt::AlignHCenter);
+    column->addWidget(badge_, 0, Qt::AlignHCenter);
 
-    auto key = std::make_unique<QLabel>();
-    key->setObjectName("variableKeyLabel");
-    key->setTextFormat(Qt::PlainText);
-    key->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    key->setAlignment(Qt::AlignHCenter);
-    key->setWordWrap(true);
-    key->setFont(style::font(style::Font::title3, QFont::DemiBold, true));
-    key->setMaximumHeight(key->fontMetrics().lineSpacing() * 3 + 4);
-    styles_.sheet(key.get(),
+    // At most three lines, cut in the middle: keys that share a long prefix differ at their end.
+    key_ = makeOwned<FittedLabel>(this, 3, ElidedLabel::Elision::middle);
+    key_->setObjectName("variableKeyLabel");
+    key_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    key_->setAlignment(Qt::AlignHCenter);
+    key_->setFont(style::font(style::Font::title3, QFont::DemiBold, true));
+    key_->setMaximumHeight(key_->fontMetrics().lineSpacing() * 3 + 4);
+    styles_.sheet(key_,
                   [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::ink))); });
-    key_ = key.get();
-    column->addWidget(key.release());
+    column->addWidget(key_);
 
     keyRow_ = makeOwned<DetailRow>(this, tr("Key"));
     keyRow_->setObjectName("keyDetailRow");
@@ -134,9 +134,8 @@ SelectedVariableInspector::SelectedVariableInspector(PaneContext& window,
     editKey_->setObjectName("editKeyButton");
     editKey_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(editKey_);
-    auto box = std::make_unique<EditVariableBox>(window_, window_.windowState().composer,
-                                                 window_.windowState().confirmations);
-    styles_.sheet(box.get(), [] {
+    editBox_ = makeOwned<EditVariableBox>(this, window_, composer, confirmations);
+    styles_.sheet(editBox_, [] {
         return QStringLiteral("QGroupBox#editVariableBox { background: %1; color: %2; border-radius: 12px; "
                               "border: none; margin-top: 18px; padding: 8px; }"
                               "QGroupBox#editVariableBox::title { subcontrol-origin: margin; left: 10px; "
@@ -144,16 +143,14 @@ SelectedVariableInspector::SelectedVariableInspector(PaneContext& window,
                    .arg(style::css(style::color(EnvColor::panel)), style::css(style::color(EnvColor::ink))) +
                textFieldSheet(QStringLiteral("QGroupBox#editVariableBox QLineEdit"));
     });
-    editBox_ = box.get();
-    column->addWidget(box.release());
-    setLayout(column.release());
+    column->addWidget(editBox_);
 
     for (DetailRow* row : {keyRow_, valueRow_, scopeRow_, modifiedRow_})
-        connect(row, &DetailRow::hoverChanged, this, [this, row](bool inside) { hover(row, inside); });
+        connect(row, &DetailRow::hoverChanged, this, [this, row](bool inside) { this->hover(row, inside); });
     connect(keyRow_, &DetailRow::clicked, this, &SelectedVariableInspector::copyKey);
     connect(valueRow_, &DetailRow::clicked, this, &SelectedVariableInspector::copyValue);
     connect(editKey_, &QPushButton::clicked, this, [this] {
-        window_.windowState().composer.showEditControls = true;
+        composer_.showEditControls = true;
         window_.requestRender();
     });
 }
@@ -162,15 +159,13 @@ SelectedVariableInspector::~SelectedVariableInspector() = default;
 
 void SelectedVariableInspector::render(const EnvVariable& variable) {
     variable_ = variable;
-    const WindowState& state = window_.windowState();
     const QString key = qtText::toQString(variable.key);
     const QString first = firstCharacter(key);
     if (badge_->text() != first)
         badge_->setText(first);
-    if (key_->text() != key)
-        key_->setText(key);
-    const auto& hovered = state.hover.hoveredDetailRow;
-    const auto& copied = state.hover.copiedDetailRow;
+    key_->setFullText(key);
+    const auto& hovered = hover_.hoveredDetailRow;
+    const auto& copied = hover_.copiedDetailRow;
     keyRow_->render({key, tr("Click to copy key name"), tr("key name copied to clipboard"), true}, hovered,
                     copied);
     valueRow_->render({qtText::toQString(SecretValueValidator::maskedValue(variable.value)),
@@ -179,9 +174,9 @@ void SelectedVariableInspector::render(const EnvVariable& variable) {
     scopeRow_->render({qtText::toQString(variable.scope), {}, {}, false}, hovered, copied);
     modifiedRow_->render({qtText::toQString(dates_->eventDate(variable.updatedAt)), {}, {}, false}, hovered,
                          copied);
-    editKey_->setVisible(!state.composer.showEditControls);
-    editBox_->setVisible(state.composer.showEditControls);
-    if (state.composer.showEditControls)
+    editKey_->setVisible(!composer_.showEditControls);
+    editBox_->setVisible(composer_.showEditControls);
+    if (composer_.showEditControls)
         editBox_->render();
 }
 
@@ -192,17 +187,17 @@ void SelectedVariableInspector::restyle() {
 }
 
 void SelectedVariableInspector::hover(DetailRow* row, bool inside) {
-    trackDetailHover(window_, *row, inside);
+    trackDetailHover(window_, hover_, *row, inside);
 }
 
 void SelectedVariableInspector::copyKey() {
     window_.model().copyToClipboard(variable_.key, "key");
-    showDetailCopiedFeedback(window_, "Key");
+    showDetailCopiedFeedback(window_, hover_, "Key");
 }
 
 void SelectedVariableInspector::copyValue() {
     window_.model().copySensitiveToClipboard(variable_.value, variable_.key);
-    showDetailCopiedFeedback(window_, "Value");
+    showDetailCopiedFeedback(window_, hover_, "Value");
 }
 
 } // namespace quorvel

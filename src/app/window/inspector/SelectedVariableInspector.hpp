@@ -14,7 +14,12 @@ namespace quorvel {
 
 class DateText;
 class EditVariableBox;
+class FittedLabel;
 class PaneContext;
+class WindowContext;
+struct ComposerState;
+struct ConfirmationsState;
+struct HoverState;
 
 // The selected variable: a badge of its first character, the whole key, a card of "Key", "Value", "Scope"
 // and "Modified", and "Edit Key" or, in edit mode, the edit box. "Key" and "Value" copy when clicked and
@@ -23,7 +28,8 @@ class SelectedVariableInspector : public QWidget {
     Q_OBJECT
 
 public:
-    SelectedVariableInspector(PaneContext& window, std::shared_ptr<const DateText> dates,
+    SelectedVariableInspector(PaneContext& window, ComposerState& composer, ConfirmationsState& confirmations,
+                              HoverState& hover, std::shared_ptr<const DateText> dates,
                               QWidget* parent = nullptr);
     ~SelectedVariableInspector() override;
 
@@ -38,11 +44,13 @@ private:
     void hover(DetailRow* row, bool inside);
 
     PaneContext& window_;
+    ComposerState& composer_;
+    HoverState& hover_;
     std::shared_ptr<const DateText> dates_;
     style::ThemedStyles styles_;
     EnvVariable variable_;
     QLabel* badge_ = nullptr;
-    QLabel* key_ = nullptr;
+    FittedLabel* key_ = nullptr;
     DetailRow* keyRow_ = nullptr;
     DetailRow* valueRow_ = nullptr;
     DetailRow* scopeRow_ = nullptr;
@@ -52,10 +60,10 @@ private:
 };
 
 // Sets the copied marker to `row` and clears it 1.2 seconds later, unless another row took it meanwhile.
-void showDetailCopiedFeedback(PaneContext& window, const std::string& row);
+void showDetailCopiedFeedback(PaneContext& window, HoverState& hover, const std::string& row);
 
 // Keeps the window's hover marker on `row` while the pointer is inside it.
-void trackDetailHover(PaneContext& window, const DetailRow& row, bool inside);
+void trackDetailHover(WindowContext& window, HoverState& hover, const DetailRow& row, bool inside);
 
 // A card of detail rows with thin lines between them, panel fill, radius 12, separator outline.
 QWidget* detailCard(QWidget* parent, style::ThemedStyles& styles, std::initializer_list<DetailRow*> rows);
