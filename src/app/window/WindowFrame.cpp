@@ -164,6 +164,8 @@ WindowFrame buildWindowFrame(QMainWindow& window, FocusState& focus, style::Them
     scroll->setObjectName("rootScrollArea");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // A frame, not a control: a click or Tab goes to what it holds.
+    scroll->setFocusPolicy(Qt::NoFocus);
     frame.root = makeOwned<QWidget>(scroll);
     frame.root->setObjectName("rootLayer");
     styles.fill(frame.root, EnvColor::canvas);
