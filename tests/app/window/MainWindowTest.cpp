@@ -1,5 +1,6 @@
 #include "app/support/LayoutChecks.hpp"
 #include "app/support/Screenshots.hpp"
+#include "app/widgets/CompactButton.hpp"
 #include "app/window/OpaqueBlurEffect.hpp"
 #include "app/window/RenameVaultDialog.hpp"
 #include "app/window/VariableTable.hpp"
@@ -9,6 +10,8 @@
 #include "core/auth/DeviceAuthError.hpp"
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -22,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -617,6 +621,32 @@ TEST_F(MainWindowTest, FromTheSmallestToTheDefaultSizeNoControlOverlapsOrCutsIts
             EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
             EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
         }
+}
+
+TEST_F(MainWindowTest, ShortOfRoomTheToolbarShowsItsIconsAloneAndKeepsItsTitles) {
+    useLegibleFont();
+    seed();
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    auto* import = find<CompactButton>("importButton");
+    EXPECT_FALSE(import->isCompact());
+    window->resize(window->minimumSizeHint());
+    settle();
+    ASSERT_TRUE(import->isCompact());
+    EXPECT_LT(import->width(), import->titledSizeHint().width());
+    EXPECT_EQ(import->text(), "Import .env");
+    EXPECT_EQ(import->toolTip(), "");
+    const auto tipOf = [](QWidget* button) {
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(button, &help);
+        return QToolTip::text();
+    };
+    // The hidden title shows as the tooltip, unless the button has one of its own.
+    EXPECT_EQ(tipOf(import), "Import .env");
+    EXPECT_EQ(tipOf(find<QWidget>("reloadButton")), "Reload from Keychain");
+    window->resize(1180, 760);
+    settle();
+    EXPECT_FALSE(import->isCompact());
 }
 
 TEST_F(MainWindowTest, TheBottomBarAndTheInspectorSlotTakeTheSizeOfThePageInFront) {
