@@ -30,13 +30,26 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 namespace quorvel {
+
+namespace {
+
+const QSize defaultSize(1180, 760);
+// The content's smallest size, where the screen has room for it.
+const QSize minimumContentSize(1080, 680);
+// Room for the window manager's title bar and borders, which are not known before the window is mapped.
+const QSize decorationAllowance(16, 48);
+
+} // namespace
 
 MainWindow::MainWindow(AppModel& model, QWidget* parent) : MainWindow(model, Seams{}, parent) {}
 
@@ -60,10 +73,11 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     unlock_ = makeOwned<UnlockFlow>(this, *this, state_, *delays_);
     table_ = makeOwned<TablePresenter>(this, *this, state_, *frame_.table, *search_, *delays_);
     connectModel();
-    setAddVariableBar(std::make_unique<AddVariableBar>(*this, state_.composer));
-    setInspector(std::make_unique<InspectorColumn>(*this, state_.composer, state_.confirmations, state_.hover,
-                                                   state_.inspector));
-    setCollapsedInspector(std::make_unique<CollapsedInspector>(*this, state_.inspector));
+    setAddVariableBar(makeOwned<AddVariableBar>(frame_.bottomSlot, *this, state_.composer));
+    setInspector(makeOwned<InspectorColumn>(frame_.inspectorSlot, *this, state_.composer,
+                                            state_.confirmations, state_.hover, state_.inspector,
+                                            std::shared_ptr<const DateText>()));
+    setCollapsedInspector(makeOwned<CollapsedInspector>(frame_.inspectorSlot, *this, state_.inspector));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChanged);
     // The sheets follow the window's flags in every render.
     sheets_ = std::make_unique<SheetPresenter>(*this, state_.sheets, *delays_, *this).release();
@@ -77,7 +91,7 @@ void MainWindow::setHasSeenWelcomeTutorial(bool seen) {
 }
 
 void MainWindow::buildFrame() {
-    resize(1180, 760);
+    resize(defaultSize);
     focus_ = makeOwned<FocusState>(this);
     frame_ = buildWindowFrame(*this, *focus_, styles_, now_, [this] {
         return VariableTable::Markers{state_.hover.hoveredVariableID, state_.hover.copiedVariableValueID};
@@ -211,9 +225,27 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (appeared_ || appearQueued_)
         return;
+    // Sized once the menu bar is in place and before the window is mapped; a later move to another
+    // screen keeps the size the person chose.
+    fitToScreen(true);
+    if (QWindow* handle = windowHandle())
+        connect(handle, &QWindow::screenChanged, this, [this] { fitToScreen(false); });
     appearQueued_ = true;
     updateShortcutHints();
     QTimer::singleShot(0, this, [this] { onGuiThread(this, model_.load(), [this] { appear(); }); });
+}
+
+void MainWindow::fitToScreen(bool resizeToFit) {
+    const QScreen* shown = screen();
+    if (shown == nullptr)
+        return;
+    const QSize room = shown->availableGeometry().size() - decorationAllowance;
+    // The menu bar and the status line come on top of the content.
+    const QSize chrome(0, (menuWidget() != nullptr ? menuWidget()->sizeHint().height() : 0) +
+                              statusBar()->sizeHint().height());
+    centralWidget()->setMinimumSize(minimumContentSize.boundedTo(room - chrome));
+    if (resizeToFit)
+        resize(size().boundedTo(room));
 }
 
 void MainWindow::appear() {
@@ -323,26 +355,26 @@ void MainWindow::showErrorIfAny() {
         frame_.alert->open();
 }
 
-void MainWindow::replaceSlotPage(QStackedWidget* slot, QWidget*& page, std::unique_ptr<QWidget> replacement) {
+void MainWindow::replaceSlotPage(QStackedWidget* slot, QWidget*& page, QWidget* replacement) {
     const int index = slot->indexOf(page);
     slot->removeWidget(page);
     retire(page);
-    page = replacement.release();
+    page = replacement;
     slot->insertWidget(index, page);
     scheduleRender();
 }
 
-void MainWindow::setAddVariableBar(std::unique_ptr<QWidget> bar) {
+void MainWindow::setAddVariableBar(QWidget* bar) {
     bar->setObjectName("addVariableBar");
-    replaceSlotPage(frame_.bottomSlot, frame_.addVariableBar, std::move(bar));
+    replaceSlotPage(frame_.bottomSlot, frame_.addVariableBar, bar);
 }
 
-void MainWindow::setInspector(std::unique_ptr<QWidget> inspector) {
-    replaceSlotPage(frame_.inspectorSlot, frame_.inspector, std::move(inspector));
+void MainWindow::setInspector(QWidget* inspector) {
+    replaceSlotPage(frame_.inspectorSlot, frame_.inspector, inspector);
 }
 
-void MainWindow::setCollapsedInspector(std::unique_ptr<QWidget> strip) {
-    replaceSlotPage(frame_.inspectorSlot, frame_.collapsedInspector, std::move(strip));
+void MainWindow::setCollapsedInspector(QWidget* strip) {
+    replaceSlotPage(frame_.inspectorSlot, frame_.collapsedInspector, strip);
 }
 
 void MainWindow::addRenderHook(std::function<void()> hook) {

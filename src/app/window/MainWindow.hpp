@@ -86,10 +86,10 @@ public:
     void renderNow();
     void addRenderHook(std::function<void()> hook) override;
 
-    // The slots of the workspace. Each takes ownership and replaces the placeholder.
-    void setAddVariableBar(std::unique_ptr<QWidget> bar);
-    void setInspector(std::unique_ptr<QWidget> inspector);
-    void setCollapsedInspector(std::unique_ptr<QWidget> strip);
+    // The slots of the workspace. Each replaces the placeholder by a page that the slot then owns.
+    void setAddVariableBar(QWidget* bar);
+    void setInspector(QWidget* inspector);
+    void setCollapsedInspector(QWidget* strip);
 
     // Lifecycle and the window's operations.
     void syncEditor() override;
@@ -135,8 +135,10 @@ private:
     void enterEditMode();
     void connectModel();
     void appear();
+    // Keeps the window's minimum, and on its first show its size, within the screen's free area.
+    void fitToScreen(bool resizeToFit);
     void showErrorIfAny();
-    void replaceSlotPage(QStackedWidget* slot, QWidget*& page, std::unique_ptr<QWidget> replacement);
+    void replaceSlotPage(QStackedWidget* slot, QWidget*& page, QWidget* replacement);
     void restyle();
     void renderLock();
     void renderWorkspace();

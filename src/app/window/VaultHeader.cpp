@@ -2,6 +2,7 @@
 
 #include "app/theme/SymbolView.hpp"
 #include "app/theme/TransparentSearchTextField.hpp"
+#include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/Style.hpp"
 
@@ -12,98 +13,107 @@
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quorvel {
 
+namespace {
+
+// The title block's room and the filter box's width where the header has room for both; where it has not,
+// the filter box gives way first, down to its narrowest, then the title block, whose texts elide.
+constexpr int titleBlockWidth = 180;
+constexpr int narrowestTitleBlock = 100;
+constexpr int filterBoxWidth = 260;
+// Still room for the placeholder.
+constexpr int narrowestFilterBox = 216;
+// Between the folder and its copy symbol.
+constexpr int pathGap = 6;
+
+} // namespace
+
 VaultHeader::VaultHeader(FocusState& focus, QWidget* parent) : QWidget(parent) {
     setObjectName("vaultHeader");
-    auto layout = std::make_unique<QHBoxLayout>();
+    auto* layout = makeOwned<QHBoxLayout>(this);
     layout->setSpacing(14);
     layout->setContentsMargins(20, 14, 20, 14);
 
-    auto block = std::make_unique<QWidget>();
+    auto* block = makeOwned<QWidget>(this);
+    titleBlock_ = block;
     block->setObjectName("vaultTitleBlock");
-    block->setMinimumWidth(180);
+    block->setMinimumWidth(narrowestTitleBlock);
     block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto blockLayout = std::make_unique<QVBoxLayout>();
+    auto* blockLayout = makeOwned<QVBoxLayout>(block);
     blockLayout->setContentsMargins(0, 0, 0, 0);
     blockLayout->setSpacing(3);
-    auto title = std::make_unique<QLabel>();
-    title->setObjectName("vaultTitleLabel");
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(style::font(style::Font::title2, QFont::DemiBold));
-    styles_.sheet(title.get(),
+    title_ = makeOwned<QLabel>(block);
+    title_->setObjectName("vaultTitleLabel");
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(style::font(style::Font::title2, QFont::DemiBold));
+    styles_.sheet(title_,
                   [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::ink))); });
-    title->setMinimumWidth(1);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title_ = title.get();
-    blockLayout->addWidget(title.release());
-    auto pathRow = std::make_unique<QHBoxLayout>();
-    pathRow->setSpacing(6);
-    auto path = std::make_unique<QLabel>();
-    path->setObjectName("vaultPathLabel");
-    path->setTextFormat(Qt::PlainText);
-    path->setFont(style::font(style::Font::caption));
-    styles_.sheet(path.get(),
+    title_->setMinimumWidth(1);
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    blockLayout->addWidget(title_);
+    auto* pathRow = addNestedLayout<QHBoxLayout>(blockLayout);
+    pathRow->setSpacing(pathGap);
+    path_ = makeOwned<QLabel>(block);
+    path_->setObjectName("vaultPathLabel");
+    path_->setTextFormat(Qt::PlainText);
+    path_->setFont(style::font(style::Font::caption));
+    styles_.sheet(path_,
                   [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
-    path->setMinimumWidth(1);
-    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    path_ = path.get();
-    pathRow->addWidget(path.release(), 1);
-    auto pathSymbol = std::make_unique<SymbolView>("doc.on.doc", EnvColor::muted, 12);
-    pathSymbol->setObjectName("vaultPathSymbol");
-    pathSymbol_ = pathSymbol.get();
-    pathRow->addWidget(pathSymbol.release());
-    pathRow->addStretch(0);
-    blockLayout->addLayout(pathRow.release());
-    block->setLayout(blockLayout.release());
-    layout->addWidget(block.release(), 1);
+    // As wide as its elided text, so that the symbol follows it.
+    path_->setMinimumWidth(1);
+    pathRow->addWidget(path_);
+    pathSymbol_ = makeOwned<SymbolView>(block, "doc.on.doc", EnvColor::muted, 12);
+    pathSymbol_->setObjectName("vaultPathSymbol");
+    pathRow->addWidget(pathSymbol_);
+    pathRow->addStretch(1);
+    layout->addWidget(block, 1);
 
-    auto filterBox = std::make_unique<QFrame>();
+    auto* filterBox = makeOwned<QFrame>(this);
     filterBox->setObjectName("variableFilterBox");
-    filterBox->setFixedWidth(260);
-    styles_.sheet(filterBox.get(), [] {
+    filterBox->setFixedWidth(filterBoxWidth);
+    filterBox_ = filterBox;
+    styles_.sheet(filterBox, [] {
         return QStringLiteral(
                    "#variableFilterBox { background: %1; border: 1px solid %2; border-radius: 6px; }")
             .arg(style::css(style::color(EnvColor::canvas)),
                  style::css(style::color(EnvColor::separator, 0.7)));
     });
-    auto filterLayout = std::make_unique<QHBoxLayout>();
+    auto* filterLayout = makeOwned<QHBoxLayout>(filterBox);
     filterLayout->setSpacing(8);
     filterLayout->setContentsMargins(10, 7, 10, 7);
-    filterLayout->addWidget(std::make_unique<SymbolView>("magnifyingglass", EnvColor::muted, 16).release());
-    auto filter = std::make_unique<TransparentSearchTextField>(SearchFocusField::variableFilter, focus);
+    filterLayout->addWidget(makeOwned<SymbolView>(filterBox, "magnifyingglass", EnvColor::muted, 16));
+    auto* filter = makeOwned<TransparentSearchTextField>(filterBox, SearchFocusField::variableFilter, focus);
     filter->setObjectName("variableFilterField");
     filter->setPlaceholder(tr("Filter variables..."));
-    filter_ = filter.get();
-    filterLayout->addWidget(filter.release(), 1);
-    auto hint =
-        std::make_unique<QLabel>(QKeySequence(Qt::CTRL | Qt::Key_L).toString(QKeySequence::NativeText));
-    hint->setObjectName("variableFilterHint");
-    hint->setTextFormat(Qt::PlainText);
-    hint->setFont(style::font(style::Font::caption));
-    styles_.sheet(hint.get(), [] {
+    filter_ = filter;
+    filterLayout->addWidget(filter, 1);
+    hint_ =
+        makeOwned<QLabel>(filterBox, QKeySequence(Qt::CTRL | Qt::Key_L).toString(QKeySequence::NativeText));
+    hint_->setObjectName("variableFilterHint");
+    hint_->setTextFormat(Qt::PlainText);
+    hint_->setFont(style::font(style::Font::caption));
+    styles_.sheet(hint_, [] {
         return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted, 0.65)));
     });
-    hint_ = hint.get();
-    filterLayout->addWidget(hint.release());
-    filterBox->setLayout(filterLayout.release());
-    layout->addWidget(filterBox.release());
+    filterLayout->addWidget(hint_);
+    layout->addWidget(filterBox);
 
     const auto iconButton = [&](const char* objectName, std::string_view symbol, const QString& help) {
-        auto button = std::make_unique<QToolButton>();
+        auto* button = makeOwned<QToolButton>(this);
         button->setObjectName(objectName);
         button->setToolTip(help);
         button->setAccessibleName(help);
-        Symbols::apply(*button.get(), symbol);
-        QToolButton* raw = button.get();
-        layout->addWidget(button.release());
-        return raw;
+        Symbols::apply(*button, symbol);
+        layout->addWidget(button);
+        return button;
     };
     add_ = iconButton("addVariablesButton", "plus", tr("Add variables"));
     edit_ = iconButton("editVariableButton", "ellipsis", tr("Edit selected variable"));
-    setLayout(layout.release());
 
+    titleBlock_->installEventFilter(this);
     connect(filter_, &QLineEdit::textEdited, this,
             [this](const QString& text) { emit filterEdited(qtText::toStdString(text)); });
     connect(add_, &QToolButton::clicked, this, &VaultHeader::addRequested);
@@ -127,18 +137,39 @@ void VaultHeader::setFilterHint(const QString& hint) {
     hint_->setText(hint);
 }
 
+int VaultHeader::widthBesideTitleAndFilter() const {
+    const QMargins margins = layout()->contentsMargins();
+    // Three gaps between the four items.
+    return margins.left() + margins.right() + 3 * layout()->spacing() + add_->sizeHint().width() +
+           edit_->sizeHint().width();
+}
+
+QSize VaultHeader::minimumSizeHint() const {
+    return {widthBesideTitleAndFilter() + narrowestTitleBlock + narrowestFilterBox,
+            QWidget::minimumSizeHint().height()};
+}
+
 void VaultHeader::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    const int room = width() - widthBesideTitleAndFilter();
+    filterBox_->setFixedWidth(std::clamp(room - titleBlockWidth, narrowestFilterBox, filterBoxWidth));
     elide();
 }
 
+bool VaultHeader::eventFilter(QObject* watched, QEvent* event) {
+    // The title block takes its width from the layout after the header's own resize.
+    if (event->type() == QEvent::Resize && watched == titleBlock_)
+        elide();
+    return QWidget::eventFilter(watched, event);
+}
+
 void VaultHeader::elide() {
-    const QString title =
-        title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, std::max(title_->width(), 40));
+    const int room = titleBlock_->width();
+    const QString title = title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, room);
     if (title_->text() != title)
         title_->setText(title);
-    const QString path =
-        path_->fontMetrics().elidedText(fullPath_, Qt::ElideMiddle, std::max(path_->width(), 40));
+    const int symbol = pathSymbol_->isVisibleTo(titleBlock_) ? pathSymbol_->sizeHint().width() + pathGap : 0;
+    const QString path = path_->fontMetrics().elidedText(fullPath_, Qt::ElideMiddle, room - symbol);
     if (path_->text() != path)
         path_->setText(path);
 }

@@ -32,6 +32,8 @@ public:
     void restyle() { styles_.apply(); }
     QLineEdit* filterField() const { return filter_; }
     void setFilterHint(const QString& hint);
+    // With the filter box and the title block at their narrowest.
+    QSize minimumSizeHint() const override;
 
 signals:
     void filterEdited(std::string text);
@@ -40,11 +42,15 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void elide();
+    int widthBesideTitleAndFilter() const;
 
     style::ThemedStyles styles_;
+    QWidget* titleBlock_ = nullptr;
+    QWidget* filterBox_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* path_ = nullptr;
     QWidget* pathSymbol_ = nullptr;

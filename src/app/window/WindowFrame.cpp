@@ -2,6 +2,7 @@
 
 #include "app/theme/EnvDivider.hpp"
 #include "app/theme/FocusState.hpp"
+#include "app/widgets/PageStack.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/window/UnlockGate.hpp"
 #include "app/window/VaultHeader.hpp"
@@ -20,6 +21,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quorvel {
 
@@ -30,70 +32,69 @@ public:
     FrameBuilder(WindowFrame& frame, FocusState& focus, style::ThemedStyles& styles)
         : frame_(frame), focus_(focus), styles_(styles) {}
 
-    std::unique_ptr<QWidget> workspace(Clock now, std::function<VariableTable::Markers()> markers);
+    QWidget* workspace(QWidget* parent, Clock now, std::function<VariableTable::Markers()> markers);
 
 private:
-    std::unique_ptr<QStackedWidget> bottomSlot();
-    std::unique_ptr<QStackedWidget> inspectorSlot();
-    std::unique_ptr<QWidget> placeholder(const char* objectName);
+    QStackedWidget* bottomSlot(QWidget* parent);
+    QStackedWidget* inspectorSlot(QWidget* parent);
+    QWidget* placeholder(QWidget* parent, const char* objectName);
 
     WindowFrame& frame_;
     FocusState& focus_;
     style::ThemedStyles& styles_;
 };
 
-std::unique_ptr<EnvDivider> divider(EnvDivider::Axis axis) {
-    return std::make_unique<EnvDivider>(axis);
+void addDivider(QBoxLayout* layout, QWidget* parent, EnvDivider::Axis axis) {
+    layout->addWidget(makeOwned<EnvDivider>(parent, axis));
 }
 
-std::unique_ptr<QWidget> FrameBuilder::workspace(Clock now, std::function<VariableTable::Markers()> markers) {
-    auto workspace = std::make_unique<QWidget>();
+QWidget* FrameBuilder::workspace(QWidget* parent, Clock now,
+                                 std::function<VariableTable::Markers()> markers) {
+    auto* workspace = makeOwned<QWidget>(parent);
     workspace->setObjectName("mainWorkspace");
-    auto row = std::make_unique<QHBoxLayout>();
+    auto* row = makeOwned<QHBoxLayout>(workspace);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto column = std::make_unique<QWidget>();
+    auto* column = makeOwned<QWidget>(workspace);
     column->setObjectName("workspaceColumn");
     column->setMinimumWidth(0);
-    styles_.fill(column.get(), EnvColor::panel);
-    auto columnLayout = std::make_unique<QVBoxLayout>();
+    styles_.fill(column, EnvColor::panel);
+    auto* columnLayout = makeOwned<QVBoxLayout>(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
-    frame_.toolbar = std::make_unique<WindowToolbar>().release();
+    frame_.toolbar = makeOwned<WindowToolbar>(column);
     columnLayout->addWidget(frame_.toolbar);
-    columnLayout->addWidget(divider(EnvDivider::Axis::horizontal).release());
-    frame_.header = std::make_unique<VaultHeader>(focus_).release();
+    addDivider(columnLayout, column, EnvDivider::Axis::horizontal);
+    frame_.header = makeOwned<VaultHeader>(column, focus_);
     columnLayout->addWidget(frame_.header);
-    columnLayout->addWidget(divider(EnvDivider::Axis::horizontal).release());
-    frame_.table = std::make_unique<VariableTable>(std::move(now), std::move(markers)).release();
+    addDivider(columnLayout, column, EnvDivider::Axis::horizontal);
+    frame_.table = makeOwned<VariableTable>(column, std::move(now), std::move(markers));
     columnLayout->addWidget(frame_.table, 1);
-    columnLayout->addWidget(divider(EnvDivider::Axis::horizontal).release());
-    columnLayout->addWidget(bottomSlot().release());
-    column->setLayout(columnLayout.release());
-    row->addWidget(column.release(), 1);
-    row->addWidget(divider(EnvDivider::Axis::vertical).release());
-    row->addWidget(inspectorSlot().release());
-    workspace->setLayout(row.release());
+    addDivider(columnLayout, column, EnvDivider::Axis::horizontal);
+    columnLayout->addWidget(bottomSlot(column));
+    row->addWidget(column, 1);
+    addDivider(row, workspace, EnvDivider::Axis::vertical);
+    row->addWidget(inspectorSlot(workspace));
     return workspace;
 }
 
 // The edit-mode prompt, and the add-variable bar's slot once the window is in edit mode.
-std::unique_ptr<QStackedWidget> FrameBuilder::bottomSlot() {
-    auto bottom = std::make_unique<QStackedWidget>();
+QStackedWidget* FrameBuilder::bottomSlot(QWidget* parent) {
+    auto* bottom = makeOwned<PageStack>(parent);
     bottom->setObjectName("bottomSlot");
     bottom->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    auto prompt = placeholder("editModePrompt");
-    auto promptLayout = std::make_unique<QHBoxLayout>();
+    auto* prompt = placeholder(bottom, "editModePrompt");
+    auto* promptLayout = makeOwned<QHBoxLayout>(prompt);
     promptLayout->setContentsMargins(12, 12, 12, 12);
     promptLayout->addStretch(1);
-    auto promptButton =
-        std::make_unique<QPushButton>(QCoreApplication::translate("quorvel::MainWindow", "Add Variables"));
+    auto* promptButton =
+        makeOwned<QPushButton>(prompt, QCoreApplication::translate("quorvel::MainWindow", "Add Variables"));
     promptButton->setObjectName("addVariablesPromptButton");
     promptButton->setAutoDefault(false);
     promptButton->setToolTip(
         QCoreApplication::translate("quorvel::MainWindow", "Add a variable or paste dotenv lines"));
     promptButton->setFont(style::font(style::Font::headline));
-    styles_.sheet(promptButton.get(), [] {
+    styles_.sheet(promptButton, [] {
         return QStringLiteral(
                    "QPushButton { padding: 6px 12px; color: %1; background: %2; border: 1px solid %3;"
                    " border-radius: 6px; }")
@@ -101,48 +102,46 @@ std::unique_ptr<QStackedWidget> FrameBuilder::bottomSlot() {
                  style::css(style::color(EnvColor::separator)));
     });
     Symbols::apply(*promptButton, "key.fill");
-    frame_.addVariablesPrompt = promptButton.release();
+    frame_.addVariablesPrompt = promptButton;
     promptLayout->addWidget(frame_.addVariablesPrompt);
-    prompt->setLayout(promptLayout.release());
-    frame_.editModePrompt = prompt.release();
+    frame_.editModePrompt = prompt;
     bottom->addWidget(frame_.editModePrompt);
-    frame_.addVariableBar = placeholder("addVariableBar").release();
+    frame_.addVariableBar = placeholder(bottom, "addVariableBar");
     bottom->addWidget(frame_.addVariableBar);
-    frame_.bottomSlot = bottom.get();
+    frame_.bottomSlot = bottom;
     return bottom;
 }
 
 // The inspector and its collapsed strip.
-std::unique_ptr<QStackedWidget> FrameBuilder::inspectorSlot() {
-    auto inspectorSlot = std::make_unique<QStackedWidget>();
+QStackedWidget* FrameBuilder::inspectorSlot(QWidget* parent) {
+    auto* inspectorSlot = makeOwned<PageStack>(parent);
     inspectorSlot->setObjectName("inspectorSlot");
-    auto inspector = std::make_unique<QScrollArea>();
+    auto* inspector = makeOwned<QScrollArea>(inspectorSlot);
     inspector->setObjectName("inspector");
     inspector->setFixedWidth(360);
     inspector->setFrameShape(QFrame::NoFrame);
-    styles_.fill(inspector.get(), EnvColor::canvas);
-    frame_.inspector = inspector.release();
+    styles_.fill(inspector, EnvColor::canvas);
+    frame_.inspector = inspector;
     inspectorSlot->addWidget(frame_.inspector);
-    auto collapsed = placeholder("collapsedInspector");
+    auto* collapsed = placeholder(inspectorSlot, "collapsedInspector");
     collapsed->setFixedWidth(54);
-    frame_.collapsedInspector = collapsed.release();
+    frame_.collapsedInspector = collapsed;
     inspectorSlot->addWidget(frame_.collapsedInspector);
-    frame_.inspectorSlot = inspectorSlot.get();
+    frame_.inspectorSlot = inspectorSlot;
     return inspectorSlot;
 }
 
-std::unique_ptr<QWidget> FrameBuilder::placeholder(const char* objectName) {
-    auto page = std::make_unique<QWidget>();
+QWidget* FrameBuilder::placeholder(QWidget* parent, const char* objectName) {
+    auto* page = makeOwned<QWidget>(parent);
     page->setObjectName(objectName);
-    styles_.fill(page.get(), EnvColor::canvas);
+    styles_.fill(page, EnvColor::canvas);
     return page;
 }
 
 void buildStatusAndAlert(QMainWindow& window, WindowFrame& frame) {
-    auto status = std::make_unique<QLabel>();
-    status->setObjectName("statusLabel");
-    status->setTextFormat(Qt::PlainText);
-    frame.status = status.release();
+    frame.status = makeOwned<QLabel>(window.statusBar());
+    frame.status->setObjectName("statusLabel");
+    frame.status->setTextFormat(Qt::PlainText);
     window.statusBar()->addWidget(frame.status, 1);
 
     frame.alert = makeOwned<QMessageBox>(&window);
@@ -159,31 +158,39 @@ WindowFrame buildWindowFrame(QMainWindow& window, FocusState& focus, style::Them
                              std::function<VariableTable::Markers()> markers) {
     WindowFrame frame;
     FrameBuilder builder(frame, focus, styles);
-    auto root = std::make_unique<QWidget>();
-    root->setObjectName("rootLayer");
-    root->setMinimumSize(1080, 680);
-    styles.fill(root.get(), EnvColor::canvas);
-    auto grid = std::make_unique<QGridLayout>();
+    // The content keeps the room its rows need; a window made smaller than that, on a small screen,
+    // scrolls it instead of laying controls over each other.
+    auto* scroll = makeOwned<QScrollArea>(&window);
+    scroll->setObjectName("rootScrollArea");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    // A frame, not a control: a click or Tab goes to what it holds.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    frame.root = makeOwned<QWidget>(scroll);
+    frame.root->setObjectName("rootLayer");
+    styles.fill(frame.root, EnvColor::canvas);
+    auto* grid = makeOwned<QGridLayout>(frame.root);
     grid->setContentsMargins(0, 0, 0, 0);
 
-    auto split = std::make_unique<QSplitter>(Qt::Horizontal);
-    split->setObjectName("splitView");
-    split->setChildrenCollapsible(false);
-    split->setHandleWidth(1);
-    frame.sidebar = std::make_unique<VaultSidebar>(focus).release();
-    split->addWidget(frame.sidebar);
-    split->addWidget(builder.workspace(std::move(now), std::move(markers)).release());
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({300, 880});
-    frame.splitView = split.release();
+    frame.splitView = makeOwned<QSplitter>(frame.root, Qt::Horizontal);
+    frame.splitView->setObjectName("splitView");
+    frame.splitView->setChildrenCollapsible(false);
+    frame.splitView->setHandleWidth(1);
+    frame.sidebar = makeOwned<VaultSidebar>(frame.splitView, focus);
+    frame.splitView->addWidget(frame.sidebar);
+    frame.splitView->addWidget(builder.workspace(frame.splitView, std::move(now), std::move(markers)));
+    frame.splitView->setStretchFactor(0, 0);
+    frame.splitView->setStretchFactor(1, 1);
+    // The sidebar starts as narrow as its controls allow: the workspace's rows want the room.
+    const int sidebarWidth =
+        std::max(frame.sidebar->minimumWidth(), frame.sidebar->minimumSizeHint().width());
+    frame.splitView->setSizes({sidebarWidth, 1180 - sidebarWidth});
     grid->addWidget(frame.splitView, 0, 0);
 
-    frame.gate = std::make_unique<UnlockGate>().release();
+    frame.gate = makeOwned<UnlockGate>(frame.root);
     grid->addWidget(frame.gate, 0, 0, Qt::AlignCenter);
-    root->setLayout(grid.release());
-    frame.root = root.release();
-    window.setCentralWidget(frame.root);
+    scroll->setWidget(frame.root);
+    window.setCentralWidget(scroll);
     buildStatusAndAlert(window, frame);
     return frame;
 }

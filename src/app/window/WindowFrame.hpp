@@ -23,8 +23,8 @@ class VaultSidebar;
 class WindowToolbar;
 
 // The main window's widgets, all owned by the window: the split view of the sidebar and the workspace under
-// the lock card, the slots the pieces install themselves into (placeholders until then), the status line
-// and the error alert.
+// the lock card (in a scroll area, for a screen smaller than they need), the slots the pieces install
+// themselves into (placeholders until then), the status line and the error alert.
 struct WindowFrame {
     QWidget* root = nullptr;
     QSplitter* splitView = nullptr;

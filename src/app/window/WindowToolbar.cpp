@@ -1,29 +1,30 @@
 #include "app/window/WindowToolbar.hpp"
 
+#include "app/widgets/CompactButton.hpp"
+#include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/Style.hpp"
 
 #include <QHBoxLayout>
-#include <QPushButton>
+#include <QResizeEvent>
 #include <QToolButton>
 
 namespace quorvel {
 
 WindowToolbar::WindowToolbar(QWidget* parent) : QWidget(parent) {
     setObjectName("appToolbar");
-    auto layout = std::make_unique<QHBoxLayout>();
+    auto* layout = makeOwned<QHBoxLayout>(this);
     layout->setSpacing(10);
     layout->setContentsMargins(20, 10, 20, 10);
 
     const auto button = [&](const char* objectName, const QString& title, std::string_view symbol,
                             bool flat) {
-        auto made = std::make_unique<QPushButton>(title);
+        auto* made = makeOwned<CompactButton>(this, title);
         made->setObjectName(objectName);
         made->setAutoDefault(false);
         made->setFlat(flat);
-        Symbols::apply(*made.get(), symbol);
-        QPushButton* raw = made.get();
-        layout->addWidget(made.release());
-        return raw;
+        Symbols::apply(*made, symbol);
+        layout->addWidget(made);
+        return made;
     };
     lock_ = button("lockButton", tr("Unlock"), "lock.fill", false);
     import_ = button("importButton", tr("Import .env"), "arrow.down.to.line", true);
@@ -34,15 +35,13 @@ WindowToolbar::WindowToolbar(QWidget* parent) : QWidget(parent) {
     share_ = button("shareButton", tr("Share"), "person.2", true);
     layout->addStretch(1);
 
-    auto toggle = std::make_unique<QToolButton>();
-    toggle->setObjectName("inspectorToggle");
-    toggle->setAutoRaise(true);
-    toggle->setToolTip(tr("Toggle inspector"));
-    toggle->setAccessibleName(tr("Toggle inspector"));
-    Symbols::apply(*toggle.get(), "ellipsis.circle");
-    inspectorToggle_ = toggle.get();
-    layout->addWidget(toggle.release());
-    setLayout(layout.release());
+    inspectorToggle_ = makeOwned<QToolButton>(this);
+    inspectorToggle_->setObjectName("inspectorToggle");
+    inspectorToggle_->setAutoRaise(true);
+    inspectorToggle_->setToolTip(tr("Toggle inspector"));
+    inspectorToggle_->setAccessibleName(tr("Toggle inspector"));
+    Symbols::apply(*inspectorToggle_, "ellipsis.circle");
+    layout->addWidget(inspectorToggle_);
 
     connect(lock_, &QPushButton::clicked, this, &WindowToolbar::unlockRequested);
     connect(import_, &QPushButton::clicked, this, &WindowToolbar::importRequested);
@@ -50,6 +49,22 @@ WindowToolbar::WindowToolbar(QWidget* parent) : QWidget(parent) {
     connect(export_, &QPushButton::clicked, this, &WindowToolbar::exportRequested);
     connect(share_, &QPushButton::clicked, this, &WindowToolbar::shareRequested);
     connect(inspectorToggle_, &QToolButton::clicked, this, &WindowToolbar::inspectorToggleRequested);
+}
+
+void WindowToolbar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // All titles or none: a row of a few titled buttons among bare icons reads as broken.
+    const QMargins margins = layout()->contentsMargins();
+    int titled = margins.left() + margins.right() + inspectorToggle_->sizeHint().width();
+    for (const CompactButton* button : buttons())
+        titled += button->titledSizeHint().width() + layout()->spacing();
+    const bool compact = width() < titled;
+    for (CompactButton* button : buttons())
+        button->setCompact(compact);
+}
+
+std::array<CompactButton*, 5> WindowToolbar::buttons() const {
+    return {lock_, import_, reload_, export_, share_};
 }
 
 void WindowToolbar::render(const Inputs& inputs) {

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 
-class QPushButton;
 class QToolButton;
 
 namespace quorvel {
 
+class CompactButton;
+
 // The workspace's first bar: unlock, import, reload, export, share and the inspector toggle. It lies inside
-// the split view, so it is inert while the window is locked; none of its buttons has a shortcut.
+// the split view, so it is inert while the window is locked; none of its buttons has a shortcut. Where the
+// row is too short for their titles, the buttons show their icons alone.
 class WindowToolbar : public QWidget {
     Q_OBJECT
 
@@ -31,12 +34,17 @@ signals:
     void shareRequested();
     void inspectorToggleRequested();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    QPushButton* lock_ = nullptr;
-    QPushButton* import_ = nullptr;
-    QPushButton* reload_ = nullptr;
-    QPushButton* export_ = nullptr;
-    QPushButton* share_ = nullptr;
+    std::array<CompactButton*, 5> buttons() const;
+
+    CompactButton* lock_ = nullptr;
+    CompactButton* import_ = nullptr;
+    CompactButton* reload_ = nullptr;
+    CompactButton* export_ = nullptr;
+    CompactButton* share_ = nullptr;
     QToolButton* inspectorToggle_ = nullptr;
 };
 

@@ -33,6 +33,28 @@ TEST(Screenshots, WritesALightAndADarkPictureAndPutsTheDesktopsAppearanceBack) {
               EnvTheme::color(EnvColor::canvas, Appearance::light));
 }
 
+TEST(Screenshots, TheWindowIsShotAtItsSmallestAndDefaultSizesAndAtTwiceThePixels) {
+    ApplicationTheme theme;
+    testing::TemporaryDirectory folder;
+    testing::ScopedEnvironment target("QUORVEL_SCREENSHOT_DIR", folder.path().string());
+    QLabel window("Quorvel");
+    window.setMinimumSize(500, 300);
+    window.resize(640, 480);
+    window.show();
+
+    ASSERT_TRUE(saveWindowScreenshots(window, "window").has_value());
+    const std::vector<std::pair<const char*, QSize>> expected{{"window-smallest", {500, 300}},
+                                                              {"window-default", {1180, 760}},
+                                                              {"window-default-2x", {2360, 1520}}};
+    for (const auto& [name, size] : expected)
+        for (const char* appearance : {"-light.png", "-dark.png"}) {
+            const std::string file = std::string(name) + appearance;
+            const QImage image((folder / file).c_str());
+            EXPECT_EQ(image.size(), size) << file;
+        }
+    EXPECT_EQ(window.size(), QSize(640, 480));
+}
+
 TEST(Screenshots, DoNothingOutsideTheTestBuild) {
     testing::ScopedEnvironment target("QUORVEL_SCREENSHOT_DIR", nullptr);
     QLabel label("x");

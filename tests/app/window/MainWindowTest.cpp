@@ -1,4 +1,6 @@
+#include "app/support/LayoutChecks.hpp"
 #include "app/support/Screenshots.hpp"
+#include "app/widgets/CompactButton.hpp"
 #include "app/window/OpaqueBlurEffect.hpp"
 #include "app/window/RenameVaultDialog.hpp"
 #include "app/window/VariableTable.hpp"
@@ -8,17 +10,22 @@
 #include "core/auth/DeviceAuthError.hpp"
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -97,7 +104,7 @@ TEST_F(MainWindowTest, TheLockGateHoldsTheWholeSplitViewUntilTheFirstUnlock) {
     // The status line lies outside the disabled split view.
     EXPECT_EQ(find<QLabel>("statusLabel")->text(), "Ready");
     expectNoValueAnywhere(*window);
-    saveScreenshot(*window, "main-window-locked");
+    saveWindowScreenshots(*window, "main-window-locked");
 
     // A second request while one runs starts nothing.
     window->unlockFromLaunch();
@@ -398,7 +405,7 @@ TEST_F(MainWindowTest, TheAllVariableSearchFindsKeysAcrossVaultsAndPicksAHit) {
     EXPECT_EQ(find<QLabel>("allVariableVaultCount")->text(), "1 vaults");
     typeKeys("allVariableExcludeField", "");
     typeKeys("allVariableSearchField", "token");
-    saveScreenshot(*window, "main-window-search");
+    saveWindowScreenshots(*window, "main-window-search");
 
     ASSERT_EQ(hits->model()->rowCount(), 1);
     QTest::mouseClick(hits->viewport(), Qt::LeftButton, {},
@@ -569,7 +576,99 @@ TEST_F(MainWindowTest, OutsideTextStaysPlainAndLongTextDoesNotWidenTheWindow) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
         }
     EXPECT_EQ(window->width(), width);
-    EXPECT_LE(window->centralWidget()->minimumSizeHint().width(), 1400);
+    // Nor the content inside the window's scroll area, which would then scroll.
+    EXPECT_LE(find<QWidget>("rootLayer")->minimumSizeHint().width(), 1080);
+}
+
+TEST_F(MainWindowTest, FromTheSmallestToTheDefaultSizeNoControlOverlapsOrCutsItsText) {
+    // The program's own style and a desktop's font.
+    const ScopedAppearance theme(Appearance::light);
+    useLegibleFont();
+    seed();
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    EXPECT_EQ(window->size(), QSize(1180, 760)) << "the screen has room for the default size";
+    EXPECT_EQ(window->centralWidget()->minimumSize(), QSize(1080, 680));
+    struct Case {
+        const char* name;
+        bool editing;
+        AddVariableMode mode;
+        bool inspector;
+    };
+    const std::vector<Case> cases{
+        {"prompt", false, AddVariableMode::single, true},
+        {"single key", true, AddVariableMode::single, true},
+        {"paste", true, AddVariableMode::paste, true},
+        {"inspector collapsed", true, AddVariableMode::single, false},
+    };
+    auto* scroll = find<QScrollArea>("rootScrollArea");
+    // Each arrangement from the default size down to the smallest and back.
+    for (const Case& c : cases)
+        for (const QSize size : {window->minimumSizeHint(), QSize(1180, 760)}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            window->windowState().composer.showEditControls = c.editing;
+            window->windowState().composer.addVariableMode = c.mode;
+            window->windowState().inspector.showInspector = c.inspector;
+            window->scheduleRender();
+            window->resize(size);
+            settle();
+            // Collapsed, what changes is the room of the workspace's column.
+            const QWidget& checked = c.inspector ? *window : *find<QWidget>("workspaceColumn");
+            for (const std::string& fault : layoutFaults(checked))
+                ADD_FAILURE() << fault;
+            // The content fits without scrolling down to the smallest size.
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        }
+}
+
+TEST_F(MainWindowTest, ShortOfRoomTheToolbarShowsItsIconsAloneAndKeepsItsTitles) {
+    useLegibleFont();
+    seed();
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    auto* import = find<CompactButton>("importButton");
+    EXPECT_FALSE(import->isCompact());
+    window->resize(window->minimumSizeHint());
+    settle();
+    ASSERT_TRUE(import->isCompact());
+    EXPECT_LT(import->width(), import->titledSizeHint().width());
+    EXPECT_EQ(import->text(), "Import .env");
+    EXPECT_EQ(import->toolTip(), "");
+    const auto tipOf = [](QWidget* button) {
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(button, &help);
+        return QToolTip::text();
+    };
+    // The hidden title shows as the tooltip, unless the button has one of its own.
+    EXPECT_EQ(tipOf(import), "Import .env");
+    EXPECT_EQ(tipOf(find<QWidget>("reloadButton")), "Reload from Keychain");
+    window->resize(1180, 760);
+    settle();
+    EXPECT_FALSE(import->isCompact());
+}
+
+TEST_F(MainWindowTest, TheBottomBarAndTheInspectorSlotTakeTheSizeOfThePageInFront) {
+    seed();
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    auto* bottom = find<QWidget>("bottomSlot");
+    // The prompt's button sits 12 above the slot's edge; a band under it is the add bar's height left over.
+    EXPECT_LE(emptyBandBelow(*bottom), 12);
+    for (const AddVariableMode mode :
+         {AddVariableMode::single, AddVariableMode::paste, AddVariableMode::single}) {
+        SCOPED_TRACE(std::string(rawValue(mode)));
+        window->windowState().composer.showEditControls = true;
+        window->windowState().composer.addVariableMode = mode;
+        window->scheduleRender();
+        settle();
+        EXPECT_LE(emptyBandBelow(*find<QWidget>("addVariableBar")), 12);
+    }
+    window->windowState().inspector.showInspector = false;
+    window->scheduleRender();
+    settle();
+    EXPECT_EQ(find<QWidget>("inspectorSlot")->width(), 54);
 }
 
 TEST_F(MainWindowTest, TheWelcomeTutorialIsDecidedOnceWhenTheWindowAppears) {
@@ -586,8 +685,14 @@ TEST_F(MainWindowTest, ScreenshotOfTheUnlockedWindow) {
     ASSERT_TRUE(waitUntilUnlocked());
     QTest::mouseMove(table()->viewport(), table()->visualRect(table()->model()->index(0, 1)).center());
     settle();
-    saveScreenshot(*window, "main-window-unlocked");
+    saveWindowScreenshots(*window, "main-window-unlocked");
     expectNoValueAnywhere(*window);
+
+    click("addVariablesPromptButton");
+    setText("newKeyField", "STRIPE_SECRET_KEY");
+    saveWindowScreenshots(*window, "main-window-editing");
+    click("pasteModeSegment");
+    saveWindowScreenshots(*window, "main-window-pasting");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/theme/Symbols.hpp"
 #include "app/viewmodel/AppModel.hpp"
+#include "app/widgets/PageStack.hpp"
 #include "app/widgets/PaneRestyler.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
@@ -17,44 +18,52 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quorvel {
 
 AddVariableBar::AddVariableBar(PaneContext& window, ComposerState& state, QWidget* parent)
     : QWidget(parent), window_(window), composer_(state) {
     setObjectName("addVariableBar");
-    auto column = std::make_unique<QVBoxLayout>();
+    auto* column = makeOwned<QVBoxLayout>(this);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);
 
-    auto top = std::make_unique<QHBoxLayout>();
-    top->setSpacing(12);
-    auto picker = std::make_unique<QWidget>();
+    // The mode picker, then the scope and the two buttons: beside it, or under it where the bar is too
+    // narrow for one row.
+    top_ = addNestedLayout<QHBoxLayout>(column);
+    top_->setSpacing(12);
+    modeGroup_ = addNestedLayout<QHBoxLayout>(top_);
+    scopeGroup_ = addNestedLayout<QHBoxLayout>(top_);
+    scopeGroup_->setSpacing(12);
+    scopeGroup_->addStretch(1);
+    auto* picker = makeOwned<QWidget>(this);
     picker->setObjectName("addModePicker");
     picker->setAccessibleName(tr("Add mode"));
-    picker->setFixedWidth(220);
-    auto pickerLayout = std::make_unique<QHBoxLayout>();
+    // 220 wide, unless the style's segments need more.
+    picker->setMinimumWidth(220);
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* pickerLayout = makeOwned<QHBoxLayout>(picker);
     pickerLayout->setContentsMargins(0, 0, 0, 0);
     pickerLayout->setSpacing(0);
-    auto modes = std::make_unique<QButtonGroup>(this);
-    modes->setExclusive(true);
+    modes_ = makeOwned<QButtonGroup>(this);
+    modes_->setExclusive(true);
     for (std::size_t i = 0; i < allAddVariableModes.size(); ++i) {
         const std::string_view raw = rawValue(allAddVariableModes[i]);
-        auto segment = std::make_unique<QToolButton>();
+        auto* segment = makeOwned<QToolButton>(picker);
         segment->setObjectName(i == 0 ? "singleModeSegment" : "pasteModeSegment");
         segment->setText(qtText::toQString(raw));
         segment->setCheckable(true);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        modes->addButton(segment.get(), int(i));
-        pickerLayout->addWidget(segment.release());
+        modes_->addButton(segment, int(i));
+        pickerLayout->addWidget(segment);
     }
-    picker->setLayout(pickerLayout.release());
-    modes_ = modes.release();
     // One control of two joined segments; the chosen one in the accent's soft fill.
-    styles_.sheet(picker.get(), [] {
+    styles_.sheet(picker, [] {
         using style::color;
         using style::css;
         return QStringLiteral(
@@ -68,28 +77,27 @@ AddVariableBar::AddVariableBar(PaneContext& window, ComposerState& state, QWidge
             .arg(css(color(EnvColor::panel)), css(color(EnvColor::ink)), css(color(EnvColor::separator)),
                  css(color(EnvColor::accentSoft)), css(color(EnvColor::accent)));
     });
-    top->addWidget(picker.release());
-    top->addStretch(1);
+    modeGroup_->addWidget(picker);
+    modeGroup_->addStretch(1);
 
-    auto scopeLabel = std::make_unique<QLabel>(tr("Scope"));
+    auto* scopeLabel = makeOwned<QLabel>(this, tr("Scope"));
     scopeLabel->setTextFormat(Qt::PlainText);
     scopeLabel->setFont(style::font(style::Font::caption, QFont::DemiBold));
-    styles_.sheet(scopeLabel.get(),
+    styles_.sheet(scopeLabel,
                   [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
-    top->addWidget(scopeLabel.release());
-    auto scope = std::make_unique<QLineEdit>();
-    scope->setObjectName("scopeField");
-    scope->setPlaceholderText(QStringLiteral("project"));
-    scope->setFont(style::font(style::Font::body, QFont::Normal, true));
-    scope->setFixedWidth(130);
-    scope_ = scope.get();
-    top->addWidget(scope.release());
+    scopeGroup_->addWidget(scopeLabel);
+    scope_ = makeOwned<QLineEdit>(this);
+    scope_->setObjectName("scopeField");
+    scope_->setPlaceholderText(QStringLiteral("project"));
+    scope_->setFont(style::font(style::Font::body, QFont::Normal, true));
+    scope_->setFixedWidth(130);
+    scopeGroup_->addWidget(scope_);
     clear_ = sheetChrome::borderlessButton(this, tr("Clear"), "xmark.circle");
     clear_->setObjectName("clearComposerButton");
-    top->addWidget(clear_);
+    scopeGroup_->addWidget(clear_);
     done_ = sheetChrome::borderlessButton(this, tr("Done"), "checkmark.circle");
     done_->setObjectName("doneButton");
-    top->addWidget(done_);
+    scopeGroup_->addWidget(done_);
     for (QToolButton* button : {clear_, done_})
         styles_.sheet(button, [] {
             return QStringLiteral("QToolButton { color: %1; } QToolButton:disabled { color: %2; }")
@@ -98,19 +106,14 @@ AddVariableBar::AddVariableBar(PaneContext& window, ComposerState& state, QWidge
     // Tinted at paint time, so the symbols follow the appearance as well.
     Symbols::apply(*clear_, "xmark.circle", EnvColor::accent);
     Symbols::apply(*done_, "checkmark.circle", EnvColor::accent);
-    column->addLayout(top.release());
 
-    auto composers = std::make_unique<QStackedWidget>();
-    composers->setObjectName("addComposers");
-    auto single = std::make_unique<SingleKeyComposer>(window_, composer_);
-    single_ = single.get();
-    composers->addWidget(single.release());
-    auto paste = std::make_unique<PasteComposer>(window_, composer_, window_.delays());
-    paste_ = paste.get();
-    composers->addWidget(paste.release());
-    composers_ = composers.get();
-    column->addWidget(composers.release());
-    setLayout(column.release());
+    composers_ = makeOwned<PageStack>(this);
+    composers_->setObjectName("addComposers");
+    single_ = makeOwned<SingleKeyComposer>(composers_, window_, composer_);
+    composers_->addWidget(single_);
+    paste_ = makeOwned<PasteComposer>(composers_, window_, composer_, window_.delays());
+    composers_->addWidget(paste_);
+    column->addWidget(composers_);
     // Its canvas and the scope, key and value fields. A palette fill would not do: the style sheet's polish
     // puts back the palette it first saw.
     setAttribute(Qt::WA_StyledBackground);
@@ -154,6 +157,23 @@ void AddVariableBar::render() {
     single_->render();
     // The review follows the text as it is typed, also while the single-key composer is in front.
     paste_->render();
+}
+
+QSize AddVariableBar::minimumSizeHint() const {
+    const QMargins margins = layout()->contentsMargins();
+    const int narrowest = std::max({modeGroup_->minimumSize().width(), scopeGroup_->minimumSize().width(),
+                                    composers_->minimumSizeHint().width()});
+    return {margins.left() + margins.right() + narrowest, QWidget::minimumSizeHint().height()};
+}
+
+void AddVariableBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QMargins margins = layout()->contentsMargins();
+    const int oneRow = margins.left() + margins.right() + modeGroup_->minimumSize().width() +
+                       top_->spacing() + scopeGroup_->minimumSize().width();
+    const auto direction = width() < oneRow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (top_->direction() != direction)
+        top_->setDirection(direction);
 }
 
 void AddVariableBar::restyle() {

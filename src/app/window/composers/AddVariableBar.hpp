@@ -6,7 +6,9 @@
 #include <QWidget>
 #include <memory>
 
+class QBoxLayout;
 class QButtonGroup;
+class QHBoxLayout;
 class QLineEdit;
 class QStackedWidget;
 class QToolButton;
@@ -31,13 +33,21 @@ public:
     void render();
     // Its own colours and those of both composers, for the current appearance.
     void restyle();
+    // As narrow as the mode picker or the scope row alone.
+    QSize minimumSizeHint() const override;
     SingleKeyComposer& singleComposer() const { return *single_; }
     PasteComposer& pasteComposer() const { return *paste_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     PaneContext& window_;
     ComposerState& composer_;
     style::ThemedStyles styles_;
+    QBoxLayout* top_ = nullptr;
+    QHBoxLayout* modeGroup_ = nullptr;
+    QHBoxLayout* scopeGroup_ = nullptr;
     QButtonGroup* modes_ = nullptr;
     QLineEdit* scope_ = nullptr;
     QToolButton* clear_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/window/composers/EditVariableBox.hpp"
 
 #include "app/viewmodel/AppModel.hpp"
+#include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/SheetChrome.hpp"
 #include "app/window/PaneContext.hpp"
 #include "app/window/WindowState.hpp"
@@ -19,15 +20,14 @@ EditVariableBox::EditVariableBox(PaneContext& window, ComposerState& composer,
                                  ConfirmationsState& confirmations, QWidget* parent)
     : QGroupBox(tr("Edit"), parent), window_(window), composer_(composer), confirmations_(confirmations) {
     setObjectName("editVariableBox");
-    auto form = std::make_unique<QVBoxLayout>();
+    auto* form = makeOwned<QVBoxLayout>(this);
     form->setSpacing(10);
     const auto field = [&](const char* name, const QString& placeholder) {
-        auto edit = std::make_unique<QLineEdit>();
+        auto* edit = makeOwned<QLineEdit>(this);
         edit->setObjectName(name);
         edit->setPlaceholderText(placeholder);
-        QLineEdit* raw = edit.get();
-        form->addWidget(edit.release());
-        return raw;
+        form->addWidget(edit);
+        return edit;
     };
     key_ = field("editKeyField", QStringLiteral("KEY"));
     key_->setFont(style::font(style::Font::body, QFont::Normal, true));
@@ -35,7 +35,7 @@ EditVariableBox::EditVariableBox(PaneContext& window, ComposerState& composer,
     value_->setEchoMode(QLineEdit::Password);
     scope_ = field("editScopeField", QStringLiteral("scope"));
 
-    auto buttons = std::make_unique<QHBoxLayout>();
+    auto* buttons = addNestedLayout<QHBoxLayout>(form);
     reset_ = sheetChrome::plainButton(this, tr("Reset"), "arrow.counterclockwise");
     reset_->setObjectName("resetButton");
     buttons->addWidget(reset_);
@@ -46,8 +46,6 @@ EditVariableBox::EditVariableBox(PaneContext& window, ComposerState& composer,
     save_ = sheetChrome::plainButton(this, tr("Save"), "checkmark");
     save_->setObjectName("saveEditButton");
     buttons->addWidget(save_);
-    form->addLayout(buttons.release());
-    setLayout(form.release());
 
     keyBinding_ = std::make_unique<TextBinding>(window_, *key_, composer_.editKey);
     valueBinding_ = std::make_unique<TextBinding>(window_, *value_, composer_.editValue);

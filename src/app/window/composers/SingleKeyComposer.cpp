@@ -1,6 +1,7 @@
 #include "app/window/composers/SingleKeyComposer.hpp"
 
 #include "app/viewmodel/AppModel.hpp"
+#include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/SheetChrome.hpp"
 #include "app/window/WindowContext.hpp"
 #include "app/window/WindowState.hpp"
@@ -17,21 +18,19 @@ namespace quorvel {
 
 namespace {
 
-// A caption above a field, 5 apart.
-QWidget* fieldStack(QWidget* parent, style::ThemedStyles& styles, const QString& label, QWidget* content) {
-    auto column = std::make_unique<QWidget>(parent);
-    auto layout = std::make_unique<QVBoxLayout>();
+// A caption above a field, 5 apart: the caller adds the field, made under the column, to its layout.
+QWidget* fieldStack(QWidget* parent, style::ThemedStyles& styles, const QString& label) {
+    auto* column = makeOwned<QWidget>(parent);
+    auto* layout = makeOwned<QVBoxLayout>(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
-    auto caption = std::make_unique<QLabel>(label);
+    auto* caption = makeOwned<QLabel>(column, label);
     caption->setTextFormat(Qt::PlainText);
     caption->setFont(style::font(style::Font::caption, QFont::DemiBold));
-    styles.sheet(caption.get(),
+    styles.sheet(caption,
                  [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
-    layout->addWidget(caption.release());
-    layout->addWidget(content);
-    column->setLayout(layout.release());
-    return column.release();
+    layout->addWidget(caption);
+    return column;
 }
 
 } // namespace
@@ -39,30 +38,31 @@ QWidget* fieldStack(QWidget* parent, style::ThemedStyles& styles, const QString&
 SingleKeyComposer::SingleKeyComposer(WindowContext& window, ComposerState& state, QWidget* parent)
     : QWidget(parent), window_(window), composer_(state) {
     setObjectName("singleVariableComposer");
-    auto row = std::make_unique<QHBoxLayout>();
+    auto* row = makeOwned<QHBoxLayout>(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->setAlignment(Qt::AlignBottom);
 
-    auto key = std::make_unique<QLineEdit>();
-    key->setObjectName("newKeyField");
-    key->setPlaceholderText(QStringLiteral("SERVICE_API_KEY"));
-    key->setFont(style::font(style::Font::body, QFont::Normal, true));
-    key_ = key.get();
-    row->addWidget(fieldStack(this, styles_, tr("Key"), key.release()), 1, Qt::AlignBottom);
+    QWidget* keyColumn = fieldStack(this, styles_, tr("Key"));
+    key_ = makeOwned<QLineEdit>(keyColumn);
+    key_->setObjectName("newKeyField");
+    key_->setPlaceholderText(QStringLiteral("SERVICE_API_KEY"));
+    key_->setFont(style::font(style::Font::body, QFont::Normal, true));
+    keyColumn->layout()->addWidget(key_);
+    row->addWidget(keyColumn, 1, Qt::AlignBottom);
 
-    auto value = std::make_unique<QLineEdit>();
-    value->setObjectName("newValueField");
-    value->setPlaceholderText(tr("secret value"));
-    value->setEchoMode(QLineEdit::Password);
-    value_ = value.get();
-    row->addWidget(fieldStack(this, styles_, tr("Value"), value.release()), 1, Qt::AlignBottom);
+    QWidget* valueColumn = fieldStack(this, styles_, tr("Value"));
+    value_ = makeOwned<QLineEdit>(valueColumn);
+    value_->setObjectName("newValueField");
+    value_->setPlaceholderText(tr("secret value"));
+    value_->setEchoMode(QLineEdit::Password);
+    valueColumn->layout()->addWidget(value_);
+    row->addWidget(valueColumn, 1, Qt::AlignBottom);
 
     save_ = sheetChrome::prominentButton(this, tr("Save"), "key.fill");
     save_->setObjectName("saveSingleButton");
     save_->setMinimumWidth(86);
     row->addWidget(save_, 0, Qt::AlignBottom);
-    setLayout(row.release());
 
     keyBinding_ = std::make_unique<TextBinding>(window_, *key_, composer_.newKey);
     valueBinding_ = std::make_unique<TextBinding>(window_, *value_, composer_.newValue);
