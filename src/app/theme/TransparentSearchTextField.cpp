@@ -12,9 +12,9 @@ TransparentSearchTextField::TransparentSearchTextField(SearchFocusField focusFie
     : QLineEdit(parent), focusField_(focusField), focusState_(focusState) {
     setFrame(false);
     // Only the background is the field's own; text and placeholder colours follow the application palette.
-    QPalette transparent = palette();
-    transparent.setColor(QPalette::Base, Qt::transparent);
-    setPalette(transparent);
+    // A style sheet, not the palette: under a parent that has a style sheet, a transparent Base is still
+    // painted opaque.
+    setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     setAutoFillBackground(false);
     // Low horizontal hugging: the field takes the width its row leaves.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

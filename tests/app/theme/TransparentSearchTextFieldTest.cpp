@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFrame>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -124,13 +126,27 @@ TEST_F(SearchFields, SwitchingWindowsOrOpeningAMenuKeepsTheFocusState) {
     EXPECT_EQ(focus.field(), std::nullopt);
 }
 
-TEST(TransparentSearchTextField, IsBorderlessWithATransparentBackground) {
+// The field shows the box it sits in, also when that box is painted by a style sheet, as the window's are.
+TEST(TransparentSearchTextField, IsBorderlessAndShowsTheBoxBehindIt) {
     FocusState focus;
-    TransparentSearchTextField field(SearchFocusField::allVariableSearch, focus);
-    EXPECT_FALSE(field.hasFrame());
-    EXPECT_EQ(field.palette().color(QPalette::Base).alpha(), 0);
-    EXPECT_EQ(field.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-    EXPECT_EQ(field.focusField(), SearchFocusField::allVariableSearch);
+    QFrame box;
+    box.setObjectName("searchBox");
+    box.setStyleSheet(QStringLiteral("#searchBox { background: #ff0000; }"));
+    auto* layout = std::make_unique<QVBoxLayout>(&box).release();
+    auto* field =
+        std::make_unique<TransparentSearchTextField>(SearchFocusField::allVariableSearch, focus, &box)
+            .release();
+    layout->addWidget(field);
+    box.resize(240, 48);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+
+    EXPECT_FALSE(field->hasFrame());
+    EXPECT_EQ(field->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    const QImage shown = box.grab().toImage();
+    // Right of the (empty) text, where only the background is painted.
+    const QPoint inside = field->geometry().center() + QPoint(field->width() / 4, 0);
+    EXPECT_EQ(shown.pixelColor(inside * shown.devicePixelRatio()).name().toStdString(), "#ff0000");
 }
 
 } // namespace
