@@ -94,7 +94,7 @@ QWidget* eventRow(QWidget* parent, const AuditEvent& event, const DateText& date
 
 } // namespace
 
-ActivityPanelWidget::ActivityPanelWidget(QWidget* parent, std::shared_ptr<const DateText> dates)
+ActivityPanelWidget::ActivityPanelWidget(std::shared_ptr<const DateText> dates, QWidget* parent)
     : QWidget(parent), dates_(dates ? std::move(dates) : std::make_shared<const DateText>()) {
     setObjectName("activityPanel");
     auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));

@@ -28,7 +28,7 @@ class ActivityPanelWidget : public QWidget {
 
 public:
     // Without `dates`, the ICU default locale and time zone.
-    explicit ActivityPanelWidget(QWidget* parent, std::shared_ptr<const DateText> dates = {});
+    explicit ActivityPanelWidget(std::shared_ptr<const DateText> dates = {}, QWidget* parent = nullptr);
     ~ActivityPanelWidget() override;
 
     // Rebuilds the rows only when the grants or the events differ from those shown: the window hands them

@@ -69,7 +69,7 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
 
     buildFrame();
     search_ = makeOwned<SidebarSearch>(this, *this, state_.search, *frame_.sidebar, *focus_);
-    confirmations_ = std::make_unique<VaultConfirmations>(*this, state_.confirmations, *this).release();
+    confirmations_ = makeOwned<VaultConfirmations>(this, *this, state_.confirmations);
     unlock_ = makeOwned<UnlockFlow>(this, *this, state_, *delays_);
     table_ = makeOwned<TablePresenter>(this, *this, state_, *frame_.table, *search_, *delays_);
     connectModel();
@@ -80,7 +80,7 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     setCollapsedInspector(makeOwned<CollapsedInspector>(frame_.inspectorSlot, *this, state_.inspector));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChanged);
     // The sheets follow the window's flags in every render.
-    sheets_ = std::make_unique<SheetPresenter>(*this, state_.sheets, *delays_, *this).release();
+    sheets_ = makeOwned<SheetPresenter>(this, *this, state_.sheets, *delays_);
     renderNow();
 }
 
@@ -156,7 +156,7 @@ void MainWindow::connectSidebar() {
     connect(frame_.sidebar, &VaultSidebar::resultChosen, this,
             [this](Uuid vaultID, Uuid variableID) { selectSearchResult(vaultID, variableID); });
     connect(frame_.sidebar, &VaultSidebar::vaultMenuRequested, this, [this](Uuid id, QPoint position) {
-        QMenu* menu = confirmations_->vaultContextMenu(id).release();
+        QMenu* menu = confirmations_->vaultContextMenu(id);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(position);
     });
@@ -310,7 +310,7 @@ void MainWindow::handleDotenvScanState(const DotenvScanState& scanState) {
     sheets_->handleDotenvScanState(scanState);
 }
 
-std::unique_ptr<QMenu> MainWindow::vaultContextMenu(const Uuid& vaultID) {
+QMenu* MainWindow::vaultContextMenu(const Uuid& vaultID) {
     return confirmations_->vaultContextMenu(vaultID);
 }
 

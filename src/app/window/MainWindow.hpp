@@ -106,7 +106,7 @@ public:
     void prepareExportPicker();
     // The sidebar's context menu and the confirmations it leads to.
     VaultConfirmations& confirmations() const { return *confirmations_; }
-    std::unique_ptr<QMenu> vaultContextMenu(const Uuid& vaultID);
+    QMenu* vaultContextMenu(const Uuid& vaultID);
 
     // Open dialogs, for tests; null while closed.
     QMessageBox* errorAlert() const;

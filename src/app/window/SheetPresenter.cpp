@@ -42,9 +42,9 @@ std::string pathText(const std::filesystem::path& path) {
 
 } // namespace
 
-SheetPresenter::SheetPresenter(WindowContext& context, SheetsState& state, Delays& delays, QWidget& window)
-    : QObject(&window), context_(context), model_(context.model()), state_(state), delays_(delays),
-      window_(window) {
+SheetPresenter::SheetPresenter(WindowContext& context, SheetsState& state, Delays& delays, QWidget* window)
+    : QObject(window), context_(context), model_(context.model()), state_(state), delays_(delays),
+      window_(*window) {
     state_.hasSeenWelcomeTutorial = context_.settings().value(hasSeenWelcomeTutorialKey, false).toBool();
     connectModel();
 }

@@ -28,7 +28,7 @@ class SheetPresenter : public QObject {
 
 public:
     // The sheets are window-modal over `window`.
-    SheetPresenter(WindowContext& context, SheetsState& state, Delays& delays, QWidget& window);
+    SheetPresenter(WindowContext& context, SheetsState& state, Delays& delays, QWidget* window);
     ~SheetPresenter() override;
 
     // The open sheets, for tests; null while closed.

@@ -58,8 +58,8 @@ template <typename Dialog> void dismiss(Dialog*& dialog) {
 
 } // namespace
 
-VaultConfirmations::VaultConfirmations(WindowContext& context, ConfirmationsState& state, QWidget& window)
-    : QObject(&window), context_(context), state_(state), window_(window) {}
+VaultConfirmations::VaultConfirmations(WindowContext& context, ConfirmationsState& state, QWidget* window)
+    : QObject(window), context_(context), state_(state), window_(*window) {}
 
 void VaultConfirmations::requestRenameVault(const Uuid& vaultID) {
     const EnvVault* found = vaultWithID(context_.model(), vaultID);
@@ -82,8 +82,8 @@ void VaultConfirmations::requestDeleteVault(const Uuid& vaultID) {
     context_.requestRender();
 }
 
-std::unique_ptr<QMenu> VaultConfirmations::vaultContextMenu(const Uuid& vaultID) {
-    auto menu = std::make_unique<QMenu>(&window_);
+QMenu* VaultConfirmations::vaultContextMenu(const Uuid& vaultID) {
+    auto* menu = makeOwned<QMenu>(&window_);
     menu->setObjectName("vaultContextMenu");
     QAction* rename = menu->addAction(Symbols::icon("pencil"), tr("Rename Vault"));
     rename->setObjectName("renameVaultAction");

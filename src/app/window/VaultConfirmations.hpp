@@ -26,12 +26,12 @@ class VaultConfirmations : public QObject {
 
 public:
     // The dialogs are window-modal over `window`.
-    VaultConfirmations(WindowContext& context, ConfirmationsState& state, QWidget& window);
+    VaultConfirmations(WindowContext& context, ConfirmationsState& state, QWidget* window);
 
     void requestRenameVault(const Uuid& vaultID);
     void requestDeleteVault(const Uuid& vaultID);
-    // The vault's context menu, built but not shown.
-    std::unique_ptr<QMenu> vaultContextMenu(const Uuid& vaultID);
+    // The vault's context menu, built but not shown; the window owns it.
+    QMenu* vaultContextMenu(const Uuid& vaultID);
     void sync();
 
     // Open dialogs, for tests; null while closed.

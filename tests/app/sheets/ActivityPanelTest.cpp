@@ -133,7 +133,7 @@ TEST_F(ActivityPanel, RebuildsItsRowsOnlyWhenGrantsOrEventsChange) {
 TEST_F(ActivityPanel, LimitsRowsAndTruncatesLongTexts) {
     auto dates = std::make_shared<const DateText>(
         icu::Locale("en_US"), std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone("UTC")));
-    ActivityPanelWidget panel(&shownWindow(), dates);
+    ActivityPanelWidget panel(dates, &shownWindow());
     panel.setFixedWidth(360);
     std::vector<AuthorizationGrant> grants;
     for (int i = 0; i < 6; ++i)

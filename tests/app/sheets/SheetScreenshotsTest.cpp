@@ -180,7 +180,7 @@ TEST(SheetScreenshots, EverySheetInItsMainStates) {
     shoot("panel-activity", [] {
         auto dates = std::make_shared<const DateText>(
             icu::Locale("en_US"), std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone("UTC")));
-        auto panel = std::make_unique<ActivityPanelWidget>(nullptr, dates);
+        auto panel = std::make_unique<ActivityPanelWidget>(dates);
         ApprovalSubject scoped(ApprovalCapability::readSecrets, Uuid::random(),
                                std::vector<std::string>{"API_TOKEN", "DATABASE_URL"},
                                ApprovalDestination::file("/home/dev/Code/shop/.env.ci"),

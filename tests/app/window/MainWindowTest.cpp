@@ -429,7 +429,7 @@ TEST_F(MainWindowTest, RenameAndDeleteDialogsActOnlyOnTheirConfirmingButtons) {
     open();
     ASSERT_TRUE(waitUntilUnlocked());
 
-    std::unique_ptr<QMenu> menu = window->vaultContextMenu(ids.beta);
+    QMenu* menu = window->vaultContextMenu(ids.beta);
     trigger(*menu, "renameVaultAction");
     EXPECT_EQ(model->selectedVaultID(), ids.beta);
     RenameVaultDialog* rename = window->renameVaultDialog();

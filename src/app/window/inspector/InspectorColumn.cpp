@@ -38,8 +38,7 @@ InspectorColumn::InspectorColumn(PaneContext& window, ComposerState& composer,
     auto* column = makeOwned<QVBoxLayout>(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // Its parent comes first in its constructor, so makeOwned cannot build it.
-    activity_ = std::make_unique<ActivityPanelWidget>(content, dates_).release();
+    activity_ = makeOwned<ActivityPanelWidget>(content, dates_);
     activity_->setObjectName("activityPanel");
     column->addWidget(activity_);
     divider_ = makeOwned<EnvDivider>(content, EnvDivider::Axis::horizontal);
