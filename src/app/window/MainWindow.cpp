@@ -17,6 +17,7 @@
 #include "app/window/VariableTable.hpp"
 #include "app/window/VaultHeader.hpp"
 #include "app/window/VaultSidebar.hpp"
+#include "app/window/WindowPlacement.hpp"
 #include "app/window/WindowToolbar.hpp"
 #include "app/window/composers/AddVariableBar.hpp"
 #include "app/window/inspector/CollapsedInspector.hpp"
@@ -30,26 +31,14 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStatusBar>
 #include <QTimer>
 #include <QWindow>
 
 namespace quorvel {
-
-namespace {
-
-const QSize defaultSize(1180, 760);
-// The content's smallest size, where the screen has room for it.
-const QSize minimumContentSize(1080, 680);
-// Room for the window manager's title bar and borders, which are not known before the window is mapped.
-const QSize decorationAllowance(16, 48);
-
-} // namespace
 
 MainWindow::MainWindow(AppModel& model, QWidget* parent) : MainWindow(model, Seams{}, parent) {}
 
@@ -91,7 +80,7 @@ void MainWindow::setHasSeenWelcomeTutorial(bool seen) {
 }
 
 void MainWindow::buildFrame() {
-    resize(defaultSize);
+    resize(defaultWindowSize);
     focus_ = makeOwned<FocusState>(this);
     frame_ = buildWindowFrame(*this, *focus_, styles_, now_, [this] {
         return VariableTable::Markers{state_.hover.hoveredVariableID, state_.hover.copiedVariableValueID};
@@ -227,25 +216,12 @@ void MainWindow::showEvent(QShowEvent* event) {
         return;
     // Sized once the menu bar is in place and before the window is mapped; a later move to another
     // screen keeps the size the person chose.
-    fitToScreen(true);
+    fitWindowToScreen(*this, true);
     if (QWindow* handle = windowHandle())
-        connect(handle, &QWindow::screenChanged, this, [this] { fitToScreen(false); });
+        connect(handle, &QWindow::screenChanged, this, [this] { fitWindowToScreen(*this, false); });
     appearQueued_ = true;
     updateShortcutHints();
     QTimer::singleShot(0, this, [this] { onGuiThread(this, model_.load(), [this] { appear(); }); });
-}
-
-void MainWindow::fitToScreen(bool resizeToFit) {
-    const QScreen* shown = screen();
-    if (shown == nullptr)
-        return;
-    const QSize room = shown->availableGeometry().size() - decorationAllowance;
-    // The menu bar and the status line come on top of the content.
-    const QSize chrome(0, (menuWidget() != nullptr ? menuWidget()->sizeHint().height() : 0) +
-                              statusBar()->sizeHint().height());
-    centralWidget()->setMinimumSize(minimumContentSize.boundedTo(room - chrome));
-    if (resizeToFit)
-        resize(size().boundedTo(room));
 }
 
 void MainWindow::appear() {

@@ -135,8 +135,6 @@ private:
     void enterEditMode();
     void connectModel();
     void appear();
-    // Keeps the window's minimum, and on its first show its size, within the screen's free area.
-    void fitToScreen(bool resizeToFit);
     void showErrorIfAny();
     void replaceSlotPage(QStackedWidget* slot, QWidget*& page, QWidget* replacement);
     void restyle();
