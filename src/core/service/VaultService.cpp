@@ -282,7 +282,10 @@ public:
                 // The save's error is the one to report.
             }
         }
-        // Deepest first; a folder that is not empty (someone else's file) stays.
+        // Deepest first, also across the files: a later file's folder may lie inside an earlier one's. A
+        // path sorts after its parent, so the reverse order puts every folder before its parent. A folder
+        // that is not empty (someone else's file) stays.
+        std::sort(createdFolders_.begin(), createdFolders_.end(), std::greater<>());
         for (const auto& folder : createdFolders_) {
             std::error_code ignored;
             fs::remove(folder, ignored);
@@ -319,25 +322,29 @@ public:
         std::string reason;
     };
 
-    // With `loaded`, reads the protected state first if this service has not read it yet.
+    // With `loaded`, reads the protected state first if this service has not read it yet. `storeWait` bounds
+    // the wait for a store another process holds.
     explicit Hold(VaultService& service, Secrets secrets = Secrets::asTheyAre) QUORVEL_ACQUIRE(service.mutex_)
+        : Hold(service, secrets, service.storeWait_) {}
+    Hold(VaultService& service, Secrets secrets, std::chrono::milliseconds storeWait)
+        QUORVEL_ACQUIRE(service.mutex_)
         : service_(service) {
-        enter(secrets);
+        enter(secrets, storeWait);
     }
     Hold(VaultService& service, const WriteAccess& access) QUORVEL_ACQUIRE(service.mutex_)
         : service_(service) {
         service.authenticate(access.reason, ApprovalSubject(ApprovalCapability::writeSecrets));
-        enter(Secrets::loaded);
+        enter(Secrets::loaded, service.storeWait_);
     }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
     ~Hold() QUORVEL_RELEASE() { leave(); }
 
 private:
-    void enter(Secrets secrets) QUORVEL_ACQUIRE(service_.mutex_) {
+    void enter(Secrets secrets, std::chrono::milliseconds storeWait) QUORVEL_ACQUIRE(service_.mutex_) {
         service_.mutex_.lock();
         try {
-            service_.lockStore();
+            service_.lockStore(storeWait);
             if (secrets == Secrets::loaded && !service_.hasLoadedSecretState_)
                 service_.reloadSecretState();
         } catch (...) {
@@ -481,16 +488,16 @@ void VaultService::reload(const std::string& reason) {
     reloadSecretState();
 }
 
-void VaultService::lockStore() {
+void VaultService::lockStore(std::chrono::milliseconds wait) {
     const auto path = store_->lockPath();
     if (!path)
         return;
     try {
-        storeLock_.emplace(*path, storeWait_);
+        storeLock_.emplace(*path, wait);
     } catch (const FileError& error) {
         if (error.code() != std::errc::resource_unavailable_try_again)
             throw;
-        const auto seconds = std::chrono::ceil<std::chrono::seconds>(storeWait_).count();
+        const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
         throw QuorvelError::invalidRequest(
             "Another Quorvel process is changing the vaults and did not finish within " +
             std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
@@ -591,14 +598,24 @@ void VaultService::recordAuditEvent(const AuditEvent& event) {
 }
 
 void VaultService::recordFailedAuthentication(const std::string& reason, const std::exception_ptr& error) {
-    Hold hold(*this);
+    // A reason may quote a key as it was passed, before any check.
+    AuditEvent event =
+        makeEvent(AuditEvent::EventType::failedAuth, "Authentication failed",
+                  {{"reason", withValidUtf8(reason)}, {"error", withValidUtf8(errorDescription(error))}});
+    bool entered = false;
     try {
-        // A reason may quote a key as it was passed, before any check.
-        persistAuditEvent(makeEvent(
-            AuditEvent::EventType::failedAuth, "Authentication failed",
-            {{"reason", withValidUtf8(reason)}, {"error", withValidUtf8(errorDescription(error))}}));
+        // No wait for a store that another process holds: the caller hears the refusal at once.
+        const Hold hold(*this, Hold::Secrets::asTheyAre, std::chrono::milliseconds(0));
+        entered = true;
+        persistAuditEvent(event);
     } catch (...) {
-        // The refusal is what the caller must see; the event stays in memory for the next save.
+        // The refusal is what the caller must see; the event stays in memory for the next save, which reads
+        // what the other process wrote and keeps this event beside it.
+        if (!entered) {
+            const MutexLock lock(mutex_);
+            state_.auditEvents.push_back(std::move(event));
+            publish();
+        }
     }
 }
 

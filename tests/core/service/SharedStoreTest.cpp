@@ -128,3 +128,31 @@ TEST_F(SharedStore, AWaitingPromptDoesNotHoldTheStore) {
     change.get();
     EXPECT_EQ(storedKeys(), (std::set<std::string>{"A", "B"}));
 }
+
+// A refused prompt never waits on a store that another process holds: the caller hears the refusal at once,
+// not a busy store, and the refusal is saved with the next change, beside what the other process wrote.
+TEST_F(SharedStore, ARefusalIsPassedOnAtOnceWhileAnotherProcessHoldsTheStoreAndSavedLater) {
+    auto prompt = std::make_shared<ScriptedAuthenticator>();
+    auto service = openService(prompt, std::chrono::milliseconds(60000));
+    {
+        const FileLock other(statePath.string() + ".lock", std::chrono::milliseconds(0));
+        prompt->refuseWith(std::make_exception_ptr(QuorvelError::authenticationFailed("Canceled")));
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_TRUE(
+            throwsError<QuorvelError>([&] { service->unlock("Unlock", ApprovalCapability::readSecrets); },
+                                      "Authentication failed: Canceled"));
+        // Far below the store's wait of a minute.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        ASSERT_EQ(service->snapshot()->auditEvents.size(), 1u);
+    }
+    auto writer = openService();
+    writer->unlock("Unlock", ApprovalCapability::readSecrets);
+    const EnvVault vault = writer->upsertVault("shop", (dir / "shop").string(), std::nullopt);
+
+    prompt->approve();
+    service->setVariable(vault.id, "A", "1", "project");
+    const AppState stored = FileStateStore(statePath).loadState();
+    ASSERT_EQ(stored.vaults.size(), 1u);
+    EXPECT_TRUE(std::any_of(stored.auditEvents.begin(), stored.auditEvents.end(),
+                            [](const AuditEvent& e) { return e.type == AuditEvent::EventType::failedAuth; }));
+}

@@ -323,6 +323,9 @@ TEST_F(VariableOperations, AScanImportIsAllOrNothing) {
             DetectedDotenvFile(".env", two + "/.env", two, {makeVariable("B", c.secondValue)}),
             DetectedDotenvFile(".env", (folder / "three" / ".env").string(), (folder / "three").string(),
                                {makeVariable("C", "3")}),
+            // Its folder is made inside the one made for the file before it.
+            DetectedDotenvFile(".env", (folder / "three" / "inner" / ".env").string(),
+                               (folder / "three" / "inner").string(), {makeVariable("D", "4")}),
         };
         std::string error = "(no error)";
         try {
