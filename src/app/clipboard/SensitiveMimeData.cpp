@@ -16,8 +16,10 @@ void wipe(QString& text) noexcept {
         text.clear();
         return;
     }
-    // The whole buffer; resize(0) keeps it, so it is not freed in between.
-    wipeBytes(text.data(), std::size_t(text.capacity()) * sizeof(QChar));
+    // The whole buffer, from its start: the text may begin inside it, after a removal at the front.
+    // resize(0) keeps the buffer, so it is not freed in between.
+    QChar* start = text.data() - text.data_ptr().freeSpaceAtBegin();
+    wipeBytes(start, std::size_t(text.capacity()) * sizeof(QChar));
     text.resize(0);
 }
 

@@ -25,7 +25,7 @@ template <class T, class F> auto onGuiThread(QObject* receiver, QFuture<T> futur
                     shared = std::make_shared<F>(std::move(continuation))](auto... value) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [guard, promise, shared, value...]() mutable {
+            [guard, promise, shared, ... value = std::move(value)]() mutable {
                 if (!guard)
                     promise->future().cancel();
                 else if constexpr (std::is_void_v<R>)

@@ -45,7 +45,9 @@ void TablePresenter::render() {
     const EnvVault* vault = model.selectedVault();
     const std::optional<Uuid> vaultID = vault ? std::optional(vault->id) : std::nullopt;
     if (tableGeneration_ != stateGeneration_ || tableVaultID_ != vaultID) {
-        table_.setVariables(vault ? vault->variables : std::vector<EnvVariable>{});
+        static const std::vector<EnvVariable> none;
+        // Bound, not copied: a copy would hold every value once more.
+        table_.setVariables(vault ? vault->variables : none);
         tableGeneration_ = stateGeneration_;
         tableVaultID_ = vaultID;
         tableFilter_.reset();

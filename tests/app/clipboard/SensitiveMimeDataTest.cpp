@@ -29,6 +29,16 @@ TEST(QStringWipe, OverwritesABufferHeldAloneAndLeavesASharedOneToItsOtherHolder)
         EXPECT_EQ(text.constData(), buffer) << "the buffer is kept, so nothing is freed unwiped";
         EXPECT_TRUE(isZero(buffer, capacity));
 
+        // A text that begins inside its buffer, after a removal at the front: the whole buffer goes, and
+        // nothing past its end is written.
+        QString trimmed = secret + secret;
+        trimmed.detach();
+        trimmed.remove(0, secret.size());
+        const QChar* start = trimmed.constData() - trimmed.data_ptr().freeSpaceAtBegin();
+        const qsizetype allocated = trimmed.capacity();
+        wipe(trimmed);
+        EXPECT_TRUE(isZero(start, allocated));
+
         QString kept = secret;
         QString shared = kept;
         wipe(shared);

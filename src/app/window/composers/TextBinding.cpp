@@ -20,7 +20,8 @@ TextBinding::TextBinding(WindowContext& context, QLineEdit& field, std::string& 
 
 void TextBinding::render() {
     const std::string& current = text_;
-    if (current == shown_ && qtText::toStdString(field_.text()) == current)
+    // Compared in place: the text may be a value, and a copy of it would not be wiped.
+    if (current == shown_ && QAnyStringView::equal(field_.text(), QUtf8StringView(current)))
         return;
     shown_ = current;
     const QSignalBlocker blocker(&field_);
