@@ -5,8 +5,7 @@
 namespace quorvel {
 
 bool canCreateProject(std::string_view name, std::string_view parentDirectory) {
-    return !text::trimWhitespaceAndNewlines(name).empty() &&
-           !text::trimWhitespaceAndNewlines(parentDirectory).empty();
+    return !text::isBlank(name) && !text::isBlank(parentDirectory);
 }
 
 } // namespace quorvel

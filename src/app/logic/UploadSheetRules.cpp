@@ -15,9 +15,9 @@ bool isScanning(const DotenvScanState& state) {
 
 bool canUpload(std::string_view name, std::string_view path, const DotenvScanState& scanState,
                const std::vector<UploadVariableChoice>& choices, const std::set<std::string>& selection) {
-    if (text::trimWhitespaceAndNewlines(name).empty())
+    if (text::isBlank(name))
         return false;
-    if (text::trimWhitespaceAndNewlines(path).empty())
+    if (text::isBlank(path))
         return false;
     if (isScanning(scanState))
         return false;

@@ -69,6 +69,8 @@ public:
     const std::optional<Uuid>& selectedVariableID() const { return selectedVariableID_; }
     // The selected vault, else the first vault; null only without vaults. Valid until the next stateChanged.
     const EnvVault* selectedVault() const;
+    // The vault with that id; null when there is none. Valid until the next stateChanged.
+    const EnvVault* vaultWithID(const Uuid& id) const;
     const std::string& status() const { return status_; }
     bool presentImporter() const { return presentImporter_; }
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
@@ -174,7 +176,6 @@ private:
     void showServiceNotice();
     // isWorking off first, then the alert.
     void fail(const std::exception_ptr& error);
-    const EnvVault* vaultWithID(const Uuid& id) const;
 
     void onScanProgress(std::uint64_t generation, const DotenvScanProgress& progress);
     void onScanOutcome(std::uint64_t generation, std::optional<std::vector<DetectedDotenvFile>> files,

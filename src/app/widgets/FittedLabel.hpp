@@ -18,7 +18,6 @@ public:
 
     // Use this, not setText(): text() is what is shown.
     void setFullText(const QString& text);
-    const QString& fullText() const { return full_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

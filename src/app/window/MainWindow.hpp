@@ -10,17 +10,14 @@
 #include "core/support/Date.hpp"
 
 #include <QMainWindow>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QLabel;
 class QMenu;
 class QMessageBox;
 class QSettings;
-class QSplitter;
 class QStackedWidget;
 
 namespace quorvel {
@@ -35,11 +32,8 @@ class SheetPresenter;
 class SidebarSearch;
 class TablePresenter;
 class UnlockFlow;
-class UnlockGate;
 class VariableTable;
-class VaultHeader;
 class VaultSidebar;
-class WindowToolbar;
 
 // The one main window. It owns the window's state (WindowState), reacts to the view model's changes and
 // redraws every pane in one queued render pass. Until the first unlock the split view is disabled and

@@ -66,7 +66,7 @@ void RenameVaultDialog::render(const std::string& name) {
     const QString text = qtText::toQString(name);
     if (name_->text() != text)
         name_->setText(text);
-    rename_->setEnabled(!text::trimWhitespaceAndNewlines(name).empty());
+    rename_->setEnabled(!text::isBlank(name));
 }
 
 void RenameVaultDialog::reject() {

@@ -50,6 +50,9 @@ SheetPresenter::SheetPresenter(WindowContext& context, SheetsState& state, Delay
 }
 
 void SheetPresenter::setHasSeenWelcomeTutorial(bool seen) {
+    // Every way out of the tutorial says so; the settings file is written once.
+    if (state_.hasSeenWelcomeTutorial == seen)
+        return;
     state_.hasSeenWelcomeTutorial = seen;
     context_.settings().setValue(hasSeenWelcomeTutorialKey, seen);
     context_.settings().sync();
@@ -343,7 +346,7 @@ void SheetPresenter::chooseExistingProjectFolder() {
                 return;
             SheetsState& state = state_;
             state.existingProjectPath = pathText(*folder);
-            if (text::trimWhitespaceAndNewlines(state.existingProjectName).empty())
+            if (text::isBlank(state.existingProjectName))
                 state.existingProjectName = projectDisplayName(state.existingProjectPath);
             refreshExistingProjectDetection();
         });

@@ -12,14 +12,6 @@
 
 namespace quorvel {
 
-namespace {
-
-bool isBlank(std::string_view text) {
-    return text::trimWhitespaceAndNewlines(text).empty();
-}
-
-} // namespace
-
 SidebarSearch::SidebarSearch(WindowContext& context, SearchState& state, VaultSidebar& sidebar,
                              FocusState& focus, QObject* parent)
     : QObject(parent), context_(context), state_(state), sidebar_(sidebar), focus_(focus),
@@ -74,15 +66,12 @@ std::vector<std::size_t> SidebarSearch::allVariableSearchVaults() const {
     return index_.searchedVaults(state_.allVariableIncludeVaultsText, state_.allVariableExcludeVaultsText);
 }
 
-std::vector<SearchHit> SidebarSearch::allVariableSearchResults() const {
-    return index_.results(state_.allVariableSearchText, allVariableSearchVaults());
-}
-
 bool SidebarSearch::isAllVariableSearchVisible() const {
     return state_.isAllVariableSearchPresented ||
            state_.focusedSearchField == SearchFocusField::allVariableSearch ||
-           !isBlank(state_.allVariableSearchText) || !isBlank(state_.allVariableIncludeVaultsText) ||
-           !isBlank(state_.allVariableExcludeVaultsText);
+           !text::isBlank(state_.allVariableSearchText) ||
+           !text::isBlank(state_.allVariableIncludeVaultsText) ||
+           !text::isBlank(state_.allVariableExcludeVaultsText);
 }
 
 void SidebarSearch::render() {
@@ -95,7 +84,7 @@ void SidebarSearch::render() {
     inputs.allVariableExcludeVaultsText = state_.allVariableExcludeVaultsText;
     inputs.selectedVaultID = model.selectedVaultID();
     const auto& vaults = model.state().vaults;
-    if (inputs.allVariableSearchVisible && !isBlank(state_.allVariableSearchText)) {
+    if (inputs.allVariableSearchVisible && !text::isBlank(state_.allVariableSearchText)) {
         inputs.showsResults = true;
         const std::vector<std::size_t> searched = allVariableSearchVaults();
         const std::vector<SearchHit> hits = index_.results(state_.allVariableSearchText, searched);

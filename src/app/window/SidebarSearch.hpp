@@ -28,13 +28,12 @@ public:
     void rebuildIndex();
     // Positions in the selected vault's variables that the filter keeps, in stored order.
     std::vector<std::size_t> filteredVariables(std::optional<std::size_t> selectedVault) const;
-    std::vector<std::size_t> filteredVaults() const;
-    std::vector<std::size_t> allVariableSearchVaults() const;
-    std::vector<SearchHit> allVariableSearchResults() const;
-    bool isAllVariableSearchVisible() const;
     void render();
 
 private:
+    std::vector<std::size_t> filteredVaults() const;
+    std::vector<std::size_t> allVariableSearchVaults() const;
+    bool isAllVariableSearchVisible() const;
     void connectSidebar();
     void clearAllVariableSearch();
 

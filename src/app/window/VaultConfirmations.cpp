@@ -16,17 +16,6 @@ namespace quorvel {
 
 namespace {
 
-bool isBlank(std::string_view text) {
-    return text::trimWhitespaceAndNewlines(text).empty();
-}
-
-const EnvVault* vaultWithID(const AppModel& model, const Uuid& id) {
-    for (const EnvVault& vault : model.state().vaults)
-        if (vault.id == id)
-            return &vault;
-    return nullptr;
-}
-
 // The message box of a destructive confirmation: Return and Escape both mean "Cancel".
 QMessageBox* confirmation(QWidget* parent, const char* objectName, const QString& title,
                           const QString& message, const QString& destructiveTitle,
@@ -62,7 +51,7 @@ VaultConfirmations::VaultConfirmations(WindowContext& context, ConfirmationsStat
     : QObject(window), context_(context), state_(state), window_(*window) {}
 
 void VaultConfirmations::requestRenameVault(const Uuid& vaultID) {
-    const EnvVault* found = vaultWithID(context_.model(), vaultID);
+    const EnvVault* found = context_.model().vaultWithID(vaultID);
     if (found == nullptr)
         return;
     EnvVault vault = *found;
@@ -73,7 +62,7 @@ void VaultConfirmations::requestRenameVault(const Uuid& vaultID) {
 }
 
 void VaultConfirmations::requestDeleteVault(const Uuid& vaultID) {
-    const EnvVault* found = vaultWithID(context_.model(), vaultID);
+    const EnvVault* found = context_.model().vaultWithID(vaultID);
     if (found == nullptr)
         return;
     EnvVault vault = *found;
@@ -129,7 +118,7 @@ void VaultConfirmations::openRenameDialog() {
         settle();
     });
     connect(renameDialog_, &RenameVaultDialog::renameRequested, this, [this] {
-        if (!state_.vaultToRename || isBlank(state_.vaultRenameName))
+        if (!state_.vaultToRename || text::isBlank(state_.vaultRenameName))
             return;
         const Uuid vaultID = state_.vaultToRename->id;
         // Passed on as typed; the model trims it.

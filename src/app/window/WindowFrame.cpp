@@ -7,6 +7,7 @@
 #include "app/window/UnlockGate.hpp"
 #include "app/window/VaultHeader.hpp"
 #include "app/window/VaultSidebar.hpp"
+#include "app/window/WindowPlacement.hpp"
 #include "app/window/WindowToolbar.hpp"
 
 #include <QCoreApplication>
@@ -184,7 +185,7 @@ WindowFrame buildWindowFrame(QMainWindow& window, FocusState& focus, style::Them
     // The sidebar starts as narrow as its controls allow: the workspace's rows want the room.
     const int sidebarWidth =
         std::max(frame.sidebar->minimumWidth(), frame.sidebar->minimumSizeHint().width());
-    frame.splitView->setSizes({sidebarWidth, 1180 - sidebarWidth});
+    frame.splitView->setSizes({sidebarWidth, defaultWindowSize.width() - sidebarWidth});
     grid->addWidget(frame.splitView, 0, 0);
 
     frame.gate = makeOwned<UnlockGate>(frame.root);

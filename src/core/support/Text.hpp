@@ -27,6 +27,10 @@ bool hasWhiteSpaceProperty(char32_t c);
 
 std::string_view trimHorizontalWhitespace(std::string_view text);
 std::string_view trimWhitespaceAndNewlines(std::string_view text);
+// Empty, or only whitespace and line breaks.
+inline bool isBlank(std::string_view text) {
+    return trimWhitespaceAndNewlines(text).empty();
+}
 
 std::string toNfc(std::string_view text);
 // Canonical equivalence: equal NFC forms.

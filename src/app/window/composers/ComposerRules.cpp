@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::string_view defaultScope = "project";
 
-bool isBlank(std::string_view text) {
-    return text::trimWhitespaceAndNewlines(text).empty();
-}
-
 } // namespace
 
 std::string normalizedScope(std::string_view scope) {
@@ -25,7 +21,7 @@ std::string normalizedScope(std::string_view scope) {
 }
 
 bool isAddComposerEmpty(const ComposerState& state) {
-    return isBlank(state.newKey) && state.newValue.empty() && isBlank(state.pastedDotenvText) &&
+    return text::isBlank(state.newKey) && state.newValue.empty() && text::isBlank(state.pastedDotenvText) &&
            normalizedScope(state.newScope) == defaultScope;
 }
 
@@ -66,7 +62,7 @@ std::string pasteSaveTitle(const DotenvPasteReview& review) {
 }
 
 bool canSavePaste(const DotenvPasteReview& review, std::string_view text, bool isWorking) {
-    if (isWorking || isBlank(text))
+    if (isWorking || text::isBlank(text))
         return false;
     return !review.assignments.empty();
 }

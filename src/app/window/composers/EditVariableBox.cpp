@@ -62,7 +62,7 @@ void EditVariableBox::render() {
     valueBinding_->render();
     scopeBinding_->render();
     remove_->setEnabled(window_.selectedVariable() != nullptr);
-    save_->setEnabled(!text::trimWhitespaceAndNewlines(composer_.editKey).empty());
+    save_->setEnabled(!text::isBlank(composer_.editKey));
 }
 
 void EditVariableBox::reset() {

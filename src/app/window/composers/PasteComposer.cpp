@@ -11,7 +11,6 @@
 #include "app/window/WindowContext.hpp"
 #include "app/window/WindowState.hpp"
 #include "app/window/composers/ComposerRules.hpp"
-#include "core/dotenv/DotenvCodec.hpp"
 #include "core/support/Text.hpp"
 
 #include <QHBoxLayout>
@@ -138,9 +137,8 @@ void PasteComposer::render() {
         save_->setText(title);
     // While the review waits, Save is offered for any text: the press reviews the text as it is then.
     const bool working = window_.model().isWorking();
-    save_->setEnabled(reviewPending_
-                          ? !working && !text::trimWhitespaceAndNewlines(state.pastedDotenvText).empty()
-                          : composer::canSavePaste(review_, state.pastedDotenvText, working));
+    save_->setEnabled(reviewPending_ ? !working && !text::isBlank(state.pastedDotenvText)
+                                     : composer::canSavePaste(review_, state.pastedDotenvText, working));
 
     const std::vector<std::string> rows = composer::diagnosticRows(review_);
     diagnostics_->setVisible(!rows.empty());

@@ -74,7 +74,7 @@ SingleKeyComposer::~SingleKeyComposer() = default;
 void SingleKeyComposer::render() {
     keyBinding_->render();
     valueBinding_->render();
-    const bool blank = text::trimWhitespaceAndNewlines(composer_.newKey).empty();
+    const bool blank = text::isBlank(composer_.newKey);
     save_->setEnabled(!blank && !window_.model().isWorking());
 }
 

@@ -175,9 +175,8 @@ void SelectedVariableInspector::render(const EnvVariable& variable) {
     modifiedRow_->render({qtText::toQString(dates_->eventDate(variable.updatedAt)), {}, {}, false}, hovered,
                          copied);
     editKey_->setVisible(!composer_.showEditControls);
+    // The column renders the box on every pass.
     editBox_->setVisible(composer_.showEditControls);
-    if (composer_.showEditControls)
-        editBox_->render();
 }
 
 void SelectedVariableInspector::restyle() {
