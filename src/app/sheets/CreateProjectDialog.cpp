@@ -13,12 +13,6 @@
 
 namespace quorvel {
 
-void setFieldText(QLineEdit* field, const std::string& text) {
-    const QString wanted = qtText::toQString(text);
-    if (field->text() != wanted)
-        field->setText(wanted);
-}
-
 CreateProjectDialog::CreateProjectDialog(QWidget* parent) : SheetDialog(parent, 520, 330) {
     setObjectName("createProjectSheet");
     setWindowTitle(tr("Create New Project"));
@@ -62,8 +56,8 @@ CreateProjectDialog::CreateProjectDialog(QWidget* parent) : SheetDialog(parent, 
 }
 
 void CreateProjectDialog::setInputs(const CreateProjectInputs& inputs) {
-    setFieldText(name_, inputs.projectName);
-    setFieldText(parent_, inputs.parentPath);
+    sheetChrome::setTextIfDifferent(name_, inputs.projectName);
+    sheetChrome::setTextIfDifferent(parent_, inputs.parentPath);
     create_->setEnabled(canCreateProject(inputs.projectName, inputs.parentPath));
 }
 

@@ -37,7 +37,4 @@ private:
     QPushButton* create_ = nullptr;
 };
 
-// Sets a field's text only when it differs, so the cursor stays where the user left it.
-void setFieldText(QLineEdit* field, const std::string& text);
-
 } // namespace quorvel

@@ -2,7 +2,6 @@
 
 #include "app/logic/StatusTexts.hpp"
 #include "app/logic/UploadSheetRules.hpp"
-#include "app/sheets/CreateProjectDialog.hpp"
 #include "app/sheets/UploadResultsView.hpp"
 #include "app/widgets/ElidedLabel.hpp"
 #include "app/widgets/ParentOwned.hpp"
@@ -237,8 +236,8 @@ void UploadExistingProjectDialog::setMode(UploadDetectedViewMode mode) {
 }
 
 void UploadExistingProjectDialog::render() {
-    setFieldText(name_, inputs_.projectName);
-    setFieldText(path_, inputs_.projectPath);
+    sheetChrome::setTextIfDifferent(name_, inputs_.projectName);
+    sheetChrome::setTextIfDifferent(path_, inputs_.projectPath);
     const bool scanning = std::holds_alternative<scanstate::Scanning>(inputs_.scanState);
     scan_->setText(scanning ? tr("Scanning") : tr("Scan"));
     scan_->setEnabled(!scanning);

@@ -19,6 +19,18 @@ template <typename Layout, typename Outer> Layout* addNestedLayout(Outer* outer,
     return raw;
 }
 
+// Closes the dialog that `dialog` (a raw pointer or a QPointer) points at, clearing it first: hidden at once,
+// and deleted once control is back in the event loop, because the dialog may be inside its own signal.
+// Never close(), which a sheet turns into its cancel or dismiss signal.
+template <typename Pointer> void dismiss(Pointer& dialog) {
+    QWidget* closing = dialog;
+    if (closing == nullptr)
+        return;
+    dialog = nullptr;
+    closing->hide();
+    closing->deleteLater();
+}
+
 // Takes a replaced widget out of the window: hidden first, so that an accessibility client hears its whole
 // subtree go while it is still whole, then out of its parent, so that no lookup finds it, and deleted once
 // control is back in the event loop, never under a call in progress.

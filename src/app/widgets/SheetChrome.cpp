@@ -2,6 +2,7 @@
 
 #include "app/theme/SymbolView.hpp"
 #include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/QtText.hpp"
 #include "app/widgets/Style.hpp"
 
 #include <QFrame>
@@ -178,6 +179,17 @@ QWidget* contentUnavailable(QWidget* parent, const QString& label, std::string_v
                             const QString& description) {
     ThemedStyles once;
     return contentUnavailable(once, parent, label, symbol, description);
+}
+
+void setTextIfDifferent(QLineEdit* field, const std::string& text) {
+    const QString wanted = qtText::toQString(text);
+    if (field->text() != wanted)
+        field->setText(wanted);
+}
+
+void setTextIfDifferent(QLabel* label, const QString& text) {
+    if (label->text() != text)
+        label->setText(text);
 }
 
 } // namespace quorvel::sheetChrome

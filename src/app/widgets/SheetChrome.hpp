@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QString>
+#include <string>
 #include <string_view>
 
 class QBoxLayout;
@@ -73,5 +74,10 @@ QWidget* contentUnavailable(QWidget* parent, const QString& label, std::string_v
 
 // A symbol drawn at `size` pixels in a theme colour.
 SymbolView* symbolLabel(QWidget* parent, std::string_view symbol, EnvColor tint, int size);
+
+// Sets a text only when it differs: a field keeps its cursor where the user left it, and nothing is laid
+// out again for nothing.
+void setTextIfDifferent(QLineEdit* field, const std::string& text);
+void setTextIfDifferent(QLabel* label, const QString& text);
 
 } // namespace quorvel::sheetChrome

@@ -25,17 +25,6 @@ namespace {
 
 constexpr const char* hasSeenWelcomeTutorialKey = "hasSeenWelcomeTutorial";
 
-// Hidden at once and deleted once control is back in the event loop: the dialog may be inside its own
-// signal. Never close(), which the sheet turns into its cancel or dismiss signal.
-template <typename Dialog> void dismiss(QPointer<Dialog>& dialog) {
-    if (!dialog)
-        return;
-    Dialog* closing = dialog;
-    dialog = nullptr;
-    closing->hide();
-    closing->deleteLater();
-}
-
 std::string pathText(const std::filesystem::path& path) {
     return path.string();
 }

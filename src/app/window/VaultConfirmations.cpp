@@ -36,15 +36,6 @@ QMessageBox* confirmation(QWidget* parent, const char* objectName, const QString
     return box;
 }
 
-// Closes a dialog that the window no longer presents; it goes once the event loop comes back.
-template <typename Dialog> void dismiss(Dialog*& dialog) {
-    if (dialog == nullptr)
-        return;
-    dialog->hide();
-    dialog->deleteLater();
-    dialog = nullptr;
-}
-
 } // namespace
 
 VaultConfirmations::VaultConfirmations(WindowContext& context, ConfirmationsState& state, QWidget* window)

@@ -4,6 +4,7 @@
 #include "app/theme/TransparentSearchTextField.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
+#include "app/widgets/SheetChrome.hpp"
 #include "app/widgets/Style.hpp"
 
 #include <QHBoxLayout>
@@ -182,17 +183,6 @@ QListView* listView(QWidget* parent, const char* objectName, VaultListModel* mod
     return view;
 }
 
-void setTextIfDifferent(QLineEdit* field, const std::string& text) {
-    const QString wanted = qtText::toQString(text);
-    if (field->text() != wanted)
-        field->setText(wanted);
-}
-
-void setTextIfDifferent(QLabel* label, const QString& text) {
-    if (label->text() != text)
-        label->setText(text);
-}
-
 } // namespace
 
 VaultSidebar::VaultSidebar(FocusState& focus, QWidget* parent) : QWidget(parent) {
@@ -349,14 +339,14 @@ VaultSidebar::VaultSidebar(FocusState& focus, QWidget* parent) : QWidget(parent)
 
 void VaultSidebar::render(const Inputs& inputs) {
     rendering_ = true;
-    setTextIfDifferent(vaultSearch_, inputs.vaultSearchText);
-    setTextIfDifferent(allVariableSearch_, inputs.allVariableSearchText);
-    setTextIfDifferent(include_, inputs.allVariableIncludeVaultsText);
-    setTextIfDifferent(exclude_, inputs.allVariableExcludeVaultsText);
+    sheetChrome::setTextIfDifferent(vaultSearch_, inputs.vaultSearchText);
+    sheetChrome::setTextIfDifferent(allVariableSearch_, inputs.allVariableSearchText);
+    sheetChrome::setTextIfDifferent(include_, inputs.allVariableIncludeVaultsText);
+    sheetChrome::setTextIfDifferent(exclude_, inputs.allVariableExcludeVaultsText);
     allVariableSection_->setVisible(inputs.allVariableSearchVisible);
     counts_->setVisible(inputs.showsResults);
-    setTextIfDifferent(resultCount_, tr("%1 results").arg(inputs.resultCount));
-    setTextIfDifferent(vaultCount_, tr("%1 vaults").arg(inputs.searchedVaultCount));
+    sheetChrome::setTextIfDifferent(resultCount_, tr("%1 results").arg(inputs.resultCount));
+    sheetChrome::setTextIfDifferent(vaultCount_, tr("%1 vaults").arg(inputs.searchedVaultCount));
     noResults_->setVisible(inputs.showsResults && inputs.hits.empty());
     results_->setVisible(inputs.showsResults && !inputs.hits.empty());
     resultModel_->setRows(inputs.showsResults ? inputs.hits : std::vector<VaultListModel::Row>{});
