@@ -221,6 +221,14 @@ struct DotenvFilePatch {
     std::optional<WipedString> originalText;
     WipedString patchedText;
 
+    bool changesText() const { return !originalText || originalText->str() != patchedText.str(); }
+    // A file that keeps its text keeps its bytes, its inode and its modification time.
+    bool writeIfChanged(FileAccess& files) const {
+        if (!changesText())
+            return false;
+        files.writeAtomically(folder, name, patchedText.str(), files::ModePolicy::keepExisting);
+        return true;
+    }
     void restoreOriginal(FileAccess& files) const {
         if (originalText)
             files.writeAtomically(folder, name, originalText->str(), files::ModePolicy::keepExisting);
@@ -253,8 +261,7 @@ class TrackedFileWrites {
 public:
     explicit TrackedFileWrites(FileAccess& files) : files_(files) {}
 
-    // Writes the vault's tracked file when the patch changes it: a file that keeps its text keeps its
-    // bytes, its inode and its modification time.
+    // Writes the vault's tracked file when the patch changes it.
     void patch(const EnvVault& vault, const std::vector<EnvVariable>& upserting,
                const std::set<std::string>& removingKeys) {
         // Noted before they are made, so that a failure later on takes away every folder made for it.
@@ -264,11 +271,8 @@ public:
                  folder = folder.parent_path())
                 createdFolders_.push_back(folder);
         auto patch = makeDotenvFilePatch(files_, vault, upserting, removingKeys);
-        if (!patch || (patch->originalText && patch->originalText->str() == patch->patchedText.str()))
-            return;
-        files_.writeAtomically(patch->folder, patch->name, patch->patchedText.str(),
-                               files::ModePolicy::keepExisting);
-        written_.push_back(std::move(*patch));
+        if (patch && patch->writeIfChanged(files_))
+            written_.push_back(std::move(*patch));
     }
 
     bool wroteAny() const { return !written_.empty(); }
@@ -805,6 +809,7 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
     // text back, so no vault is left half imported.
     AppState previous = state_;
     TrackedFileWrites writes(*files_);
+    std::vector<UnknownOutcome> outcomes;
     bool saving = false;
     try {
         for (const auto& file : detected) {
@@ -812,6 +817,7 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
                 upsertVaultInState(rootNameForFile(file, rootName), file.projectPath, file.fileName);
             AuditEvent event = importIntoState(file.variables, index, file.fileName, file.path);
             writes.patch(state_.vaults[index], file.variables, {});
+            outcomes.push_back({event.id, state_.vaults[index].id, keysOf(file.variables), {}});
             state_.auditEvents.push_back(std::move(event));
         }
         state_.auditEvents.push_back(makeEvent(
@@ -823,6 +829,9 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
     } catch (...) {
         writes.restoreAll();
         rollBack(std::move(previous), saving);
+        // As for one file: the item may hold the import all the same, and the next read of it tells.
+        if (writes.wroteAny() && !hasLoadedSecretState_)
+            unknownOutcomes_ = std::move(outcomes);
         throw;
     }
 }
@@ -920,46 +929,46 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
         rollBack(std::move(previousState), saving);
         // The item may hold the change all the same; the next read of it tells.
         if (writes.wroteAny() && auditEvent && !hasLoadedSecretState_)
-            unknownOutcome_ = UnknownOutcome{auditEvent->id, vaultID, keysOf(upserting), removingKeys};
+            unknownOutcomes_ = {UnknownOutcome{auditEvent->id, vaultID, keysOf(upserting), removingKeys}};
         throw;
     }
 }
 
 void VaultService::settleUnknownOutcome(const AppState& loaded) {
-    if (!unknownOutcome_)
-        return;
-    const UnknownOutcome change = std::move(*unknownOutcome_);
-    unknownOutcome_.reset();
-    if (std::none_of(loaded.auditEvents.begin(), loaded.auditEvents.end(),
-                     [&](const AuditEvent& event) { return event.id == change.eventID; }))
-        return;
-    const auto vault = std::find_if(loaded.vaults.begin(), loaded.vaults.end(),
-                                    [&](const EnvVault& v) { return v.id == change.vaultID; });
-    if (vault == loaded.vaults.end())
-        return;
-    // The values the item holds now, which a later change of another process may have replaced.
-    const auto held = [&](const std::string& key) {
-        return std::find_if(vault->variables.begin(), vault->variables.end(),
-                            [&](const EnvVariable& v) { return text::canonicallyEqual(v.key, key); });
-    };
-    WipedSelection upserting{{}};
-    for (const auto& key : change.upsertingKeys)
-        if (const auto it = held(key); it != vault->variables.end())
-            upserting.variables.push_back(*it);
-    std::set<std::string> removing;
-    for (const auto& key : change.removingKeys)
-        if (held(key) == vault->variables.end())
-            removing.insert(key);
-    try {
-        const auto patch = makeDotenvFilePatch(*files_, *vault, upserting.variables, removing);
-        if (!patch || (patch->originalText && patch->originalText->str() == patch->patchedText.str()))
-            return;
-        files_->writeAtomically(patch->folder, patch->name, patch->patchedText.str(),
-                                files::ModePolicy::keepExisting);
+    const std::vector<UnknownOutcome> changes = std::exchange(unknownOutcomes_, {});
+    bool broughtUpToDate = false;
+    for (const UnknownOutcome& change : changes) {
+        if (std::none_of(loaded.auditEvents.begin(), loaded.auditEvents.end(),
+                         [&](const AuditEvent& event) { return event.id == change.eventID; }))
+            continue;
+        const auto vault = std::find_if(loaded.vaults.begin(), loaded.vaults.end(),
+                                        [&](const EnvVault& v) { return v.id == change.vaultID; });
+        if (vault == loaded.vaults.end())
+            continue;
+        // The values the item holds now, which a later change of another process may have replaced.
+        const auto held = [&](const std::string& key) {
+            return std::find_if(vault->variables.begin(), vault->variables.end(),
+                                [&](const EnvVariable& v) { return text::canonicallyEqual(v.key, key); });
+        };
+        WipedSelection upserting{{}};
+        for (const auto& key : change.upsertingKeys)
+            if (const auto it = held(key); it != vault->variables.end())
+                upserting.variables.push_back(*it);
+        std::set<std::string> removing;
+        for (const auto& key : change.removingKeys)
+            if (held(key) == vault->variables.end())
+                removing.insert(key);
+        try {
+            const auto patch = makeDotenvFilePatch(*files_, *vault, upserting.variables, removing);
+            broughtUpToDate = (patch && patch->writeIfChanged(*files_)) || broughtUpToDate;
+        } catch (const std::exception&) {
+            // The operation that read the item goes on; the file keeps what it had, and no notice says
+            // otherwise.
+        }
+    }
+    if (broughtUpToDate) {
         const MutexLock lock(publishedMutex_);
         notice_ = "The system keyring saved the change after all; the dotenv file was brought up to date";
-    } catch (const std::exception&) {
-        // The operation that read the item goes on; the file keeps what it had, and no notice says otherwise.
     }
 }
 

@@ -135,7 +135,7 @@ private:
     void settleUnknownOutcome(const AppState& loaded) QUORVEL_REQUIRES(mutex_);
 
     // A tracked-file change whose save had an outcome that is not known; its audit event tells whether the
-    // item holds it.
+    // item holds it. A scan import leaves one per file.
     struct UnknownOutcome {
         Uuid eventID;
         Uuid vaultID;
@@ -157,7 +157,7 @@ private:
     std::optional<FileLock> storeLock_ QUORVEL_GUARDED_BY(mutex_);
     // What the lock file said when this service last read or wrote the store.
     std::string storeGeneration_ QUORVEL_GUARDED_BY(mutex_);
-    std::optional<UnknownOutcome> unknownOutcome_ QUORVEL_GUARDED_BY(mutex_);
+    std::vector<UnknownOutcome> unknownOutcomes_ QUORVEL_GUARDED_BY(mutex_);
 
     mutable Mutex publishedMutex_;
     std::shared_ptr<const AppState> published_ QUORVEL_GUARDED_BY(publishedMutex_);

@@ -391,6 +391,13 @@ TEST_F(TrackedFileTransaction, AChangeOfUnknownOutcomeThatLandedReachesTheFileAf
                      s.deleteVariable(v.id, variable.id);
          },
          "A=1\n"},
+        {"scan import",
+         [](auto& s, const EnvVault& v) {
+             s.importDetectedDotenvFiles({DetectedDotenvFile(".env", v.projectPath + "/.env", v.projectPath,
+                                                             {makeVariable("A", "2")})},
+                                         std::nullopt);
+         },
+         "A=2\nB=b\n"},
     };
     for (const auto& change : changes) {
         for (const bool landed : {true, false}) {
