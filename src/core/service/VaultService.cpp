@@ -344,13 +344,18 @@ public:
     Hold& operator=(const Hold&) = delete;
     ~Hold() QUORVEL_RELEASE() { leave(); }
 
+    // Whether entering read the protected state anew.
+    bool readProtectedState() const { return readProtectedState_; }
+
 private:
     void enter(Secrets secrets, std::chrono::milliseconds storeWait) QUORVEL_ACQUIRE(service_.mutex_) {
         service_.mutex_.lock();
         try {
-            service_.lockStore(storeWait);
-            if (secrets == Secrets::loaded && !service_.hasLoadedSecretState_)
+            readProtectedState_ = service_.lockStore(storeWait, secrets == Secrets::loaded);
+            if (secrets == Secrets::loaded && !service_.hasLoadedSecretState_) {
                 service_.reloadSecretState();
+                readProtectedState_ = true;
+            }
         } catch (...) {
             leave();
             throw;
@@ -364,6 +369,7 @@ private:
     }
 
     VaultService& service_;
+    bool readProtectedState_ = false;
 };
 
 namespace {
@@ -488,14 +494,16 @@ void VaultService::unlock(const std::string& reason, const ApprovalSubject& subj
 void VaultService::reload(const std::string& reason) {
     if (!hasLoadedSecretState_)
         authenticate(reason, ApprovalSubject(ApprovalCapability::readSecrets));
-    Hold hold(*this);
-    reloadSecretState();
+    const Hold hold(*this, Hold::Secrets::loaded);
+    // Read once: entering may have read it already, for a change of another process or a first read.
+    if (!hold.readProtectedState())
+        reloadSecretState();
 }
 
-void VaultService::lockStore(std::chrono::milliseconds wait) {
+bool VaultService::lockStore(std::chrono::milliseconds wait, bool secretsNeeded) {
     const auto path = store_->lockPath();
     if (!path)
-        return;
+        return false;
     try {
         storeLock_.emplace(*path, wait);
     } catch (const FileError& error) {
@@ -509,10 +517,12 @@ void VaultService::lockStore(std::chrono::milliseconds wait) {
     }
     std::string generation = storeLock_->contents();
     if (generation == storeGeneration_)
-        return;
+        return false;
     // Another process wrote the store since this service last read or wrote it: what it wrote is read
-    // before anything here changes, or the next save would put the old state back over it.
-    if (hasLoadedSecretState_) {
+    // before anything here changes, or the next save would put the old state back over it. One read: the
+    // protected state where it is held or the operation needs it, else the redacted copy.
+    const bool readProtected = hasLoadedSecretState_ || secretsNeeded;
+    if (readProtected) {
         hasLoadedSecretState_ = false;
         reloadSecretState();
     } else {
@@ -521,6 +531,7 @@ void VaultService::lockStore(std::chrono::milliseconds wait) {
         state_ = std::move(loaded);
     }
     storeGeneration_ = std::move(generation);
+    return readProtected;
 }
 
 void VaultService::markStoreWritten() {

@@ -90,7 +90,8 @@ private:
     void authenticate(const std::string& reason, const ApprovalSubject& subject) QUORVEL_EXCLUDES(mutex_);
     void reloadSecretState() QUORVEL_REQUIRES(mutex_);
     // Takes the store's lock for the operation, then reads what another process wrote meanwhile.
-    void lockStore(std::chrono::milliseconds wait) QUORVEL_REQUIRES(mutex_);
+    // Returns whether it read the protected state again; `secretsNeeded` when the operation reads it anyway.
+    bool lockStore(std::chrono::milliseconds wait, bool secretsNeeded) QUORVEL_REQUIRES(mutex_);
     // Before every write that changes the store: the other processes read it again before their next change.
     void markStoreWritten() QUORVEL_REQUIRES(mutex_);
     // Saves the protected item, then its redacted copy. A failed item write leaves the protected state

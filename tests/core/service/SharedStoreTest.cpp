@@ -156,3 +156,47 @@ TEST_F(SharedStore, ARefusalIsPassedOnAtOnceWhileAnotherProcessHoldsTheStoreAndS
     EXPECT_TRUE(std::any_of(stored.auditEvents.begin(), stored.auditEvents.end(),
                             [](const AuditEvent& e) { return e.type == AuditEvent::EventType::failedAuth; }));
 }
+
+namespace {
+
+// The plain-file store, counting its full reads (the redacted read of this store is one too).
+class CountingStore final : public SecretStoring {
+public:
+    explicit CountingStore(std::filesystem::path path) : file_(std::move(path)) {}
+    AppState loadState() override {
+        ++loads;
+        return file_.loadState();
+    }
+    void saveState(const AppState& state) override { file_.saveState(state); }
+    std::optional<std::filesystem::path> lockPath() const override { return file_.lockPath(); }
+    int loads = 0;
+
+private:
+    FileStateStore file_;
+};
+
+} // namespace
+
+// What another process wrote is read once: by the first unlock after it, and by a reload.
+TEST_F(SharedStore, AChangeOfAnotherProcessIsReadOnceByTheNextUnlockOrReload) {
+    auto writer = openService();
+    writer->unlock("Unlock", ApprovalCapability::readSecrets);
+    const EnvVault vault = writer->upsertVault("shop", (dir / "shop").string(), std::nullopt);
+
+    auto store = std::make_shared<CountingStore>(statePath);
+    VaultService reader(store, std::make_shared<NoopAuthenticator>(), FileAccess::local(), currentDate);
+    writer->setVariable(vault.id, "A", "1", "project");
+    store->loads = 0;
+    reader.unlock("Unlock", ApprovalCapability::readSecrets);
+    EXPECT_EQ(store->loads, 1) << "unlock";
+
+    writer->setVariable(vault.id, "B", "2", "project");
+    store->loads = 0;
+    reader.reload("Reload");
+    EXPECT_EQ(store->loads, 1) << "reload";
+    EXPECT_EQ(reader.snapshot()->vaults.at(0).variables.size(), 2u);
+
+    store->loads = 0;
+    reader.reload("Reload");
+    EXPECT_EQ(store->loads, 1) << "a reload reads even when nothing changed";
+}
