@@ -4,6 +4,7 @@
 #include "app/theme/TransparentSearchTextField.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
+#include "app/widgets/SheetChrome.hpp"
 #include "app/widgets/Style.hpp"
 
 #include <QHBoxLayout>
@@ -49,8 +50,7 @@ VaultHeader::VaultHeader(FocusState& focus, QWidget* parent) : QWidget(parent) {
     title_->setObjectName("vaultTitleLabel");
     title_->setTextFormat(Qt::PlainText);
     title_->setFont(style::font(style::Font::title2, QFont::DemiBold));
-    styles_.sheet(title_,
-                  [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::ink))); });
+    sheetChrome::textColor(styles_, title_, EnvColor::ink);
     title_->setMinimumWidth(1);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     blockLayout->addWidget(title_);
@@ -60,8 +60,7 @@ VaultHeader::VaultHeader(FocusState& focus, QWidget* parent) : QWidget(parent) {
     path_->setObjectName("vaultPathLabel");
     path_->setTextFormat(Qt::PlainText);
     path_->setFont(style::font(style::Font::caption));
-    styles_.sheet(path_,
-                  [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
+    sheetChrome::textColor(styles_, path_, EnvColor::muted);
     // As wide as its elided text, so that the symbol follows it.
     path_->setMinimumWidth(1);
     pathRow->addWidget(path_);

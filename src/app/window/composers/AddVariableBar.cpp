@@ -80,12 +80,7 @@ AddVariableBar::AddVariableBar(PaneContext& window, ComposerState& state, QWidge
     modeGroup_->addWidget(picker);
     modeGroup_->addStretch(1);
 
-    auto* scopeLabel = makeOwned<QLabel>(this, tr("Scope"));
-    scopeLabel->setTextFormat(Qt::PlainText);
-    scopeLabel->setFont(style::font(style::Font::caption, QFont::DemiBold));
-    styles_.sheet(scopeLabel,
-                  [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
-    scopeGroup_->addWidget(scopeLabel);
+    scopeGroup_->addWidget(sheetChrome::caption(styles_, this, tr("Scope")));
     scope_ = makeOwned<QLineEdit>(this);
     scope_->setObjectName("scopeField");
     scope_->setPlaceholderText(QStringLiteral("project"));

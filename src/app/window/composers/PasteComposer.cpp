@@ -75,8 +75,7 @@ PasteComposer::PasteComposer(WindowContext& window, ComposerState& state, Delays
     summary_->setObjectName("pasteSummaryLabel");
     summary_->setTextFormat(Qt::PlainText);
     summary_->setFont(style::font(style::Font::caption));
-    styles_.sheet(summary_,
-                  [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
+    sheetChrome::textColor(styles_, summary_, EnvColor::muted);
     summaryRow->addWidget(summary_);
     summaryRow->addStretch(1);
 

@@ -24,12 +24,7 @@ QWidget* fieldStack(QWidget* parent, style::ThemedStyles& styles, const QString&
     auto* layout = makeOwned<QVBoxLayout>(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
-    auto* caption = makeOwned<QLabel>(column, label);
-    caption->setTextFormat(Qt::PlainText);
-    caption->setFont(style::font(style::Font::caption, QFont::DemiBold));
-    styles.sheet(caption,
-                 [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
-    layout->addWidget(caption);
+    layout->addWidget(sheetChrome::caption(styles, column, label));
     return column;
 }
 

@@ -43,15 +43,13 @@ ProjectInspector::ProjectInspector(PaneContext& window, ComposerState& composer,
     name_ = makeOwned<FittedLabel>(summary_, 3, ElidedLabel::Elision::end);
     name_->setObjectName("projectNameLabel");
     name_->setFont(style::font(style::Font::title3, QFont::Bold));
-    styles_.sheet(name_,
-                  [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::ink))); });
+    sheetChrome::textColor(styles_, name_, EnvColor::ink);
     titleRow->addWidget(name_, 1);
     path_ = makeOwned<FittedLabel>(summary_, 3, ElidedLabel::Elision::middle);
     path_->setObjectName("projectPathLabel");
     path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     path_->setFont(style::font(style::Font::caption, QFont::Normal, true));
-    styles_.sheet(path_,
-                  [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::muted))); });
+    sheetChrome::textColor(styles_, path_, EnvColor::muted);
     header->addWidget(path_);
 
     variables_ = makeOwned<DetailRow>(summary_, tr("Variables"));

@@ -114,8 +114,7 @@ SelectedVariableInspector::SelectedVariableInspector(PaneContext& window, Compos
     key_->setAlignment(Qt::AlignHCenter);
     key_->setFont(style::font(style::Font::title3, QFont::DemiBold, true));
     key_->setMaximumHeight(key_->fontMetrics().lineSpacing() * 3 + 4);
-    styles_.sheet(key_,
-                  [] { return QStringLiteral("color: %1;").arg(style::css(style::color(EnvColor::ink))); });
+    sheetChrome::textColor(styles_, key_, EnvColor::ink);
     column->addWidget(key_);
 
     keyRow_ = makeOwned<DetailRow>(this, tr("Key"));
