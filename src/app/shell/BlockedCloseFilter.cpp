@@ -1,5 +1,7 @@
 #include "app/shell/BlockedCloseFilter.hpp"
 
+#include "app/widgets/ParentOwned.hpp"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <cstdlib>
@@ -47,13 +49,7 @@ bool BlockedCloseFilter::nativeEventFilter(const QByteArray& eventType, void* me
 }
 
 bool BlockedCloseFilter::blocked() const {
-    const QWidget* modal = QApplication::activeModalWidget();
-    for (const QWidget* owner = modal != nullptr ? modal->parentWidget() : nullptr; owner != nullptr;
-         owner = owner->parentWidget()) {
-        if (owner == window_.data())
-            return true;
-    }
-    return false;
+    return belongsTo(QApplication::activeModalWidget(), window_.data());
 }
 
 } // namespace quorvel

@@ -75,10 +75,7 @@ bool QuorvelDesktopApp::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() == window_.get())
         return false;
-    QWidget* owner = widget->window()->parentWidget();
-    while (owner != nullptr && owner != window_.get())
-        owner = owner->parentWidget();
-    if (owner == nullptr)
+    if (!belongsTo(widget->window(), window_.get()))
         return false;
     quitPastTheDialog();
     return true;

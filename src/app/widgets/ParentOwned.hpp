@@ -31,6 +31,16 @@ template <typename Pointer> void dismiss(Pointer& dialog) {
     closing->deleteLater();
 }
 
+// Whether `owner` is a parent of `widget` at any depth, across windows: a dialog belongs to the window it
+// was opened on. QWidget::isAncestorOf stops at a window's edge.
+inline bool belongsTo(const QWidget* widget, const QWidget* owner) {
+    for (const QWidget* parent = widget != nullptr ? widget->parentWidget() : nullptr; parent != nullptr;
+         parent = parent->parentWidget())
+        if (parent == owner)
+            return true;
+    return false;
+}
+
 // Takes a replaced widget out of the window: hidden first, so that an accessibility client hears its whole
 // subtree go while it is still whole, then out of its parent, so that no lookup finds it, and deleted once
 // control is back in the event loop, never under a call in progress.
