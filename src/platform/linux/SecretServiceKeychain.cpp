@@ -88,13 +88,19 @@ bool unreachable(const GError* error) {
            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_DISCONNECTED);
 }
 
-Failure timeoutFailure() {
-    return {SecretServiceKeychain::timedOut, {}, Cause::timedOut};
+Failure timeoutFailure(int waitedMs = timeoutMs) {
+    return {SecretServiceKeychain::timedOut, {}, Cause::timedOut, waitedMs};
+}
+
+// How long a call that carries a secret of this size waits for its answer.
+int waitMsFor(std::size_t secretSize) {
+    return static_cast<int>(SecretServiceKeychain::callTimeoutFor(secretSize).count());
 }
 
 // Throws what a failed call said, sorted into this layer's statuses; `status` serves where nothing finer
-// fits.
-[[noreturn]] void fail(GError* raw, KeychainStatus status = SecretServiceKeychain::serviceFailed) {
+// fits; `waitedMs` is how long the call waited, for a time-out.
+[[noreturn]] void fail(GError* raw, KeychainStatus status = SecretServiceKeychain::serviceFailed,
+                       int waitedMs = timeoutMs) {
     ErrorPtr error(raw);
     if (error == nullptr)
         throw Failure{status, {}};
@@ -105,7 +111,7 @@ Failure timeoutFailure() {
         g_dbus_error_strip_remote_error(error.get());
     }
     if (timedOut(error.get()))
-        throw timeoutFailure();
+        throw timeoutFailure(waitedMs);
     if (remote == "org.freedesktop.Secret.Error.IsLocked" ||
         g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
         throw Failure{SecretServiceKeychain::collectionLocked, error->message};
@@ -348,7 +354,7 @@ public:
         if (attributes.data)
             call(item.path, itemInterface, "SetSecret",
                  g_variant_new("(@(oayays))", encodedSecret(*attributes.data)), "()", serviceFailed,
-                 waitFor(attributes.data->size()));
+                 waitMsFor(attributes.data->size()));
         if (attributes.label) {
             if (!item.label) {
                 const VariantPtr label = property(item.path, itemInterface, "Label");
@@ -384,7 +390,7 @@ public:
             call(collection, collectionInterface, "CreateItem",
                  g_variant_new("(a{sv}@(oayays)b)", &properties,
                                encodedSecret(attributes.data ? *attributes.data : none), TRUE),
-                 "(oo)", serviceFailed, waitFor(attributes.data ? attributes.data->size() : 0));
+                 "(oo)", serviceFailed, waitMsFor(attributes.data ? attributes.data->size() : 0));
         const gchar* item = nullptr;
         const gchar* prompt = nullptr;
         g_variant_get(reply.get(), "(&o&o)", &item, &prompt);
@@ -457,19 +463,9 @@ private:
         GVariant* reply = g_dbus_connection_call_sync(
             connection_.get(), busName_.c_str(), path.c_str(), interface, method, parameters,
             G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, waitMs, nullptr, &error);
-        if (reply == nullptr) {
-            try {
-                fail(error, status);
-            } catch (Failure& failure) {
-                failure.waitedMs = waitMs;
-                throw;
-            }
-        }
+        if (reply == nullptr)
+            fail(error, status, waitMs);
         return VariantPtr(reply);
-    }
-
-    static int waitFor(std::size_t secretSize) {
-        return static_cast<int>(SecretServiceKeychain::callTimeoutFor(secretSize).count());
     }
 
     VariantPtr property(const std::string& path, const char* interface, const char* name) {
@@ -596,8 +592,7 @@ template <typename Result, typename Step> Result SecretServiceKeychain::withSess
 KeychainReadResult SecretServiceKeychain::copyMatching(const KeychainItemQuery& query,
                                                        const KeychainReadContext& context) {
     try {
-        const int waitMs = static_cast<int>(
-            callTimeoutFor(std::max<std::size_t>(largestSecret_, context.expectedSize)).count());
+        const int waitMs = waitMsFor(std::max<std::size_t>(largestSecret_, context.expectedSize));
         auto result = withSession<KeychainReadResult>([&](Session& session) -> KeychainReadResult {
             if (const Session::Found* known = session.remembered(query)) {
                 try {
