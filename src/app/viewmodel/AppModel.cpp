@@ -12,6 +12,7 @@
 #include "core/support/Paths.hpp"
 #include "core/support/Text.hpp"
 #include "core/support/WipedString.hpp"
+#include "platform/linux/LargePageHeap.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -250,8 +251,14 @@ QFuture<void> AppModel::load() {
     // save from the edit box could write an empty value over a real secret.
     if (service_)
         return done();
-    // The metadata file is read on the pool: a large one must not freeze the window.
-    return onGuiThread(this, runJob(dependencies_.servicePool, dependencies_.makeService),
+    // The metadata file is read on the pool: a large one must not freeze the window. The decoded document
+    // is freed on the pool thread, whose heap would otherwise keep its pages for the program's life.
+    auto makeService = [make = dependencies_.makeService] {
+        auto service = make();
+        releaseFreedHeap();
+        return service;
+    };
+    return onGuiThread(this, runJob(dependencies_.servicePool, std::move(makeService)),
                        [this](Outcome<std::shared_ptr<VaultService>> outcome) {
                            if (service_)
                                return;

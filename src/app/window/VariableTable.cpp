@@ -271,13 +271,31 @@ void VariableTable::setVariables(const std::vector<EnvVariable>& variables) {
     updateFooter();
 }
 
-// Over the whole vault, not the filtered rows: the column stays put while the filter changes.
+// Over the whole vault, not the filtered rows: the column stays put while the filter changes. Shaping a
+// key is what costs, so each key is measured once per font; a change measures only the keys it brought.
 void VariableTable::measureKeys() {
-    const QFontMetricsF metrics(keyFont());
+    const QFont font = keyFont();
     const int symbolSize = keySymbolSize();
+    const std::vector<VariableTableModel::Row>& rows = model_->rows();
+    // Kept to the keys of about the vaults in view, so switching between vaults stays cheap without the
+    // cache growing with every key ever shown.
+    if (font != measuredFont_ || symbolSize != measuredSymbolSize_ ||
+        std::size_t(keyWidths_.size()) > 4 * rows.size() + 1024) {
+        keyWidths_.clear();
+        measuredFont_ = font;
+        measuredSymbolSize_ = symbolSize;
+    }
+    std::optional<QFontMetricsF> metrics;
     widestKey_ = 0;
-    for (const VariableTableModel::Row& row : model_->rows())
-        widestKey_ = std::max(widestKey_, keyCellWidth(metrics, symbolSize, row.key));
+    for (const VariableTableModel::Row& row : rows) {
+        auto found = keyWidths_.constFind(row.key);
+        if (found == keyWidths_.constEnd()) {
+            if (!metrics)
+                metrics.emplace(font);
+            found = keyWidths_.insert(row.key, keyCellWidth(*metrics, symbolSize, row.key));
+        }
+        widestKey_ = std::max(widestKey_, found.value());
+    }
     fitKeyColumn();
 }
 

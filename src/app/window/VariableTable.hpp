@@ -2,6 +2,9 @@
 
 #include "core/model/EnvVariable.hpp"
 
+#include <QFont>
+#include <QHash>
+#include <QString>
 #include <QWidget>
 #include <cstddef>
 #include <functional>
@@ -69,6 +72,10 @@ private:
     bool selecting_ = false;
     // The width of the widest key cell of the vault.
     int widestKey_ = 0;
+    // The cell width of each key measured so far, in the font and symbol size they were measured in.
+    QHash<QString, int> keyWidths_;
+    QFont measuredFont_;
+    int measuredSymbolSize_ = 0;
 };
 
 } // namespace quorvel

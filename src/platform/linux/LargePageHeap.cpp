@@ -3,6 +3,7 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -55,6 +56,10 @@ void restartWithLargePageHeap(char** argv) {
     // No restart: carry on as started.
     ::unsetenv(restartedVariable);
     restoreTunables(previous);
+}
+
+void releaseFreedHeap() {
+    ::malloc_trim(0);
 }
 
 } // namespace quorvel

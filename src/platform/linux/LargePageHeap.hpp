@@ -13,4 +13,9 @@ namespace quorvel {
 // allocator's defaults.
 void restartWithLargePageHeap(char** argv);
 
+// Gives the pages of freed blocks back to the system, in every thread's heap. The heap keeps what a large
+// document left behind once it is freed (a thread's own heap keeps its whole top); a caller that knows such a
+// document is gone for good calls this once.
+void releaseFreedHeap();
+
 } // namespace quorvel

@@ -1,9 +1,12 @@
 #include "app/widgets/Style.hpp"
+#include "app/window/VariableTable.hpp"
 #include "app/window/VariableTableModel.hpp"
 #include "app/window/WindowTestSupport.hpp"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
+#include <numeric>
 
 namespace quorvel::testing {
 namespace {
@@ -62,6 +65,51 @@ TEST_F(VariableTableColumnsTest, TheKeyTakesTheRoomItNeedsUpToHalfTheTableAndThe
         EXPECT_GE(value, header->minimumSectionSize());
         EXPECT_LE(header->length(), room) << "a column is out of view";
     }
+}
+
+// The key column is measured once per key and font: a change must still give the width of the keys it
+// leaves, whether it brings a longer key, takes the longest away, or comes with a larger font.
+TEST(VariableTableKeyWidth, FollowsTheKeysAChangeLeavesAndTheFont) {
+    VariableTable table(currentDate, [] { return VariableTable::Markers{}; });
+    table.resize(1600, 600);
+    table.QWidget::show();
+    QTableView* view = table.view();
+    const auto variable = [](std::string key) {
+        return EnvVariable{Uuid::random(), std::move(key), "fake-value", "project", currentDate()};
+    };
+    const auto keyWidth = [view] { return view->columnWidth(VariableTableModel::keyColumn); };
+    const auto needed = [view] {
+        return static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(VariableTableModel::keyColumn);
+    };
+    // Every row shown, so that the view's own measure of the column covers every key.
+    const auto set = [&table](const std::vector<EnvVariable>& variables) {
+        table.setVariables(variables);
+        std::vector<std::size_t> all(variables.size());
+        std::iota(all.begin(), all.end(), std::size_t(0));
+        table.show(std::move(all));
+    };
+    const std::vector<EnvVariable> common = {variable("PORT"), variable("DATABASE_URL")};
+    std::vector<EnvVariable> longer = common;
+    longer.push_back(variable("A_LONGER_KEY_THAN_THE_OTHERS"));
+
+    set(common);
+    const int commonWidth = keyWidth();
+    EXPECT_EQ(commonWidth, std::max(needed(), view->horizontalHeader()->minimumSectionSize()));
+    set(longer);
+    EXPECT_GT(keyWidth(), commonWidth);
+    EXPECT_EQ(keyWidth(), needed());
+    const int longerWidth = keyWidth();
+    set(common);
+    EXPECT_EQ(keyWidth(), commonWidth) << "the longest key is gone, its width stayed";
+
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPointSizeF(before.pointSizeF() * 2);
+    QApplication::setFont(larger);
+    set(longer);
+    EXPECT_GT(keyWidth(), longerWidth) << "the keys were not measured again in the larger font";
+    EXPECT_EQ(keyWidth(), needed());
+    QApplication::setFont(before);
 }
 
 } // namespace
