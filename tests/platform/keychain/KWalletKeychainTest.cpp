@@ -71,11 +71,12 @@ TEST_F(KWalletTest, AWalletClosedUnderALiveKeychainNeverReadsAsEmptyAndNoSaveIsL
     EXPECT_EQ(silent.status, SecretServiceKeychain::collectionLocked);
     EXPECT_FALSE(silent.data.has_value());
 
-    // A read or a save that may show the wallet's unlock: an error, never an empty state or a success.
-    EXPECT_NE(endingKWalletAtItsPrompt([&] { store.loadState(); }), "(no error)");
-    kwallet->closeWallet();
+    // A save through the remembered item, then a read, that may show the wallet's unlock: an error, never
+    // a success that stored nothing or an empty state.
     EXPECT_NE(endingKWalletAtItsPrompt([&] { store.saveState(stateWithVariables(1, "lost-")); }),
               "(no error)");
+    kwallet->closeWallet();
+    EXPECT_NE(endingKWalletAtItsPrompt([&] { store.loadState(); }), "(no error)");
     EXPECT_EQ(readFile(metadataPath), metadata);
 
     EXPECT_EQ(store.loadState(), state) << "the wallet, open again, holds what was saved before it closed";
