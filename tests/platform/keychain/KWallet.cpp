@@ -49,16 +49,23 @@ std::optional<std::string> KWallet::unavailable() {
 
 KWallet::KWallet(const std::string& busAddress, const std::filesystem::path& folder)
     : busAddress_(busAddress), folder_(folder) {
-    if (!std::filesystem::exists(folder_ / "data" / "kwalletd" / "kdewallet.kwl")) {
-        writeSettings(folder_ / "config" / "kwalletrc", settings);
-        // The first open makes the wallet; the Secret Service interface shows only wallets that were there
-        // when the daemon started.
+    try {
+        if (!std::filesystem::exists(folder_ / "data" / "kwalletd" / "kdewallet.kwl")) {
+            writeSettings(folder_ / "config" / "kwalletrc", settings);
+            // The first open makes the wallet; the Secret Service interface shows only wallets that were
+            // there when the daemon started.
+            start();
+            pamOpen();
+            stop();
+        }
         start();
-        pamOpen();
-        stop();
+        openWallet();
+    } catch (...) {
+        // A constructor that throws runs no destructor.
+        if (pid_ > 0)
+            endChild(pid_, quitLimit);
+        throw;
     }
-    start();
-    openWallet();
 }
 
 KWallet::~KWallet() {

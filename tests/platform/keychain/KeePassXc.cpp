@@ -90,7 +90,14 @@ KeePassXc::KeePassXc(const std::string& busAddress, const std::filesystem::path&
                          {"keepassxc", "--pw-stdin", "--config", (folder_ / "keepassxc.ini").string(),
                           "--localconfig", (folder_ / "keepassxc-local.ini").string(), file.string()},
                          std::string(password) + "\n", log, {{"QT_QPA_PLATFORM", "offscreen"}});
-    waitForCollection(true);
+    try {
+        waitForCollection(true);
+    } catch (...) {
+        // A constructor that throws runs no destructor.
+        if (pid_ > 0)
+            endChild(pid_, quitLimit);
+        throw;
+    }
 }
 
 KeePassXc::~KeePassXc() {
