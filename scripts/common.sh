@@ -11,7 +11,7 @@ TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libpam-wrapper libpam-modules
     clang libclang-rt-14-dev
-    dbus gnome-keyring
+    dbus gnome-keyring keepassxc libkf5wallet-bin libqca-qt5-2-plugins
     xvfb xauth xclip xdotool fonts-dejavu-core desktop-file-utils
     at-spi2-core python3-dbus python3-gi
 )

@@ -3,14 +3,12 @@
 #include "KeyringDaemon.hpp"
 #include "PrivateSessionBus.hpp"
 #include "SecretServiceProbe.hpp"
-#include "TestServicesGuard.hpp"
+#include "SecretServiceTest.hpp"
 #include "core/auth/NoopAuthenticator.hpp"
 #include "core/model/AppStateJson.hpp"
 #include "core/service/VaultService.hpp"
 #include "core/storage/KeychainAuthorizationGrantStore.hpp"
 #include "core/storage/KeychainStore.hpp"
-#include "core/support/BundleIdentifier.hpp"
-#include "core/support/Sha256.hpp"
 #include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
 
@@ -22,54 +20,20 @@
 #include <vector>
 
 using namespace quorvel;
+using quorvel::testing::keychainMessage;
 using quorvel::testing::KeyringDaemon;
 using quorvel::testing::PrivateSessionBus;
 using quorvel::testing::readFile;
 using quorvel::testing::ScopedEnvironment;
 using quorvel::testing::SecretServiceProbe;
+using quorvel::testing::SecretServiceTest;
+using quorvel::testing::stateWithVariables;
 using quorvel::testing::TemporaryDirectory;
 
 namespace {
 
-const std::string service(bundleIdentifier);
-const Date when = makeUtcDate(2026, 5, 6, 7, 8, 9);
-
-AppState stateWithVariables(int count, const std::string& valuePrefix) {
-    AppState state;
-    EnvVault vault{Uuid::random(), "big", "/home/dev/big", ".env", {}, when};
-    for (int i = 0; i < count; ++i) {
-        const Uuid id = Uuid::random();
-        const std::string key = "KEY_" + std::to_string(i);
-        const std::string value = valuePrefix + std::to_string(i);
-        vault.variables.push_back({id, key, value, "project", when});
-        state.secrets.push_back({id, key, value, "project", sha256Hex(value), std::string("manual"), when});
-    }
-    state.vaults.push_back(std::move(vault));
-    return state;
-}
-
-std::string keychainMessage(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const QuorvelError& error) {
-        EXPECT_EQ(error.kind(), QuorvelError::Kind::keychain);
-        return error.what();
-    }
-    return "(no error)";
-}
-
-// Every test here uses items of its own account, so they share one Secret Service safely.
-class SecretServiceTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const auto refusal = quorvel::testing::refusalOutsideTestServices())
-            FAIL() << *refusal;
-    }
-
-    const std::string account = "test-" + Uuid::random().toString();
-    TemporaryDirectory dir;
-    std::filesystem::path metadataPath = dir / "org.quorvel.Quorvel" / "vault-metadata.json";
-};
+const std::string& service = quorvel::testing::keychainService;
+const Date& when = quorvel::testing::keychainTestDate;
 
 class SharedSecretServiceTest : public SecretServiceTest {
 protected:

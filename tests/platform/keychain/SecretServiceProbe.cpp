@@ -1,5 +1,7 @@
 #include "SecretServiceProbe.hpp"
 
+#include "BusCall.hpp"
+
 #include <stdexcept>
 
 namespace quorvel::testing {
@@ -24,17 +26,7 @@ std::vector<std::string> paths(GVariant* array) {
 } // namespace
 
 SecretServiceProbe::SecretServiceProbe(const std::string& busAddress) {
-    GError* error = nullptr;
-    connection_ = g_dbus_connection_new_for_address_sync(
-        busAddress.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (connection_ == nullptr) {
-        const std::string message = error->message;
-        g_error_free(error);
-        throw std::runtime_error("probe: " + message);
-    }
+    connection_ = connectToBus(busAddress, "probe");
     GVariant* reply = call(servicePath, serviceInterface, "OpenSession",
                            g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
     const gchar* session = nullptr;
@@ -104,6 +96,21 @@ std::string SecretServiceProbe::defaultCollection() {
     std::string collection = path;
     g_variant_unref(reply);
     return collection;
+}
+
+bool SecretServiceProbe::locked(const std::string& collectionPath) {
+    GVariant* reply = call(collectionPath.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), "(v)");
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool isLocked = g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return isLocked;
+}
+
+void SecretServiceProbe::dismissPrompt(const std::string& promptPath) {
+    g_variant_unref(call(promptPath.c_str(), "org.freedesktop.Secret.Prompt", "Dismiss", nullptr, "()"));
 }
 
 void SecretServiceProbe::lock(const std::string& collectionPath) {

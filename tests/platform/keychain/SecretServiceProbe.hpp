@@ -24,7 +24,10 @@ public:
     std::string label(const std::string& itemPath);
     std::string defaultCollection();
 
+    bool locked(const std::string& collectionPath);
     void lock(const std::string& collectionPath);
+    // Answers a prompt as a person who closes its dialog would.
+    void dismissPrompt(const std::string& promptPath);
     void deleteItem(const std::string& itemPath);
     // gnome-keyring's own calls that take the password instead of prompting.
     void unlock(const std::string& collectionPath, const std::string& password);

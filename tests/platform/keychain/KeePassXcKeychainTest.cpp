@@ -1,0 +1,138 @@
+#include "KeePassXc.hpp"
+#include "PrivateSessionBus.hpp"
+#include "PromptWatch.hpp"
+#include "SecretServiceProbe.hpp"
+#include "SecretServiceTest.hpp"
+#include "core/auth/NoopAuthenticator.hpp"
+#include "core/service/VaultService.hpp"
+#include "core/storage/KeychainAuthorizationGrantStore.hpp"
+#include "core/storage/KeychainStore.hpp"
+#include "platform/linux/SecretServiceKeychain.hpp"
+#include "support/ScopedEnvironment.hpp"
+#include "support/TemporaryDirectory.hpp"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace quorvel;
+using namespace quorvel::testing;
+
+namespace {
+
+// KeePassXC on a bus of the test's own, with a database of its own, which the test may lock and restart.
+class KeePassXcTest : public SecretServiceTest {
+protected:
+    void SetUp() override {
+        SecretServiceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (const auto why = KeePassXc::unavailable())
+            GTEST_SKIP() << *why;
+        onBus.emplace("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        keepassxc.emplace(bus.address(), database.path());
+        probe.emplace(bus.address());
+    }
+
+    void restart() {
+        probe.reset();
+        keepassxc.reset();
+        keepassxc.emplace(bus.address(), database.path());
+        probe.emplace(bus.address());
+    }
+
+    // Runs `operation` while closing KeePassXC's unlock dialog once it is shown, as a person who does not
+    // type the password would. Returns the error it ends with and whether the dialog was shown.
+    std::pair<std::string, bool> withUnlockDismissed(const std::function<void()>& operation) {
+        return answeringPrompt(bus.address(), operation, [&](const std::string& prompt) {
+            SecretServiceProbe(bus.address()).dismissPrompt(prompt);
+        });
+    }
+
+    const PrivateSessionBus bus = PrivateSessionBus::empty();
+    const TemporaryDirectory database;
+    std::optional<ScopedEnvironment> onBus;
+    std::optional<KeePassXc> keepassxc;
+    std::optional<SecretServiceProbe> probe;
+    std::shared_ptr<SecretServiceKeychain> keychain = std::make_shared<SecretServiceKeychain>();
+    KeychainStore store{keychain, keychainService, account, metadataPath};
+};
+
+} // namespace
+
+TEST_F(KeePassXcTest, TheVaultIsStoredReadAndReplacedInOneItemOfTheDatabase) {
+    EXPECT_EQ(store.loadState(), AppState{}) << "no item yet, in an unlocked database";
+    const AppState first = stateWithVariables(3, "first-");
+    store.saveState(first);
+    const auto added = probe->search(keychainService, account);
+    ASSERT_EQ(added.unlocked.size(), 1u);
+    EXPECT_EQ(added.count(), 1u);
+    EXPECT_EQ(added.unlocked.at(0).rfind(keepassxc->collection() + "/", 0), 0u) << added.unlocked.at(0);
+    EXPECT_EQ(probe->label(added.unlocked.at(0)), "Quorvel Secret Vault");
+    EXPECT_EQ(store.loadState(), first);
+
+    const AppState second = stateWithVariables(5, "second-");
+    store.saveState(second);
+    const auto replaced = probe->search(keychainService, account);
+    EXPECT_EQ(replaced.count(), 1u) << "replaced in place, never a second item";
+    EXPECT_EQ(replaced.unlocked, added.unlocked);
+    EXPECT_EQ(store.loadState(), second);
+    KeychainStore fresh(std::make_shared<SecretServiceKeychain>(), keychainService, account, metadataPath);
+    EXPECT_EQ(fresh.loadState(), second) << "found by a search, not only through a remembered path";
+
+    KeychainAuthorizationGrantStore grants(keychain, keychainService, "grants-" + account);
+    const std::vector<AuthorizationGrant> stored{
+        {ApprovalCapability::readSecrets, keychainTestDate, keychainTestDate + std::chrono::hours(1)}};
+    grants.saveGrants(stored);
+    EXPECT_EQ(grants.loadGrants(), stored);
+}
+
+TEST_F(KeePassXcTest, ALockedDatabaseIsAnErrorNeverAnEmptyStateAndNothingIsSavedOverIt) {
+    const AppState state = stateWithVariables(4, "kept-");
+    store.saveState(state);
+    store.saveMetadata(state);
+    KeychainAuthorizationGrantStore grants(keychain, keychainService, "grants-" + account);
+    grants.saveGrants(
+        {{ApprovalCapability::readSecrets, keychainTestDate, keychainTestDate + std::chrono::hours(1)}});
+    const std::string metadata = readFile(metadataPath);
+    keepassxc->lockDatabase();
+
+    // Through the item this keychain remembers: a read that may show nothing never gets data.
+    EXPECT_EQ(keychainMessage([&] { grants.loadGrants(); }), "Keychain error: The system keyring is locked.");
+    const KeychainReadResult silent = keychain->copyMatching({keychainService, account}, {"Read", false});
+    EXPECT_EQ(silent.status, SecretServiceKeychain::collectionLocked);
+    EXPECT_FALSE(silent.data.has_value());
+
+    // A read or a save that may show KeePassXC's unlock dialog, which is closed unanswered.
+    const std::string dismissed =
+        "Keychain error: The system keyring stayed locked: its unlock was dismissed.";
+    EXPECT_EQ(withUnlockDismissed([&] { store.loadState(); }), std::pair(dismissed, true));
+    EXPECT_EQ(withUnlockDismissed([&] { store.saveState(stateWithVariables(1, "overwrite-")); }),
+              std::pair(dismissed, true));
+    VaultService vaults(std::make_shared<KeychainStore>(keychain, keychainService, account, metadataPath),
+                        std::make_shared<NoopAuthenticator>());
+    EXPECT_EQ(withUnlockDismissed([&] { vaults.unlock("Unlock", ApprovalCapability::readSecrets); }),
+              std::pair(dismissed, true));
+    EXPECT_EQ(readFile(metadataPath), metadata) << "never rewritten without its vaults";
+
+    keepassxc->unlockDatabase();
+    EXPECT_EQ(store.loadState(), state);
+    EXPECT_EQ(probe->search(keychainService, account).count(), 1u);
+}
+
+TEST_F(KeePassXcTest, ARestartUnderALiveKeychainLosesNoSave) {
+    const AppState first = stateWithVariables(3, "before-");
+    store.saveState(first);
+    EXPECT_EQ(store.loadState(), first);
+
+    restart();
+    const AppState second = stateWithVariables(3, "after-");
+    store.saveState(second);
+    EXPECT_EQ(store.loadState(), second);
+    KeychainStore fresh(std::make_shared<SecretServiceKeychain>(), keychainService, account, metadataPath);
+    EXPECT_EQ(fresh.loadState(), second) << "the second save reached the database";
+    EXPECT_EQ(probe->search(keychainService, account).count(), 1u);
+
+    // A read first after another restart finds the item again too.
+    restart();
+    EXPECT_EQ(store.loadState(), second);
+}
