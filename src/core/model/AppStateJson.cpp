@@ -243,6 +243,12 @@ AppState decodeAppState(std::string_view text) {
     return decodeAppState(JsonReader(document));
 }
 
+std::size_t encodedSize(const AuditEvent& event) {
+    JsonTextWriter counter(JsonLayout::compact, nullptr);
+    write(counter, event);
+    return counter.size();
+}
+
 std::span<const std::string_view> memberNames() {
     return documentMemberNames;
 }

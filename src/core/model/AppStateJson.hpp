@@ -3,6 +3,7 @@
 #include "core/model/AppState.hpp"
 #include "core/support/Json.hpp"
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@ std::string encodeAppState(const AppState& state, JsonLayout layout);
 // The same bytes as encodeAppState(state.redactedForMetadata(), layout), without making that copy.
 std::string encodeMetadata(const AppState& state, JsonLayout layout);
 AppState decodeAppState(std::string_view text);
+// The bytes the event takes in a compact document, counted without writing them.
+std::size_t encodedSize(const AuditEvent& event);
 
 // The member names of the document, the only names that a decoding error quotes.
 std::span<const std::string_view> memberNames();

@@ -38,9 +38,10 @@ public:
         return a.kind_ == b.kind_ && a.payload_ == b.payload_;
     }
 
-private:
+protected:
     QuorvelError(Kind kind, std::string payload);
 
+private:
     Kind kind_;
     std::string payload_;
     std::string description_;

@@ -1,10 +1,12 @@
 #include "core/service/VaultService.hpp"
 
 #include "core/dotenv/DotenvCodec.hpp"
+#include "core/model/AuditRetention.hpp"
 #include "core/model/QuorvelError.hpp"
 #include "core/model/SecretValueValidator.hpp"
 #include "core/model/TextRequirement.hpp"
 #include "core/service/TrackedSecretWriter.hpp"
+#include "core/storage/StateTooLargeError.hpp"
 #include "core/support/FileSystem.hpp"
 #include "core/support/Paths.hpp"
 #include "core/support/Sha256.hpp"
@@ -213,6 +215,15 @@ std::optional<WipedString> readWiped(FileAccess& files, const files::Directory& 
     return WipedString(std::move(*text));
 }
 
+// What a write replaced: the earlier text, or no file.
+void putBack(FileAccess& files, const files::Directory& folder, const std::string& name,
+             const std::optional<WipedString>& originalText) {
+    if (originalText)
+        files.writeAtomically(folder, name, originalText->str(), files::ModePolicy::keepExisting);
+    else
+        files.removeFile(folder, name);
+}
+
 // One commit's change of a tracked dotenv file, with what it replaced. The folder is opened once, so
 // the read, the write and the restore all happen in the same folder.
 struct DotenvFilePatch {
@@ -229,12 +240,7 @@ struct DotenvFilePatch {
         files.writeAtomically(folder, name, patchedText.str(), files::ModePolicy::keepExisting);
         return true;
     }
-    void restoreOriginal(FileAccess& files) const {
-        if (originalText)
-            files.writeAtomically(folder, name, originalText->str(), files::ModePolicy::keepExisting);
-        else
-            files.removeFile(folder, name);
-    }
+    void restoreOriginal(FileAccess& files) const { putBack(files, folder, name, originalText); }
 };
 
 std::optional<DotenvFilePatch> makeDotenvFilePatch(FileAccess& files, const EnvVault& vault,
@@ -527,7 +533,7 @@ bool VaultService::lockStore(std::chrono::milliseconds wait, bool secretsNeeded)
         reloadSecretState();
     } else {
         AppState loaded = metadataState(*store_, now_());
-        loaded.auditEvents = mergedAuditEvents(state_.auditEvents, loaded.auditEvents);
+        loaded.auditEvents = mergedHistory(loaded.auditEvents);
         state_ = std::move(loaded);
     }
     storeGeneration_ = std::move(generation);
@@ -546,10 +552,10 @@ void VaultService::reloadSecretState() {
     AppState loaded = store_->loadState();
     hydrateLegacyInventoryIfNeeded(loaded, now_());
     settleUnknownOutcome(loaded);
-    loaded.auditEvents = mergedAuditEvents(state_.auditEvents, loaded.auditEvents);
+    loaded.auditEvents = mergedHistory(loaded.auditEvents);
     state_ = std::move(loaded);
     hasLoadedSecretState_ = true;
-    store_->saveMetadata(state_);
+    saveWithinCap(&SecretStoring::saveMetadata);
 }
 
 void VaultService::persist() {
@@ -559,16 +565,17 @@ void VaultService::persist() {
         throw std::logic_error("The protected state has not been read; it cannot be saved over.");
     const auto retained = retainedSecretIDs(state_);
     std::erase_if(state_.secrets, [&](const SecretRecord& record) { return !retained.contains(record.id); });
+    boundHistory();
     markStoreWritten();
     try {
-        store_->saveState(state_);
+        saveWithinCap(&SecretStoring::saveState);
     } catch (...) {
         // The outcome is not known (a call that timed out may still complete), so the item is read
         // again before anything changes it.
         hasLoadedSecretState_ = false;
         throw;
     }
-    store_->saveMetadata(state_);
+    saveWithinCap(&SecretStoring::saveMetadata);
 }
 
 void VaultService::rollBack(AppState previous, bool saving) {
@@ -599,8 +606,9 @@ void VaultService::persistAuditEvent(const AuditEvent& event) {
     if (hasLoadedSecretState_) {
         persist();
     } else {
+        boundHistory();
         markStoreWritten();
-        store_->saveMetadata(state_);
+        saveWithinCap(&SecretStoring::saveMetadata);
     }
 }
 
@@ -977,10 +985,8 @@ void VaultService::settleUnknownOutcome(const AppState& loaded) {
             // otherwise.
         }
     }
-    if (broughtUpToDate) {
-        const MutexLock lock(publishedMutex_);
-        notice_ = "The system keyring saved the change after all; the dotenv file was brought up to date";
-    }
+    if (broughtUpToDate)
+        addNotice("The system keyring saved the change after all; the dotenv file was brought up to date");
 }
 
 std::vector<std::string>
@@ -995,6 +1001,22 @@ VaultService::requestedKeySet(const Uuid& vaultID,
 }
 
 namespace {
+
+// A written target is never left behind a failure that does not say so.
+void putBackExportTarget(FileAccess& files, const files::Directory& folder, const std::string& name,
+                         const std::optional<WipedString>& originalText, const std::string& target,
+                         const std::exception_ptr& saveError) {
+    try {
+        putBack(files, folder, name, originalText);
+    } catch (const std::exception& error) {
+        throw QuorvelError::invalidRequest("The export was written to " + target +
+                                           ", but it could not be recorded in the history (" +
+                                           errorDescription(saveError) +
+                                           ") and the file could not be put "
+                                           "back (" +
+                                           error.what() + ").");
+    }
+}
 
 std::vector<EnvVariable> filter(const std::vector<EnvVariable>& variables,
                                 const std::optional<std::vector<std::string>>& keys) {
@@ -1089,10 +1111,19 @@ DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const st
     // Created 0600 from the start: the values are never readable by others on the way.
     files_->writeAtomically(*folder, name, patched.str(), files::ModePolicy::privateFile);
 
-    persistAuditEvent(makeEvent(AuditEvent::EventType::exportSecrets,
-                                "Exported " + std::to_string(selection.variables.size()) +
-                                    " variables from " + vault.name + " to file",
-                                secretAuditDetails(vault, keysOf(selection.variables), target)));
+    // The file and its history entry are one change: an export that cannot be recorded puts the target
+    // back (its earlier text, or no file) and fails, as an export to the clipboard does.
+    AppState previous = state_;
+    state_.auditEvents.push_back(makeEvent(AuditEvent::EventType::exportSecrets,
+                                           "Exported " + std::to_string(selection.variables.size()) +
+                                               " variables from " + vault.name + " to file",
+                                           secretAuditDetails(vault, keysOf(selection.variables), target)));
+    try {
+        persistChange(std::move(previous));
+    } catch (...) {
+        putBackExportTarget(*files_, *folder, name, existing, target, std::current_exception());
+        throw;
+    }
     auto sortedKeys = keysOf(selection.variables);
     std::stable_sort(sortedKeys.begin(), sortedKeys.end(), text::canonicalLess);
     return {vault.id, vault.name, target, sortedKeys};
@@ -1130,6 +1161,71 @@ std::vector<DuplicateHint> VaultService::duplicateHints() const {
                                : DuplicateHint::ConflictState::conflictingValues});
     }
     return hints;
+}
+
+namespace {
+
+std::string droppedEvents(std::size_t count) {
+    return count == 1 ? "the history's oldest event was dropped"
+                      : "the history's " + std::to_string(count) + " oldest events were dropped";
+}
+
+// Routine trimming drops at most about one budget's worth (a merge of two bounded copies); more than that
+// means a history written without the bound, which the user hears of once.
+std::optional<std::string> retentionNotice(const AuditRetention::Dropped& dropped) {
+    if (dropped.size <= AuditRetention::maxHistorySize)
+        return std::nullopt;
+    return "The history had grown past the " + std::to_string(AuditRetention::maxHistorySize) +
+           " bytes that Quorvel keeps: " + droppedEvents(dropped.count);
+}
+
+} // namespace
+
+std::vector<AuditEvent> VaultService::mergedHistory(const std::vector<AuditEvent>& loaded) {
+    std::vector<AuditEvent> merged = mergedAuditEvents(state_.auditEvents, loaded);
+    if (const auto notice = retentionNotice(AuditRetention::keepNewest(merged)))
+        addNotice(*notice);
+    return merged;
+}
+
+void VaultService::boundHistory() {
+    if (const auto notice = retentionNotice(AuditRetention::keepNewest(state_.auditEvents)))
+        addNotice(*notice);
+}
+
+void VaultService::saveWithinCap(void (SecretStoring::*save)(const AppState&)) {
+    try {
+        (store_.get()->*save)(state_);
+        return;
+    } catch (const StateTooLargeError& refused) {
+        if (state_.auditEvents.empty())
+            throw;
+        const std::vector<AuditEvent> history = state_.auditEvents;
+        std::size_t droppedCount = 0;
+        std::size_t excess = refused.size() - refused.maxSize();
+        for (;;) {
+            droppedCount += AuditRetention::dropOldest(state_.auditEvents, excess).count;
+            try {
+                (store_.get()->*save)(state_);
+                break;
+            } catch (const StateTooLargeError& again) {
+                if (state_.auditEvents.empty()) {
+                    // Refused as it would have been; the history stays for a later save.
+                    state_.auditEvents = history;
+                    throw;
+                }
+                excess = again.size() - again.maxSize();
+            }
+        }
+        addNotice("The vaults and their history would have taken " + std::to_string(refused.size()) +
+                  " bytes, more than the " + std::to_string(refused.maxSize()) +
+                  " bytes they may take: " + droppedEvents(droppedCount) + " so that they could be saved");
+    }
+}
+
+void VaultService::addNotice(const std::string& text) {
+    const MutexLock lock(publishedMutex_);
+    notice_ = notice_ ? *notice_ + "; " + text : text;
 }
 
 } // namespace quorvel

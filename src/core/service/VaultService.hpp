@@ -131,6 +131,14 @@ private:
     AuditEvent makeEvent(AuditEvent::EventType type, std::string summary,
                          std::map<std::string, std::string> details) const;
     void publish() QUORVEL_REQUIRES(mutex_) QUORVEL_EXCLUDES(publishedMutex_);
+    // The history's bound (AuditRetention): events merged with those read back, and the state's own
+    // events before a save. The user hears of a drop larger than one save or merge could cause.
+    std::vector<AuditEvent> mergedHistory(const std::vector<AuditEvent>& loaded) QUORVEL_REQUIRES(mutex_);
+    void boundHistory() QUORVEL_REQUIRES(mutex_);
+    // Saves through `save`. A state the store refuses for its size loses its oldest history until it fits,
+    // and the user is told; one still too large without history is refused with the store's error.
+    void saveWithinCap(void (SecretStoring::*save)(const AppState&)) QUORVEL_REQUIRES(mutex_);
+    void addNotice(const std::string& text) QUORVEL_EXCLUDES(publishedMutex_);
     // After the item was read again: a tracked file put back after a save of unknown outcome gets the
     // change again when the item holds it.
     void settleUnknownOutcome(const AppState& loaded) QUORVEL_REQUIRES(mutex_);

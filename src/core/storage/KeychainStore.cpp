@@ -2,8 +2,10 @@
 
 #include "core/model/AppStateJson.hpp"
 #include "core/storage/KeychainItemProtection.hpp"
+#include "core/storage/StateTooLargeError.hpp"
 #include "core/storage/StoreFile.hpp"
 #include "core/support/BundleIdentifier.hpp"
+#include "core/support/FileSystem.hpp"
 #include "core/support/Paths.hpp"
 #include "core/support/WipedString.hpp"
 
@@ -54,14 +56,15 @@ void KeychainStore::saveState(const AppState& state) {
         *keychain_, AppStateJson::encodeAppState(state, JsonLayout::compact), itemLabel, operationPrompt);
     const ScopedWipe wipe(*attributes.data);
     if (attributes.data->size() > maxSize_)
-        throw QuorvelError::invalidRequest("The vaults would take " + bytes(attributes.data->size()) +
-                                           " in the system keyring, more than the " + bytes(maxSize_) +
-                                           " they may take; nothing was saved.");
+        throw StateTooLargeError("The vaults would take " + bytes(attributes.data->size()) +
+                                     " in the system keyring, more than the " + bytes(maxSize_) +
+                                     " they may take; nothing was saved.",
+                                 attributes.data->size(), maxSize_);
     writeKeychainItem(*keychain_, baseQuery(), attributes);
 }
 
 AppState KeychainStore::loadMetadata() {
-    const auto contents = storefile::read(metadataPath_, maxSize_);
+    const auto contents = readMetadataFile();
     if (!contents)
         return {};
     AppState state = AppStateJson::decodeAppState(*contents);
@@ -74,12 +77,30 @@ AppState KeychainStore::loadMetadata() {
 void KeychainStore::saveMetadata(const AppState& state) {
     const std::string encoded = AppStateJson::encodeMetadata(state, JsonLayout::compact);
     if (encoded.size() > maxSize_)
-        throw QuorvelError::invalidRequest("The metadata file " + metadataPath_.string() + " would take " +
-                                           bytes(encoded.size()) + ", more than the " + bytes(maxSize_) +
-                                           " it may take; it was left as it is.");
+        throw StateTooLargeError("The metadata file " + metadataPath_.string() + " would take " +
+                                     bytes(encoded.size()) + ", more than the " + bytes(maxSize_) +
+                                     " it may take; it was left as it is.",
+                                 encoded.size(), maxSize_);
     if (storefile::holds(metadataPath_, encoded))
         return;
     storefile::write(metadataPath_, encoded);
+}
+
+std::optional<std::string> KeychainStore::readMetadataFile() const {
+    try {
+        return storefile::read(metadataPath_, maxSize_);
+    } catch (const FileError& error) {
+        if (error.code() != std::errc::file_too_large)
+            throw;
+        // The file is only a copy: without it the vaults come back from the item at the next unlock, and
+        // the file itself stays for whoever wants its history.
+        throw FileError(error.code(),
+                        "The metadata file " + metadataPath_.string() + " is larger than the " +
+                            bytes(maxSize_) +
+                            " that are read. To recover, quit Quorvel, move that file out of its folder and "
+                            "start Quorvel again: the vaults are read again from the system keyring at the "
+                            "next unlock, and nothing stored there is lost.");
+    }
 }
 
 std::optional<std::filesystem::path> KeychainStore::lockPath() const {

@@ -40,6 +40,8 @@ public:
 
 private:
     static std::filesystem::path defaultMetadataPath();
+    // A file past the cap is refused with a sentence that says how to recover.
+    std::optional<std::string> readMetadataFile() const;
     KeychainItemQuery baseQuery() const;
 
     std::shared_ptr<Keychain> keychain_;

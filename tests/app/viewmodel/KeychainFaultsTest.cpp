@@ -1,9 +1,11 @@
 #include "app/AppTestSupport.hpp"
+#include "core/model/AppStateJson.hpp"
 #include "core/model/QuorvelError.hpp"
 #include "core/storage/KeychainAccounts.hpp"
 #include "core/storage/KeychainStore.hpp"
 #include "core/support/BundleIdentifier.hpp"
 #include "platform/linux/SecretServiceKeychain.hpp"
+#include "support/HistoryFixtures.hpp"
 #include "support/InMemoryKeychain.hpp"
 #include "support/ScopedEnvironment.hpp"
 
@@ -112,6 +114,50 @@ TEST_F(KeychainFaults, ADamagedMetadataFileKeepsTheProgramLockedAndTheItemIntact
     EXPECT_EQ(model->errorMessage()->find("alpha-secret-1"), std::string::npos) << *model->errorMessage();
     EXPECT_EQ(model->status(), "Locked");
     EXPECT_EQ(storedItem(), item);
+}
+
+// A metadata file full of valid events past the cap: the window says which file to move away, and nothing
+// stored is touched. Once the file is moved, the vaults come back from the item.
+TEST_F(KeychainFaults, AMetadataFilePastTheCapNamesTheFileToMoveAwayAndLosesNothing) {
+    AppState metadata = keychainStore->loadMetadata();
+    metadata.auditEvents = importHistory(KeychainStore::defaultMaxSize + 1, makeUtcDate(2020, 1, 1));
+    std::ofstream(metadataPath, std::ios::trunc | std::ios::binary)
+        << AppStateJson::encodeMetadata(metadata, JsonLayout::compact);
+    metadata = {};
+    const auto item = storedItem();
+    const auto size = std::filesystem::file_size(metadataPath);
+
+    await(model->load());
+    EXPECT_FALSE(model->service());
+    EXPECT_EQ(
+        model->errorMessage(),
+        "The metadata file " + metadataPath.string() +
+            " is larger than the 67108864 bytes that are read. To recover, quit Quorvel, move that file "
+            "out of its folder and start Quorvel again: the vaults are read again from the system "
+            "keyring at the next unlock, and nothing stored there is lost.");
+    EXPECT_EQ(storedItem(), item);
+    EXPECT_EQ(std::filesystem::file_size(metadataPath), size);
+
+    std::filesystem::rename(metadataPath, dir / "moved-away.json");
+    model->dismissError();
+    await(model->load());
+    ASSERT_TRUE(model->service());
+    EXPECT_TRUE(await(model->unlock()));
+    EXPECT_EQ(variableNamed(&model->state().vaults.front(), "API_KEY")->value, "alpha-secret-1");
+}
+
+// A history written before it had a bound is cut at the unlock, and the window's status says so.
+TEST_F(KeychainFaults, AHistoryCutAtTheUnlockIsToldInTheStatus) {
+    AppState stored = keychainStore->loadState();
+    stored.auditEvents = importHistory(3 * AuditRetention::maxHistorySize, makeUtcDate(2020, 1, 1));
+    keychainStore->saveState(stored);
+    keychainStore->saveMetadata(stored);
+    unlocked();
+    const std::size_t kept = model->state().auditEvents.size();
+    EXPECT_LT(kept, stored.auditEvents.size());
+    EXPECT_EQ(model->status(),
+              "The history had grown past the 2097152 bytes that Quorvel keeps: the history's " +
+                  std::to_string(stored.auditEvents.size() - kept) + " oldest events were dropped");
 }
 
 // Writes through, then answers as a keyring that gave no answer in time, while `late` is set.

@@ -263,3 +263,65 @@ TEST_F(Exports, AParentSwappedForALinkAfterTheReadIsNotFollowed) {
     EXPECT_EQ(readFile(dir / "moved" / "x.env"), "KEEP=1\n\nA=1\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere" / "x.env"));
 }
+
+// The file and its history entry are one change: when the entry cannot be saved the target is put back, its
+// earlier text or no file, and the export fails with the store's error. Nothing is left written behind a
+// failure, and the history records no export that did not happen.
+TEST_F(Exports, AFileExportWhoseHistoryEntryCannotBeSavedPutsTheTargetBack) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> earlier;
+        std::function<void()> failSave;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"kept.env", "# mine\nB=old\nOTHER=keep\n", [&] { store->failSaveState = [] { return true; }; },
+         "Keychain error: The item could not be written."},
+        {"new.env", std::nullopt, [&] { store->failSaveState = [] { return true; }; },
+         "Keychain error: The item could not be written."},
+        // The item was written and the metadata copy failed: the item is put back too.
+        {"late.env", "B=old\n", [&] { store->failSaveMetadata = [] { return true; }; },
+         "The metadata file could not be written."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto target = dir / c.name;
+        if (c.earlier)
+            dir.write(c.name, *c.earlier);
+        const AppState before = state();
+        const AppState stored = *store->item;
+        c.failSave();
+        try {
+            service->exportDotenv(vault.id, target.string(), std::nullopt, std::nullopt);
+            ADD_FAILURE() << "the export did not fail";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+        EXPECT_EQ(std::filesystem::exists(target), c.earlier.has_value());
+        if (c.earlier) {
+            EXPECT_EQ(readFile(target), *c.earlier);
+        }
+        EXPECT_EQ(state().auditEvents, before.auditEvents);
+        EXPECT_EQ(store->item->auditEvents, stored.auditEvents);
+
+        store->failSaveState = [] { return false; };
+        store->failSaveMetadata = [] { return false; };
+        service->exportDotenv(vault.id, target.string(), std::nullopt, std::nullopt);
+        EXPECT_NE(readFile(target).find("A=1\n"), std::string::npos);
+        EXPECT_EQ(store->item->auditEvents.back().details.at("source"), target.string());
+    }
+}
+
+// When the file cannot be put back either, the failure says that the export was written.
+TEST_F(Exports, AFileExportThatCannotBePutBackSaysItWasWritten) {
+    const auto target = dir / "stays.env";
+    store->failSaveState = [] { return true; };
+    files->failRemove = [] { return true; };
+    const std::string message = thrownMessage<QuorvelError>(
+        [&] { service->exportDotenv(vault.id, target.string(), std::nullopt, std::nullopt); });
+    EXPECT_TRUE(message.starts_with("The export was written to " + target.string() +
+                                    ", but it could not be recorded in the history (Keychain error: The item "
+                                    "could not be written.) and the file could not be put back ("))
+        << message;
+    EXPECT_TRUE(std::filesystem::exists(target));
+}

@@ -1,7 +1,9 @@
 #include "ServiceFixture.hpp"
 #include "core/auth/NoopAuthenticator.hpp"
 #include "core/storage/FileStateStore.hpp"
+#include "core/storage/KeychainStore.hpp"
 #include "core/support/FileLock.hpp"
+#include "support/HistoryFixtures.hpp"
 
 #include <future>
 #include <sys/wait.h>
@@ -199,4 +201,26 @@ TEST_F(SharedStore, AChangeOfAnotherProcessIsReadOnceByTheNextUnlockOrReload) {
     store->loads = 0;
     reader.reload("Reload");
     EXPECT_EQ(store->loads, 1) << "a reload reads even when nothing changed";
+}
+
+// A history past the keyring item's cap, as a long-used vault had before the history had a bound: the next
+// change saves again, with the history cut to its bound, and the user is told.
+TEST_F(SharedStore, AHistoryPastTheCapIsSavedAgainWithinItsBound) {
+    AppState stored;
+    stored.vaults.push_back(
+        {Uuid::random(), "shop", (dir / "shop").string(), std::nullopt, {}, currentDate()});
+    stored.auditEvents = importHistory(KeychainStore::defaultMaxSize + (1 << 20), makeUtcDate(2020, 1, 1));
+    FileStateStore(statePath).saveState(stored);
+
+    auto service = openService();
+    service->setVariable(stored.vaults[0].id, "A", "1", "project");
+    const AppState saved = FileStateStore(statePath).loadState();
+    EXPECT_EQ(saved.vaults[0].variables.at(0).key, "A");
+    EXPECT_LE(historySize(saved.auditEvents), AuditRetention::maxHistorySize);
+    EXPECT_EQ(saved.auditEvents.back().summary, "Stored A in shop");
+    const std::size_t dropped = stored.auditEvents.size() + 1 - saved.auditEvents.size();
+    EXPECT_EQ(saved.auditEvents.front().id, stored.auditEvents[dropped].id) << "the oldest went";
+    EXPECT_EQ(service->takeNotice(), "The history had grown past the 2097152 bytes that Quorvel keeps: the "
+                                     "history's " +
+                                         std::to_string(dropped) + " oldest events were dropped");
 }

@@ -5,6 +5,7 @@
 #include "core/service/VaultService.hpp"
 #include "core/support/FileSystem.hpp"
 #include "support/ExpectThrow.hpp"
+#include "support/HistoryFixtures.hpp"
 #include "support/InMemoryKeychain.hpp"
 #include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
@@ -290,8 +291,13 @@ TEST_F(KeychainStoreTest, AnItemOrAMetadataFileOverTheCapIsRefusedAndLeftAsItIs)
     EXPECT_EQ(thrownMessage<QuorvelError>([&] { small.loadState(); }),
               "The vaults in the system keyring take " + std::to_string(itemSize) +
                   " bytes, more than the 4096 bytes that are read; the item was left as it is.");
-    EXPECT_EQ(thrownMessage<FileError>([&] { small.loadMetadata(); }),
-              "Could not read " + metadataPath.string() + " (larger than 4096 bytes).");
+    // The sentence names the file to move away; the item, behind it, holds every vault.
+    EXPECT_EQ(
+        thrownMessage<FileError>([&] { small.loadMetadata(); }),
+        "The metadata file " + metadataPath.string() +
+            " is larger than the 4096 bytes that are read. To recover, quit Quorvel, move that file out "
+            "of its folder and start Quorvel again: the vaults are read again from the system keyring "
+            "at the next unlock, and nothing stored there is lost.");
     EXPECT_EQ(thrownMessage<QuorvelError>([&] { small.saveState(big); }),
               "The vaults would take " + std::to_string(itemSize) +
                   " bytes in the system keyring, more than the 4096 bytes they may take; nothing was saved.");
@@ -330,4 +336,46 @@ TEST_F(KeychainStoreTest, AnUnlockThatChangesNothingLeavesTheMetadataFile) {
     next.unlock("Unlock", ApprovalCapability::readSecrets);
     EXPECT_EQ(inodeOf(metadataPath), before);
     EXPECT_EQ(next.snapshot()->vaults[0].variables[0].value, "1");
+}
+
+// A state over the cap loses its oldest history first, and the user is told; one that is still over the cap
+// without any history is refused as before, and keeps its history for a later save.
+TEST_F(KeychainStoreTest, AStateOverTheCapLosesItsOldestHistoryFirst) {
+    constexpr std::size_t cap = 256 * 1024;
+    auto small =
+        std::make_shared<KeychainStore>(keychain, "org.quorvel.Quorvel", "vault-state", metadataPath, cap);
+    VaultService service(small, std::make_shared<NoopAuthenticator>());
+    service.unlock("Unlock", ApprovalCapability::readSecrets);
+    const Uuid vault = service.upsertVault("shop", "/home/dev/shop", std::nullopt).id;
+    service.setVariable(vault, "LARGE", std::string(60 * 1024, 'v'), "project");
+    AppState grown = *service.snapshot();
+    grown.auditEvents = quorvel::testing::importHistory(96 * 1024, makeUtcDate(2020, 1, 1));
+    small->saveState(grown);
+    small->saveMetadata(grown);
+
+    VaultService next(small, std::make_shared<NoopAuthenticator>());
+    next.unlock("Unlock", ApprovalCapability::readSecrets);
+    next.setVariable(vault, "MORE", std::string(40 * 1024, 'm'), "project");
+    const AppState stored = small->loadState();
+    EXPECT_EQ(stored.vaults[0].variables.size(), 2u);
+    EXPECT_LT(stored.auditEvents.size(), grown.auditEvents.size() + 1);
+    EXPECT_EQ(stored.auditEvents.back().summary, "Stored MORE in shop");
+    EXPECT_EQ(stored.auditEvents.front().id,
+              grown.auditEvents[grown.auditEvents.size() + 1 - stored.auditEvents.size()].id)
+        << "the oldest went first";
+    const auto notice = next.takeNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->starts_with("The vaults and their history would have taken ")) << *notice;
+    EXPECT_TRUE(notice->ends_with(" bytes, more than the 262144 bytes they may take: the history's " +
+                                  std::to_string(grown.auditEvents.size() + 1 - stored.auditEvents.size()) +
+                                  " oldest events were dropped so that they could be saved"))
+        << *notice;
+    EXPECT_EQ(small->loadMetadata(), stored.redactedForMetadata());
+
+    const auto history = next.snapshot()->auditEvents;
+    EXPECT_TRUE(thrownMessage<QuorvelError>([&] {
+                    next.setVariable(vault, "HUGE", std::string(cap, 'h'), "project");
+                }).starts_with("The vaults would take "));
+    EXPECT_EQ(small->loadState(), stored);
+    EXPECT_EQ(next.snapshot()->auditEvents, history);
 }

@@ -9,6 +9,9 @@
 #include "core/service/VaultService.hpp"
 #include "core/storage/KeychainAuthorizationGrantStore.hpp"
 #include "core/storage/KeychainStore.hpp"
+#include "core/support/BundleIdentifier.hpp"
+#include "core/support/Sha256.hpp"
+#include "support/HistoryFixtures.hpp"
 #include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
 
@@ -60,6 +63,33 @@ TEST_F(SharedSecretServiceTest, AStateWithManyVariablesRoundTripsAndNoValueReach
     EXPECT_EQ(store.loadState(), state);
     EXPECT_EQ(readFile(metadataPath).find(prefix), std::string::npos);
     EXPECT_EQ(store.loadMetadata(), state.redactedForMetadata());
+}
+
+// A long-used vault's history at the sizes users' sessions carry: the item holds 40 MiB of it, more than
+// dbus-daemon's built-in limit of a message, and the metadata file 30 MiB more, recorded while locked. Merged
+// they are past the cap; the unlock and the next change save again, with the history cut to its bound.
+TEST_F(SharedSecretServiceTest, AHistoryPastTheCapIsSavedAgainWithinItsBound) {
+    const Date longAgo = makeUtcDate(2020, 1, 1);
+    AppState inItem = stateWithVariables(3, "value-");
+    inItem.auditEvents = quorvel::testing::importHistory(std::size_t{40} << 20, longAgo);
+    AppState whileLocked = inItem;
+    whileLocked.auditEvents =
+        quorvel::testing::importHistory(std::size_t{30} << 20, longAgo + std::chrono::seconds(30));
+    store.saveState(inItem);
+    store.saveMetadata(whileLocked);
+
+    VaultService vaults(std::make_shared<KeychainStore>(keychain, service, account, metadataPath),
+                        std::make_shared<NoopAuthenticator>());
+    vaults.unlock("Unlock", ApprovalCapability::readSecrets);
+    vaults.setVariable(inItem.vaults[0].id, "A", "1", "project");
+    const AppState stored = store.loadState();
+    EXPECT_EQ(stored.vaults[0].variables.size(), 4u);
+    EXPECT_LE(quorvel::testing::historySize(stored.auditEvents), AuditRetention::maxHistorySize);
+    EXPECT_EQ(stored.auditEvents.back().summary, "Stored A in big");
+    EXPECT_EQ(store.loadMetadata(), stored.redactedForMetadata());
+    const auto notice = vaults.takeNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_NE(notice->find("oldest events were dropped"), std::string::npos) << *notice;
 }
 
 TEST_F(SharedSecretServiceTest, TheFirstSaveAddsOneItemAndLaterSavesUpdateItInPlace) {
