@@ -185,10 +185,10 @@ std::string rootNameForFile(const DetectedDotenvFile& file, const std::optional<
     return "Imported Project";
 }
 
-// Rendered text cannot keep a line break inside a value.
-void requireSingleLineValues(const std::vector<EnvVariable>& variables) {
+// Rendered text must read back as the values it was made of.
+void requireWritableValues(const std::vector<EnvVariable>& variables) {
     for (const auto& variable : variables)
-        DotenvCodec::requireSingleLineValue(variable.key, variable.value);
+        DotenvCodec::requireWritableValue(variable.key, variable.value);
 }
 
 // The tracked file is named by the vault, never a path: it must stay inside the project folder.
@@ -1036,7 +1036,7 @@ std::string VaultService::exportDotenv(const Uuid& vaultID,
     const EnvVault& vault = state_.vaults[vaultIndex(vaultID)];
     const WipedSelection selection{filter(vault.variables, keys)};
     validateExportableSecretValues(selection.variables);
-    requireSingleLineValues(selection.variables);
+    requireWritableValues(selection.variables);
     WipedString rendered(DotenvCodec::render(selection.variables));
     persistAuditEvent(
         makeEvent(AuditEvent::EventType::exportSecrets,
