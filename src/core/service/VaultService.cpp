@@ -124,6 +124,21 @@ std::string withValidUtf8(std::string_view text) {
     return out;
 }
 
+// A found file with a key the rule refuses is named with that key, never a value, so the user knows which
+// line to mend.
+void validateDetectedFile(const DetectedDotenvFile& file) {
+    for (const auto& variable : file.variables) {
+        try {
+            DotenvKeyValidator::validate(variable.key);
+        } catch (const QuorvelError& error) {
+            throw QuorvelError::invalidRequest(file.path + ": the key " + withValidUtf8(variable.key) +
+                                               " cannot be stored. " + error.what() +
+                                               " Nothing was uploaded.");
+        }
+    }
+    validateDotenvVariables(file.variables);
+}
+
 // A summary is one line of the history; a longer one would only swell every later save.
 constexpr std::size_t maxAuditSummarySize = 1024;
 
@@ -813,7 +828,7 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
         requirePath(file.fileName, "The name of a found dotenv file");
         requirePath(file.path, "The path of a found dotenv file");
         requirePath(file.projectPath, "The project path of a found dotenv file");
-        validateDotenvVariables(file.variables);
+        validateDetectedFile(file);
         keyCount += file.variables.size();
     }
     // All or nothing: one save for every file, and on any failure the files written so far get their old

@@ -1,6 +1,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/logic/UploadChoices.hpp"
 #include "core/auth/DeviceAuthError.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
 #include "core/model/QuorvelError.hpp"
 #include "support/ScopedEnvironment.hpp"
 
@@ -215,6 +216,19 @@ TEST_F(Operations, UploadingAValueWithAnEscapedQuoteStoresOnlyWhatFollowsIt) {
     EXPECT_EQ(storedIn("quoted"), (std::vector<std::pair<std::string, std::string>>{{"C", "3"}}));
     EXPECT_EQ(model->status(), "Imported 1 variables from 1 files. " + path.string() +
                                    ", line 1: A spans several lines, which Quorvel cannot store.");
+}
+
+// A key the rule refuses stops the upload with a sentence that names the file and the key, never a value.
+TEST_F(Operations, AnUploadRefusedForAKeyNamesTheFileAndTheKey) {
+    const auto path = dir.write("dotted/.env", "OPTION.A=s3cret\nPLAIN=1\n");
+    const auto vaultsBefore = model->state().vaults;
+    scanAndUploadEverything("dotted");
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_EQ(*model->errorMessage(), path.string() + ": the key OPTION.A cannot be stored. " +
+                                          std::string(DotenvKeyValidator::badCharactersMessage) +
+                                          " Nothing was uploaded.");
+    EXPECT_EQ(model->state().vaults, vaultsBefore);
+    EXPECT_EQ(readFile(path), "OPTION.A=s3cret\nPLAIN=1\n");
 }
 
 TEST_F(Operations, RenameSelectsThatVaultAndKeepsTheVariable) {
