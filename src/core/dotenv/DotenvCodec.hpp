@@ -38,8 +38,9 @@ std::vector<EnvVariable> parse(std::string_view text, std::string_view scope);
 std::string render(const std::vector<EnvVariable>& variables);
 
 // The value part of a written line: quoted when the value holds white space, "#" or a quote, else the value
-// unchanged. A value with a backslash and no single quote goes in single quotes, which every reader reads
-// literally; any other in double quotes, with inner double quotes escaped.
+// unchanged. A value with a backslash and no single quote goes in single quotes, where this reader keeps
+// every backslash and other readers at least a lone one; any other in double quotes, with inner double
+// quotes escaped.
 std::string quoteIfNeeded(std::string_view value);
 
 // What an import reads from a file or text: the variables of parse(), less those read from the lines of a
