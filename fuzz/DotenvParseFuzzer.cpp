@@ -30,5 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < read.size(); ++i)
         require(read[i].key == variables[i].key && read[i].value == variables[i].value,
                 "a rendered variable reads back unchanged");
+    // What may be handed out also reads back through an import, never as a value over several lines.
+    std::erase_if(variables, [](const EnvVariable& variable) { return !isWritable(variable.value); });
+    const auto imported = DotenvCodec::parseSingleLineValues(DotenvCodec::render(variables), "project");
+    require(imported.multiLineValues.empty() && imported.variables.size() == variables.size(),
+            "a writable variable is read on its own line");
+    for (std::size_t i = 0; i < variables.size(); ++i)
+        require(imported.variables[i].value == variables[i].value, "a writable variable imports unchanged");
     return 0;
 }

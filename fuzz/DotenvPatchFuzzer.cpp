@@ -1,5 +1,6 @@
 // Patching never fails on any text, touches only the lines of the keys it is given, and is idempotent; a
-// line that already reads as its value stays byte for byte.
+// line that already reads as its value stays byte for byte, and so does every line of a key whose last line
+// reads as its value.
 // Input: the text, a NUL, then operations separated by \x01: "-KEY" removes, "KEY=value" upserts.
 #include "FuzzCheck.hpp"
 #include "core/dotenv/DotenvReader.hpp"
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<std::string> removing;
     std::map<std::string, std::string> winners; // canonical key -> value written
     std::set<std::string> touched;
+    bool hasBreak = false;
     bool writable = true;
     if (split < input.size())
         for (const auto& operation : fields(input.substr(split + 1), '\x01')) {
@@ -62,29 +64,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             winners[text::toNfc(key)] = upserting.back().value;
             touched.insert(text::toNfc(key));
         }
-    for (const auto& [key, value] : winners)
-        writable = writable && !hasLineBreak(value);
+    for (const auto& [key, value] : winners) {
+        hasBreak = hasBreak || hasLineBreak(value);
+        writable = writable && isWritable(value);
+    }
 
     std::string patched;
     try {
         patched = DotenvCodec::patch(text, upserting, removing);
     } catch (const QuorvelError&) {
-        require(!writable, "only a value with a line break is refused");
+        require(!writable, "only a value that cannot be written is refused");
         return 0;
     }
-    require(writable, "a value with a line break is refused");
+    // A line break never reads as a line's value, so such a value always has to be written.
+    require(!hasBreak, "a value with a line break is refused");
     require(untouchedLines(text, touched) == untouchedLines(patched, touched), "untouched lines are kept");
     require(DotenvCodec::patch(patched, upserting, removing) == patched,
             "patching twice changes nothing more");
     if (removing.empty() && text::isValidUtf8(text)) {
         // Writing back what an import reads changes nothing.
         const auto read = DotenvCodec::parseSingleLineValues(text, "project");
-        // Of a key held twice the last line wins and the others go, so only texts without one are checked.
-        std::set<std::string> keys;
-        bool once = true;
+        // Also for a key held twice: its last line is what it holds.
+        bool valid = true;
         for (const auto& variable : read.variables)
-            once = once && isValidKey(variable.key) && keys.insert(text::toNfc(variable.key)).second;
-        if (once)
+            valid = valid && isValidKey(variable.key);
+        if (valid)
             require(DotenvCodec::patch(text, read.variables, {}) == text,
                     "values as they read leave the text");
     }
@@ -95,16 +99,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!readable)
         return 0;
     // As an import reads it: the lines of a multi-line value, which the patch leaves alone, give nothing.
-    std::map<std::string, std::vector<std::string>> read;
-    for (const auto& variable : DotenvCodec::parseSingleLineValues(patched, "project").variables)
-        read[text::toNfc(variable.key)].push_back(variable.value);
+    const auto valuesByKey = [](std::string_view dotenv) {
+        std::map<std::string, std::vector<std::string>> values;
+        for (const auto& variable : DotenvCodec::parseSingleLineValues(dotenv, "project").variables)
+            values[text::toNfc(variable.key)].push_back(variable.value);
+        return values;
+    };
+    auto before = valuesByKey(text);
+    auto read = valuesByKey(patched);
     for (const auto& key : touched) {
         const auto winner = winners.find(key);
         if (winner == winners.end())
             require(!read.contains(key), "a removed key is gone");
+        else if (!before[key].empty() && before[key].back() == winner->second)
+            require(read[key] == before[key], "a key written as the value it has keeps its lines");
         else
             require(read[key] == std::vector<std::string>{winner->second},
-                    "an upserted key has one line, its value");
+                    "a changed key has one line, its value");
     }
     return 0;
 }

@@ -35,6 +35,16 @@ inline bool hasLineBreak(std::string_view value) {
     return false;
 }
 
+// Whether the writer can write the value so that it reads back the same.
+inline bool isWritable(std::string_view value) {
+    try {
+        DotenvCodec::requireWritableValue("K", value);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // The pieces of the input between `separator` bytes.
 inline std::vector<std::string> fields(std::string_view input, char separator) {
     std::vector<std::string> out;

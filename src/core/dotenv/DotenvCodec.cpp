@@ -3,6 +3,7 @@
 #include "core/dotenv/DotenvReader.hpp"
 #include "core/model/QuorvelError.hpp"
 #include "core/support/Text.hpp"
+#include "core/support/WipedString.hpp"
 
 #include <algorithm>
 #include <array>
@@ -209,6 +210,14 @@ void appendValue(std::string& out, std::string_view value) {
         out += value;
         return;
     }
+    // Other readers take a backslash in double quotes for an escape (C:\new dir would read with a line
+    // break); in single quotes they keep it, as this reader does.
+    if (value.find('\\') != std::string_view::npos && value.find('\'') == std::string_view::npos) {
+        out.push_back('\'');
+        out += value;
+        out.push_back('\'');
+        return;
+    }
     out.push_back('"');
     for (std::size_t quote; (quote = value.find('"')) != std::string_view::npos;) {
         out.append(value.substr(0, quote)).append("\\\"");
@@ -326,19 +335,34 @@ std::string DotenvCodec::render(const std::vector<EnvVariable>& variables) {
     return out;
 }
 
-void DotenvCodec::requireSingleLineValue(std::string_view key, std::string_view value) {
+void DotenvCodec::requireWritableValue(std::string_view key, std::string_view value) {
     for (std::size_t i = 0; i < value.size(); ++i)
         if (lineBreakLength(value, i) != 0)
             throw QuorvelError::invalidRequest(
                 "The value of " + std::string(key) +
                 " contains a line break and cannot be written to a .env file.");
+    // In quotes, the last of an odd run of backslashes would escape the closing quote, and readers would
+    // read on into the lines after it.
+    const std::size_t lastOther = value.find_last_not_of('\\');
+    const std::size_t backslashes =
+        lastOther == std::string_view::npos ? value.size() : value.size() - lastOther - 1;
+    if (backslashes % 2 == 1 && needsQuotes(value))
+        throw QuorvelError::invalidRequest("The value of " + std::string(key) +
+                                           " ends with a backslash that would escape its closing quote, and "
+                                           "cannot be written to a .env file.");
 }
 
 std::string DotenvCodec::patch(std::string_view source, const std::vector<EnvVariable>& upserting,
                                const std::set<std::string>& removingKeys) {
     struct Replacement {
         const EnvVariable* variable; // the last one of its key
-        bool written = false;
+        bool seen = false;           // whether the text has a line of the key
+        std::string_view firstValueText{};
+        std::string_view firstEnding{};
+        bool firstExported = false;
+        std::string_view lastValueText{};
+        bool keepsEveryLine = false;
+        bool rewritesFirstLine = false;
     };
     // Keys match by canonical equivalence, so the tables hold NFC forms.
     std::vector<Replacement> replacements; // in the order of each key's first appearance
@@ -359,27 +383,32 @@ std::string DotenvCodec::patch(std::string_view source, const std::vector<EnvVar
         removed.insert(canonicalKeys.of(key));
     if (replacements.empty() && removed.empty())
         return std::string(source);
-    std::size_t written = source.size();
-    for (const auto& replacement : replacements) {
-        requireSingleLineValue(replacement.variable->key, replacement.variable->value);
-        written += replacement.variable->key.size() + replacement.variable->value.size() + 5;
-    }
 
-    std::string out;
-    out.reserve(written);
+    // The lines of upserted keys are copied as they stand and settled once the text is read: what a key
+    // holds is the value of its last line, so only then is it known whether the key changes at all.
+    struct KeyLine {
+        std::size_t at; // where the line starts in `copy`
+        std::size_t size;
+        std::size_t replacement;
+        bool first;
+    };
+    std::vector<KeyLine> keyLines;
+    std::string copy;
+    const ScopedWipe wipeCopy(copy);
+    copy.reserve(source.size());
     const bool hadByteOrderMark = source.starts_with(byteOrderMark);
     if (hadByteOrderMark) {
-        out += byteOrderMark; // kept, but no part of the first line's key
+        copy += byteOrderMark; // kept, but no part of the first line's key
         source.remove_prefix(byteOrderMark.size());
     }
-    const std::size_t bodyStart = out.size();
+    const std::size_t bodyStart = copy.size();
     std::string storage;
     MultiLineValueTracker multiLine;
-    std::size_t openValueStart = 0; // where the last multi-line value starts in `out`
+    std::size_t openValueStart = 0; // where the last multi-line value starts in `copy`
     forEachPhysicalLine(source, [&](std::string_view text, std::string_view ending) {
         const auto role = multiLine.next(text);
         if (role == MultiLineValueTracker::Role::opening)
-            openValueStart = out.size();
+            openValueStart = copy.size();
         const auto parts = role == MultiLineValueTracker::Role::outside ? splitLine(text) : std::nullopt;
         const std::string_view key =
             parts && parts->hasEquals ? text::trimHorizontalWhitespace(parts->keyText) : std::string_view();
@@ -387,41 +416,84 @@ std::string DotenvCodec::patch(std::string_view source, const std::vector<EnvVar
             const std::string_view canonical = canonicalKey(key, storage);
             if (const auto it = replacementOf.find(canonical); it != replacementOf.end()) {
                 Replacement& replacement = replacements[it->second];
-                if (replacement.written)
-                    return;
-                replacement.written = true;
-                // A line that already reads as the value keeps the user's quoting, spacing and comment.
-                if (readValue(parts->valueText) != replacement.variable->value) {
-                    if (text::trimHorizontalWhitespace(text).starts_with("export "))
-                        out += "export "; // the user's shell relies on it
-                    appendAssignmentLine(out, *replacement.variable);
-                    out += ending;
-                    return;
+                const bool first = !replacement.seen;
+                if (first) {
+                    replacement.seen = true;
+                    replacement.firstValueText = parts->valueText;
+                    replacement.firstEnding = ending;
+                    // The user's shell relies on it.
+                    replacement.firstExported = text::trimHorizontalWhitespace(text).starts_with("export ");
                 }
+                replacement.lastValueText = parts->valueText;
+                keyLines.push_back({copy.size(), text.size() + ending.size(), it->second, first});
             } else if (removed.contains(canonical)) {
                 return;
             }
         }
-        out += text;
-        out += ending;
+        copy += text;
+        copy += ending;
     });
 
+    // A key written as the value it has keeps every line, byte for byte. A changed key gets its first line
+    // rewritten, unless that line already reads as the value (its quoting, spacing and comment stay), and
+    // loses its later lines.
+    std::size_t growth = 0;
+    for (auto& replacement : replacements) {
+        // Room for the longest line: every quote escaped, an export prefix, quotes and an ending.
+        growth += replacement.variable->key.size() + 2 * replacement.variable->value.size() + 16;
+        if (!replacement.seen)
+            continue;
+        const std::string& value = replacement.variable->value;
+        replacement.keepsEveryLine = readValue(replacement.lastValueText) == value;
+        const bool oneLine = replacement.firstValueText.data() == replacement.lastValueText.data();
+        replacement.rewritesFirstLine =
+            !replacement.keepsEveryLine && (oneLine || readValue(replacement.firstValueText) != value);
+    }
+    const auto appendLine = [](std::string& out, const EnvVariable& variable) {
+        requireWritableValue(variable.key, variable.value);
+        appendAssignmentLine(out, variable);
+    };
+    std::string out;
+    out.reserve(copy.size() + growth);
+    std::size_t copied = 0;
+    const auto copyUpTo = [&](std::size_t at) {
+        out.append(copy, copied, at - copied);
+        copied = at;
+    };
+    for (const auto& line : keyLines) {
+        const Replacement& replacement = replacements[line.replacement];
+        if (replacement.keepsEveryLine || (line.first && !replacement.rewritesFirstLine))
+            continue;
+        copyUpTo(line.at);
+        copied += line.size;
+        if (!line.first)
+            continue;
+        if (replacement.firstExported)
+            out += "export ";
+        appendLine(out, *replacement.variable);
+        out += replacement.firstEnding;
+    }
+
     std::string appended;
-    bool separated = out.size() == bodyStart;
+    const ScopedWipe wipeAppended(appended);
+    bool separated = out.size() + (copy.size() - copied) == bodyStart;
     // Lines after a quote that never closes would be read as part of its value.
     const bool beforeOpenValue = multiLine.isOpen();
     for (const auto& replacement : replacements) {
-        if (replacement.written)
+        if (replacement.seen)
             continue;
         if (!separated && !beforeOpenValue)
             appended += '\n'; // also after a line that already ends with a break
         separated = true;
-        appendAssignmentLine(appended, *replacement.variable);
+        appendLine(appended, *replacement.variable);
         appended += '\n';
     }
-    if (beforeOpenValue)
-        out.insert(openValueStart, appended);
-    else
+    if (beforeOpenValue) {
+        copyUpTo(openValueStart);
+        out += appended;
+    }
+    copyUpTo(copy.size());
+    if (!beforeOpenValue)
         out += appended;
     // A U+FEFF that began a later line is text of that line. With the lines before it gone it would open the
     // file, where every reader takes it for a byte-order mark: a mark in front keeps it text.

@@ -34,11 +34,13 @@ std::vector<PhysicalLine> splitPhysicalLines(std::string_view text);
 std::vector<EnvVariable> parse(std::string_view text, std::string_view scope);
 
 // The variables sorted by key (stable), one KEY=value line each, every line ended by LF.
-// A value holding a line break cannot stay on one line: callers that write files refuse such values.
+// Callers that hand the text out first refuse what requireWritableValue refuses.
 std::string render(const std::vector<EnvVariable>& variables);
 
-// The value part of a written line: double-quoted, with inner double quotes escaped, when the value holds
-// white space, "#" or a quote; else the value unchanged.
+// The value part of a written line: quoted when the value holds white space, "#" or a quote, else the value
+// unchanged. A value with a backslash and no single quote goes in single quotes, where this reader keeps
+// every backslash and other readers at least a lone one; any other in double quotes, with inner double
+// quotes escaped.
 std::string quoteIfNeeded(std::string_view value);
 
 // What an import reads from a file or text: the variables of parse(), less those read from the lines of a
@@ -52,20 +54,22 @@ SingleLineParse parseSingleLineValues(std::string_view text, std::string_view sc
 // The sentence that says a multi-line value was not imported; it names the key, never the value.
 std::string multiLineValueMessage(std::string_view key);
 
-// Throws QuorvelError::invalidRequest when the value holds a line break: a dotenv file cannot keep it on
-// one line, and reading it back would cut it in two.
-void requireSingleLineValue(std::string_view key, std::string_view value);
+// Throws QuorvelError::invalidRequest when the value cannot be written so that it reads back the same: it
+// holds a line break (a dotenv file cannot keep it on one line, and reading it back would cut it in two), or
+// it needs quotes and ends with an odd run of backslashes, the last of which would escape the closing quote.
+void requireWritableValue(std::string_view key, std::string_view value);
 
-// Edits dotenv text in place: the first assignment line of each upserted key becomes KEY=value (the last
-// variable of a key wins) with that line's own ending and "export " prefix, unless the line already reads as
-// that value, which keeps it byte for byte; its later lines and the lines of removed keys go, and upserted
-// keys without a line are appended in list order, each ended by LF. Every other line, every other ending and
+// Edits dotenv text in place. An upserted key (the last variable of a key wins) whose last line already
+// reads as the value keeps every line byte for byte. Otherwise its first assignment line becomes KEY=value
+// with that line's own ending and "export " prefix, unless it already reads as that value, which keeps it
+// byte for byte, and its later lines go. The lines of removed keys go, and upserted keys without a line are
+// appended in list order, each ended by LF. Every other line, every other ending and
 // a leading byte-order mark stay byte for byte, and so do the lines of multi-line values, which are never
 // taken for a key's line; keys appended to a text whose last quote never closes go in front of that value,
 // where readers still see them. A key both upserted and removed is upserted.
 // A U+FEFF that starts a later line is text of that line: when every line before it goes, a byte-order mark
 // is written in front of it, so that it still reads as text.
-// Throws QuorvelError::invalidRequest before producing anything when a value to write holds a line break.
+// Throws QuorvelError::invalidRequest (requireWritableValue) when a value it has to write cannot be written.
 std::string patch(std::string_view text, const std::vector<EnvVariable>& upserting,
                   const std::set<std::string>& removingKeys);
 

@@ -67,6 +67,19 @@ bool isAsciiBreak(char c) {
     return static_cast<unsigned char>(c) - 0x0Au <= 0x0Du - 0x0Au;
 }
 
+// The first `quote` at or after `from` that closes a quoted value: one that an odd run of backslashes
+// escapes does not, as the common dotenv readers agree. Backslashes before `from` do not count.
+std::size_t closingQuote(std::string_view text, char quote, std::size_t from) {
+    for (std::size_t i = from; (i = text.find(quote, i)) != std::string_view::npos; ++i) {
+        std::size_t backslashes = 0;
+        while (i - backslashes > from && text[i - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
 
 std::string_view DotenvReader::withoutByteOrderMark(std::string_view source) {
@@ -179,7 +192,7 @@ bool DotenvReader::parseAssignment(std::string_view line, Assignment& out) {
 
 DotenvReader::MultiLineValueTracker::Role DotenvReader::MultiLineValueTracker::next(std::string_view line) {
     if (quote_ != '\0') {
-        if (line.find(quote_) != std::string_view::npos)
+        if (closingQuote(line, quote_, 0) != std::string_view::npos)
             quote_ = '\0';
         return Role::inside;
     }
@@ -189,7 +202,7 @@ DotenvReader::MultiLineValueTracker::Role DotenvReader::MultiLineValueTracker::n
     const std::string_view key = text::trimHorizontalWhitespace(parts->keyText);
     const std::string_view value = text::trimHorizontalWhitespace(parts->valueText);
     if (key.empty() || value.empty() || (value.front() != '"' && value.front() != '\'') ||
-        value.find(value.front(), 1) != std::string_view::npos)
+        closingQuote(value, value.front(), 1) != std::string_view::npos)
         return Role::outside;
     quote_ = value.front();
     openedKey_ = key;

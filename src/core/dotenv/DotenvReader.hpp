@@ -75,7 +75,7 @@ bool parseAssignment(std::string_view line, Assignment& out);
 
 // Follows the multi-line values (MultiLineValue) of a text over its physical lines, given in order. Only a
 // quote that an assignment's value opens and its line leaves open counts; the value runs to the next line
-// that holds the same quote character.
+// that holds the same quote character. A quote after an odd run of backslashes (it\'s) closes nothing.
 class MultiLineValueTracker {
 public:
     enum class Role { outside, opening, inside };

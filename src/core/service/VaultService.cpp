@@ -126,6 +126,21 @@ std::string withValidUtf8(std::string_view text) {
     return out;
 }
 
+// A found file with a key the rule refuses is named with that key, never a value, so the user knows which
+// line to mend.
+void validateDetectedFile(const DetectedDotenvFile& file) {
+    for (const auto& variable : file.variables) {
+        try {
+            DotenvKeyValidator::validate(variable.key);
+        } catch (const QuorvelError& error) {
+            throw QuorvelError::invalidRequest(file.path + ": the key " + withValidUtf8(variable.key) +
+                                               " cannot be stored. " + error.what() +
+                                               " Nothing was uploaded.");
+        }
+    }
+    validateDotenvVariables(file.variables);
+}
+
 // A summary is one line of the history; a longer one would only swell every later save.
 constexpr std::size_t maxAuditSummarySize = 1024;
 
@@ -187,10 +202,10 @@ std::string rootNameForFile(const DetectedDotenvFile& file, const std::optional<
     return "Imported Project";
 }
 
-// Rendered text cannot keep a line break inside a value.
-void requireSingleLineValues(const std::vector<EnvVariable>& variables) {
+// Rendered text must read back as the values it was made of.
+void requireWritableValues(const std::vector<EnvVariable>& variables) {
     for (const auto& variable : variables)
-        DotenvCodec::requireSingleLineValue(variable.key, variable.value);
+        DotenvCodec::requireWritableValue(variable.key, variable.value);
 }
 
 // The tracked file is named by the vault, never a path: it must stay inside the project folder.
@@ -821,7 +836,7 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
         requirePath(file.fileName, "The name of a found dotenv file");
         requirePath(file.path, "The path of a found dotenv file");
         requirePath(file.projectPath, "The project path of a found dotenv file");
-        validateDotenvVariables(file.variables);
+        validateDetectedFile(file);
         keyCount += file.variables.size();
     }
     // All or nothing: one save for every file, and on any failure the files written so far get their old
@@ -1058,7 +1073,7 @@ std::string VaultService::exportDotenv(const Uuid& vaultID,
     const EnvVault& vault = state_.vaults[vaultIndex(vaultID)];
     const WipedSelection selection{filter(vault.variables, keys)};
     validateExportableSecretValues(selection.variables);
-    requireSingleLineValues(selection.variables);
+    requireWritableValues(selection.variables);
     WipedString rendered(DotenvCodec::render(selection.variables));
     persistAuditEvent(
         makeEvent(AuditEvent::EventType::exportSecrets,

@@ -1,6 +1,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/logic/UploadChoices.hpp"
 #include "core/auth/DeviceAuthError.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
 #include "core/model/QuorvelError.hpp"
 #include "support/ScopedEnvironment.hpp"
 
@@ -25,6 +26,31 @@ public:
         unlocked();
         model->setSelectedVaultID(ids.alpha);
         model->setSelectedVariableID(ids.alphaFirst);
+    }
+
+    // The upload a new user makes: scan the folder, keep every variable ticked, upload. Returns what the
+    // scan found.
+    std::vector<DetectedDotenvFile> scanAndUploadEverything(const std::string& name) {
+        const std::string folder = (dir / name).string();
+        model->startApprovedDotenvScan(folder);
+        EXPECT_TRUE(spinUntil(
+            [&] { return std::holds_alternative<scanstate::Completed>(model->dotenvScanState()); }));
+        const auto files = std::get<scanstate::Completed>(model->dotenvScanState()).files;
+        std::set<std::string> everyChoice;
+        for (const auto& choice : makeChoices(files))
+            everyChoice.insert(choice.id);
+        await(model->uploadDetectedDotenvFiles(name, folder, selectedDetectedFiles(files, everyChoice)));
+        return files;
+    }
+
+    // The keys and values of the vault with that name, in order.
+    std::vector<std::pair<std::string, std::string>> storedIn(const std::string& name) {
+        std::vector<std::pair<std::string, std::string>> stored;
+        for (const auto& vault : model->state().vaults)
+            if (vault.name == name)
+                for (const auto& variable : vault.variables)
+                    stored.emplace_back(variable.key, variable.value);
+        return stored;
     }
 };
 
@@ -140,18 +166,9 @@ TEST_F(Operations, UploadingAScannedProjectLeavesItsFileAsItIs) {
                              "DB_SSL='false'\n"
                              "CACHE_TTL = 300\n";
     const auto path = dir.write("shop/.env", text);
-    model->startApprovedDotenvScan((dir / "shop").string());
-    ASSERT_TRUE(
-        spinUntil([&] { return std::holds_alternative<scanstate::Completed>(model->dotenvScanState()); }));
-    const auto files = std::get<scanstate::Completed>(model->dotenvScanState()).files;
+    const auto files = scanAndUploadEverything("shop");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].multiLineValues, (std::vector<MultiLineValue>{{"JWT_PRIVATE_KEY", 1, 3}}));
-    std::set<std::string> everyChoice;
-    for (const auto& choice : makeChoices(files))
-        everyChoice.insert(choice.id);
-
-    await(model->uploadDetectedDotenvFiles("shop", (dir / "shop").string(),
-                                           selectedDetectedFiles(files, everyChoice)));
     ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
     EXPECT_EQ(readFile(path), text);
     EXPECT_EQ(model->status(),
@@ -160,14 +177,11 @@ TEST_F(Operations, UploadingAScannedProjectLeavesItsFileAsItIs) {
     const auto shop = std::find_if(model->state().vaults.begin(), model->state().vaults.end(),
                                    [](const EnvVault& v) { return v.name == "shop"; });
     ASSERT_NE(shop, model->state().vaults.end());
-    std::vector<std::pair<std::string, std::string>> stored;
-    for (const auto& variable : shop->variables)
-        stored.emplace_back(variable.key, variable.value);
-    EXPECT_EQ(stored, (std::vector<std::pair<std::string, std::string>>{
-                          {"LOG_LEVEL", "debug"},
-                          {"SENTRY_DSN", "https://abc@o0.ingest.example/1   # inline note"},
-                          {"DB_SSL", "false"},
-                          {"CACHE_TTL", "300"}}));
+    EXPECT_EQ(storedIn("shop"), (std::vector<std::pair<std::string, std::string>>{
+                                    {"LOG_LEVEL", "debug"},
+                                    {"SENTRY_DSN", "https://abc@o0.ingest.example/1   # inline note"},
+                                    {"DB_SSL", "false"},
+                                    {"CACHE_TTL", "300"}}));
     EXPECT_EQ(storedText().find("PRIVATE KEY"), std::string::npos);
     EXPECT_EQ(storedText().find("MIIEv"), std::string::npos);
 
@@ -177,6 +191,44 @@ TEST_F(Operations, UploadingAScannedProjectLeavesItsFileAsItIs) {
     ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
     EXPECT_EQ(readFile(path), text);
     EXPECT_EQ(model->status(), "Line 1: JWT_PRIVATE_KEY spans several lines, which Quorvel cannot store.");
+}
+
+// A key on two lines, with a reference to its first value between them: the upload stores what the key
+// holds (its last line) and leaves every line, so the reference still reads the first value.
+TEST_F(Operations, UploadingAFileWithARepeatedKeyLeavesItsFileAsItIs) {
+    const std::string text = "MULTI1=foo\nMULTI2=${MULTI1}\nMULTI1=bar\n";
+    const auto path = dir.write("multi/.env", text);
+    scanAndUploadEverything("multi");
+    ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
+    EXPECT_EQ(readFile(path), text);
+    EXPECT_EQ(storedIn("multi"),
+              (std::vector<std::pair<std::string, std::string>>{{"MULTI1", "bar"}, {"MULTI2", "${MULTI1}"}}));
+}
+
+// An escaped quote does not end a value over several lines: only the key after it is stored, and the
+// status names the one that is not.
+TEST_F(Operations, UploadingAValueWithAnEscapedQuoteStoresOnlyWhatFollowsIt) {
+    const std::string text = "A='one\nit\\'s here\nB=2'\nC=3\n";
+    const auto path = dir.write("quoted/.env", text);
+    scanAndUploadEverything("quoted");
+    ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
+    EXPECT_EQ(readFile(path), text);
+    EXPECT_EQ(storedIn("quoted"), (std::vector<std::pair<std::string, std::string>>{{"C", "3"}}));
+    EXPECT_EQ(model->status(), "Imported 1 variables from 1 files. " + path.string() +
+                                   ", line 1: A spans several lines, which Quorvel cannot store.");
+}
+
+// A key the rule refuses stops the upload with a sentence that names the file and the key, never a value.
+TEST_F(Operations, AnUploadRefusedForAKeyNamesTheFileAndTheKey) {
+    const auto path = dir.write("dotted/.env", "OPTION.A=s3cret\nPLAIN=1\n");
+    const auto vaultsBefore = model->state().vaults;
+    scanAndUploadEverything("dotted");
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_EQ(*model->errorMessage(), path.string() + ": the key OPTION.A cannot be stored. " +
+                                          std::string(DotenvKeyValidator::badCharactersMessage) +
+                                          " Nothing was uploaded.");
+    EXPECT_EQ(model->state().vaults, vaultsBefore);
+    EXPECT_EQ(readFile(path), "OPTION.A=s3cret\nPLAIN=1\n");
 }
 
 TEST_F(Operations, RenameSelectsThatVaultAndKeepsTheVariable) {

@@ -276,6 +276,62 @@ TEST(DotenvRender, QuoteIfNeeded) {
         EXPECT_EQ(DotenvCodec::quoteIfNeeded(value), written) << value;
 }
 
+// Other readers take backslashes in double quotes for escapes, so a value with a backslash and no single
+// quote goes in single quotes, which they and this reader read literally. Each value as it is written, by a
+// render and by a patch, and read back by an import, with a line after it that stays its own.
+TEST(DotenvRoundTrip, ValuesWithBackslashesAreWrittenAsEveryReaderReadsThem) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"C:\\new dir", "'C:\\new dir'"},
+        {"C:\\new", "C:\\new"}, // no quotes needed, none written
+        {"\\\\\\", "\\\\\\"},   // only backslashes
+        {"a \\\\", "'a \\\\'"},
+        {"\\\\ \\\\", "'\\\\ \\\\'"},
+        {"say \"hi\" \\n", "'say \"hi\" \\n'"},
+        {"a \\\" b", "'a \\\" b'"},
+        {"\\\"", "'\\\"'"},
+        {"#\\x", "'#\\x'"},
+        // With a single quote it stays in double quotes; only \" is read back there.
+        {"it's C:\\x", "\"it's C:\\x\""},
+        {"it's \\\"q\\\"", "\"it's \\\\\"q\\\\\"\""},
+        {"it's \"q\"", "\"it's \\\"q\\\"\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+    };
+    for (const auto& [value, written] : cases) {
+        EXPECT_EQ(DotenvCodec::quoteIfNeeded(value), written) << value;
+        EXPECT_NO_THROW(DotenvCodec::requireWritableValue("K", value)) << value;
+        EXPECT_EQ(DotenvCodec::render({variable("K", value)}), "K=" + written + "\n") << value;
+        const std::string patched = DotenvCodec::patch("K=old\nNEXT=1\n", {variable("K", value)}, {});
+        EXPECT_EQ(patched, "K=" + written + "\nNEXT=1\n") << value;
+        const auto read = DotenvCodec::parseSingleLineValues(patched, "project");
+        EXPECT_TRUE(read.multiLineValues.empty()) << value;
+        Pairs pairs;
+        for (const auto& v : read.variables)
+            pairs.emplace_back(v.key, v.value);
+        EXPECT_EQ(pairs, (Pairs{{"K", value}, {"NEXT", "1"}})) << value;
+    }
+}
+
+// A value that needs quotes and ends with an odd run of backslashes cannot be written: its last backslash
+// would escape the closing quote. It is refused, unless the file already reads as it.
+TEST(DotenvRoundTrip, AValueWhoseBackslashWouldEscapeItsClosingQuoteIsRefused) {
+    const std::string message = "The value of K ends with a backslash that would escape its closing quote, "
+                                "and cannot be written to a .env file.";
+    for (const std::string value : {"a \\", "\\ \\", "#\\\\\\", "it's \\", "x\"\\", " \\"}) {
+        try {
+            DotenvCodec::requireWritableValue("K", value);
+            ADD_FAILURE() << value;
+        } catch (const QuorvelError& error) {
+            EXPECT_EQ(std::string(error.what()), message) << value;
+        }
+        EXPECT_THROW(DotenvCodec::patch("K=old\n", {variable("K", value)}, {}), QuorvelError) << value;
+        EXPECT_THROW(DotenvCodec::patch("", {variable("K", value)}, {}), QuorvelError) << value;
+    }
+    // Unquoted, such a value reads back as it is, and a file that holds it keeps it.
+    EXPECT_EQ(DotenvCodec::patch("K=a \\\n", {variable("K", "a \\")}, {}), "K=a \\\n");
+    EXPECT_NO_THROW(DotenvCodec::requireWritableValue("K", "a\\"));
+    EXPECT_NO_THROW(DotenvCodec::requireWritableValue("K", "a \\\\"));
+}
+
 TEST(DotenvRoundTrip, ValuesWithoutLineBreaksComeBackUnchanged) {
     for (const std::string_view value : {"", "plain", " padded ", "say \"hi\"", "\\\"", "a\\", "x \\", "'",
                                          "\"", "#", "=", "\\\\\"\"", "caf\xC3\xA9 \xE5\x90\x8D"}) {
@@ -315,8 +371,13 @@ std::set<std::string> corpusValues() {
     return values;
 }
 
-bool hasLineBreak(std::string_view value) {
-    return DotenvCodec::splitPhysicalLines(value).size() > 1;
+bool isWritable(std::string_view value) {
+    try {
+        DotenvCodec::requireWritableValue("K", value);
+        return true;
+    } catch (const QuorvelError&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -328,8 +389,8 @@ TEST(DotenvRoundTrip, EveryWritableValueOfTheFuzzSeedsReadsBack) {
     ASSERT_GT(values.size(), 20u);
     std::size_t checked = 0;
     for (const auto& value : values) {
-        // The writer refuses a line break, and only text is stored.
-        if (hasLineBreak(value) || !text::isValidUtf8(value))
+        // The writer refuses a line break and a backslash before a closing quote, and only text is stored.
+        if (!isWritable(value) || !text::isValidUtf8(value))
             continue;
         ++checked;
         const auto rendered = DotenvCodec::render({variable("K", value)});

@@ -168,6 +168,47 @@ TEST(DotenvPatch, Table) {
         EXPECT_EQ(DotenvCodec::patch(c.text, variables(c.upserting), c.removing), c.expected) << c.name;
 }
 
+// What a key holds is the value of its last line (an import reads every line and the last one wins). Writing
+// that value again leaves every line of the key, so references to its earlier value keep what they read.
+TEST(DotenvPatch, ARepeatedKeyWrittenAsTheValueItHasKeepsEveryLine) {
+    const std::string issue = "MULTI1=foo\nMULTI2=${MULTI1}\nMULTI1=bar\n";
+    std::string hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred += "K=" + std::to_string(i) + (i % 2 == 0 ? "\n" : "\r\n");
+    const std::vector<PatchCase> cases = {
+        {"the last value", issue, {{"MULTI1", "bar"}}, {}, issue},
+        {"the last of several upserted values", issue, {{"MULTI1", "x"}, {"MULTI1", "bar"}}, {}, issue},
+        {"with the other keys written as they are",
+         issue,
+         {{"MULTI1", "foo"}, {"MULTI2", "${MULTI1}"}, {"MULTI1", "bar"}},
+         {},
+         issue},
+        {"every way of writing each line stays",
+         "export A='x y' # first\r\nB=1\n  A = \"x y\"\r",
+         {{"A", "x y"}},
+         {},
+         "export A='x y' # first\r\nB=1\n  A = \"x y\"\r"},
+        {"lines that match by canonical equivalence",
+         "\xC3\x89=1\nE\xCC\x81=2\n",
+         {{"\xC3\x89", "2"}},
+         {},
+         "\xC3\x89=1\nE\xCC\x81=2\n"},
+        {"a key repeated a hundred times", hundred, {{"K", "99"}}, {}, hundred},
+        {"beside a removed key", "A=1\nB=2\nA=3\n", {{"A", "3"}}, {"B"}, "A=1\nA=3\n"},
+        // A real change: the first line takes the value, the later lines go.
+        {"a new value", issue, {{"MULTI1", "new"}}, {}, "MULTI1=new\nMULTI2=${MULTI1}\n"},
+        {"the first line's value", issue, {{"MULTI1", "foo"}}, {}, "MULTI1=foo\nMULTI2=${MULTI1}\n"},
+        {"a changed key repeated a hundred times", hundred, {{"K", "new"}}, {}, "K=new\n"},
+        {"a changed key keeps its first line's prefix and ending",
+         "export A=1\r\nB=2\nA=3\n",
+         {{"A", "x y"}},
+         {},
+         "export A=\"x y\"\r\nB=2\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DotenvCodec::patch(c.text, variables(c.upserting), c.removing), c.expected) << c.name;
+}
+
 TEST(DotenvPatch, RefusesValuesThatWouldSpanLines) {
     const std::string message =
         "The value of TOKEN contains a line break and cannot be written to a .env file.";
@@ -304,6 +345,18 @@ TEST(DotenvMultiLineValues, FoundOnceAndLeftOutOfTheImport) {
              lineSeparator + "y'\nC=3",
          {{"B", 3, 4}},
          {{"A", "1"}, {"C", "3"}}},
+        // A quote after an odd run of backslashes closes nothing, as in the common readers.
+        {"an escaped quote inside the value",
+         "A='one\nit\\'s here\nB=2'\nC=3\n",
+         {{"A", 1, 3}},
+         {{"C", "3"}}},
+        {"an escaped quote on the opening line", "A='it\\'s\nB=2\n'\nC=3", {{"A", 1, 3}}, {{"C", "3"}}},
+        {"three backslashes escape it too", "K=\"a\\\\\\\"\nY=2\n\" # end\nZ=1", {{"K", 1, 3}}, {{"Z", "1"}}},
+        {"two backslashes do not",
+         "K=\"a\\\\\"\nY='x\\\\'\nZ=\"q\\\\\" # c",
+         {},
+         {{"K", "a\\\\"}, {"Y", "x\\\\"}, {"Z", "\"q\\\\\" # c"}}},
+        {"a body line's escaped quote", "K=\"a\nsay \\\"hi\\\"\nend\"\nY=2", {{"K", 1, 3}}, {{"Y", "2"}}},
         {"closed quotes, quotes inside and comments are no such value",
          "A=\"x\"\nB='it\"s'\nC=x\"y\nD=\"a\" # \"\n# E=\"x\n=\"x\nF= \"\"",
          {},

@@ -125,6 +125,30 @@ TEST_F(Exports, PlaceholdersAndLineBreaksAreNeverExported) {
     EXPECT_FALSE(std::filesystem::exists(dir / "x.env"));
 }
 
+// A backslash goes out in single quotes, which other readers keep as it is; a value whose last backslash
+// would escape its closing quote goes out nowhere.
+TEST_F(Exports, BackslashesLeaveAsOtherReadersReadThem) {
+    service->importVariables({makeVariable("P", "C:\\new dir"), makeVariable("W", "C:\\Program Files\\")},
+                             vault.id);
+    EXPECT_EQ(service->exportDotenv(vault.id, keys({"P"}), ApprovalDestination::clipboard(), std::nullopt),
+              "P='C:\\new dir'\n");
+    const auto target = dir.write("out.env", "P=old\n");
+    service->exportDotenv(vault.id, target.string(), keys({"P"}), std::nullopt);
+    EXPECT_EQ(readFile(target), "P='C:\\new dir'\n");
+
+    const std::size_t eventsBefore = state().auditEvents.size();
+    const std::string refused =
+        "The value of W ends with a backslash that would escape its closing quote, and "
+        "cannot be written to a .env file.";
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] { service->exportDotenv(vault.id, keys({"W"}), ApprovalDestination::clipboard(), std::nullopt); },
+        refused));
+    EXPECT_TRUE(throwsError<QuorvelError>(
+        [&] { service->exportDotenv(vault.id, target.string(), keys({"W"}), std::nullopt); }, refused));
+    EXPECT_EQ(readFile(target), "P='C:\\new dir'\n");
+    EXPECT_EQ(state().auditEvents.size(), eventsBefore);
+}
+
 TEST_F(Exports, FileExportMergesIntoTheTargetAndMakesItPrivate) {
     const auto target = dir.write("out.env", "# team settings\nB=old\r\nOTHER=keep\n\n");
     ::chmod(target.c_str(), 0644);

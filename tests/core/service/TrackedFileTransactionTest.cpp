@@ -1,4 +1,7 @@
 #include "ServiceFixture.hpp"
+#include "core/dotenv/DotenvCodec.hpp"
+#include "core/dotenv/DotenvPasteReview.hpp"
+#include "core/dotenv/DotenvScan.hpp"
 
 #include <sys/stat.h>
 
@@ -353,6 +356,99 @@ TEST_F(TrackedFileTransaction, AChangeThatLeavesEveryLineDoesNotRewriteTheFile) 
     // A value that does change is written, in place, and keeps the prefix.
     service->setVariable(vault.id, "A", "2", "project");
     EXPECT_EQ(readFile(path), "# c\r\nexport A=2\nB = \"x y\"   \r");
+}
+
+// What a repeated key holds is its last line. An import whose value for it is the one the file holds keeps
+// every line of the key and leaves the file unwritten, on every path; an import that changes it rewrites the
+// key's first line and drops the later ones.
+TEST_F(TrackedFileTransaction, ARepeatedKeyKeepsItsLinesUnlessItsValueChanges) {
+    struct Fixture {
+        std::string name;
+        std::string imported;    // the text the import reads
+        std::string changedFile; // the file when it holds another value for the key
+        std::string afterChange;
+        std::vector<std::pair<std::string, std::string>> stored;
+    };
+    std::string hundred = "# many\n";
+    std::string hundredOld = hundred;
+    for (int i = 0; i < 100; ++i) {
+        hundred += "K=" + std::to_string(i) + "\n";
+        hundredOld += "K=" + (i == 99 ? std::string("old") : std::to_string(i)) + "\n";
+    }
+    hundred += "OTHER='x y'\n";
+    hundredOld += "OTHER='x y'\n";
+    const std::vector<Fixture> fixtures = {
+        {"a reference between two lines of a key",
+         "MULTI1=foo\nMULTI2=${MULTI1}\nMULTI1=bar\n",
+         "MULTI1=foo\nMULTI2=${MULTI1}\nMULTI1=old\n",
+         "MULTI1=bar\nMULTI2=${MULTI1}\n",
+         {{"MULTI1", "bar"}, {"MULTI2", "${MULTI1}"}}},
+        {"a key repeated a hundred times",
+         hundred,
+         hundredOld,
+         "# many\nK=99\nOTHER='x y'\n",
+         {{"K", "99"}, {"OTHER", "x y"}}},
+        {"quoted lines, an export and CR LF",
+         "export TOKEN=\"a b\" # first\r\nURL=x\r\nTOKEN='c d'\r\n",
+         "export TOKEN=\"a b\" # first\r\nURL=x\r\nTOKEN='old'\r\n",
+         "export TOKEN=\"c d\"\r\nURL=x\r\n",
+         {{"TOKEN", "c d"}, {"URL", "x"}}},
+    };
+    // Each path imports what `imported` reads as into the vault, whose file holds `fileText` by then.
+    using Import = std::function<void(ServiceFixture&, const EnvVault&, const std::string& file,
+                                      const std::string& fileText, const std::string& imported)>;
+    const auto importing = [](std::function<void(ServiceFixture&, const EnvVault&, const std::string&)> run) {
+        return [run](ServiceFixture& t, const EnvVault& vault, const std::string& file,
+                     const std::string& fileText, const std::string& imported) {
+            t.dir.write(file, fileText);
+            run(t, vault, imported);
+        };
+    };
+    const std::vector<std::pair<std::string, Import>> paths = {
+        // The scan reads the file itself; it holds the other value only after the scan.
+        {"scan upload",
+         [](ServiceFixture& t, const EnvVault& vault, const std::string& file, const std::string& fileText,
+            const std::string& imported) {
+             t.dir.write(file, imported);
+             const auto found = DotenvScan::scanFiles(vault.projectPath);
+             t.dir.write(file, fileText);
+             t.service->importDetectedDotenvFiles(found, std::nullopt);
+         }},
+        {".env text import", importing([](ServiceFixture& t, const EnvVault& vault, const std::string& text) {
+             t.service->importDotenv(text, vault.id, "project");
+         })},
+        {"paste import", importing([](ServiceFixture& t, const EnvVault& vault, const std::string& text) {
+             t.service->importVariables(DotenvPasteReview::of(text, "project").variables(), vault.id);
+         })},
+        {"variable-list import",
+         importing([](ServiceFixture& t, const EnvVault& vault, const std::string& text) {
+             t.service->importVariables(DotenvCodec::parseSingleLineValues(text, "project").variables,
+                                        vault.id);
+         })},
+    };
+    unlocked();
+    int count = 0;
+    for (const auto& fixture : fixtures) {
+        for (const auto& [path, import] : paths) {
+            for (const bool changed : {false, true}) {
+                const std::string what = fixture.name + ", " + path + (changed ? ", changed" : ", unchanged");
+                const std::string name = "p" + std::to_string(count++);
+                const EnvVault vault = addVault(name);
+                const int writesBefore = files->writeCount;
+                import(*this, vault, name + "/.env", changed ? fixture.changedFile : fixture.imported,
+                       fixture.imported);
+                EXPECT_EQ(readFile(dir / name / ".env"), changed ? fixture.afterChange : fixture.imported)
+                    << what;
+                EXPECT_EQ(files->writeCount - writesBefore, changed ? 1 : 0) << what;
+                std::vector<std::pair<std::string, std::string>> stored;
+                for (const auto& v : state().vaults)
+                    if (v.id == vault.id)
+                        for (const auto& variable : v.variables)
+                            stored.emplace_back(variable.key, variable.value);
+                EXPECT_EQ(stored, fixture.stored) << what;
+            }
+        }
+    }
 }
 
 // A multi-line value of an imported file is named, never stored in any part, and its lines stay.

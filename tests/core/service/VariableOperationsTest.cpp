@@ -284,6 +284,29 @@ TEST_F(VariableOperations, AnEmptyScanImportRecordsOnlyTheScan) {
     EXPECT_TRUE(state().vaults.empty());
 }
 
+// An upload refused for a key that breaks the rule says which file and which key, never a value, and
+// nothing of it lands, also of the files before that one.
+TEST_F(VariableOperations, AScanImportRefusedForAKeyNamesTheFileAndTheKey) {
+    unlocked();
+    const std::string web = (dir / "web").string();
+    const std::string shop = (dir / "shop").string();
+    for (const std::string key : {"OPTION.A", "POSTGRESQL.BASE.USER"}) {
+        const std::vector<DetectedDotenvFile> found = {
+            {".env", web + "/.env", web, {makeVariable("OK", "fine")}},
+            {".env", shop + "/.env", shop, {makeVariable("A", "1"), makeVariable(key, "s3cret-value")}},
+        };
+        const AppState before = state();
+        const std::string message =
+            thrownMessage<QuorvelError>([&] { service->importDetectedDotenvFiles(found, std::nullopt); });
+        EXPECT_EQ(message, shop + "/.env: the key " + key + " cannot be stored. " +
+                               std::string(DotenvKeyValidator::badCharactersMessage) +
+                               " Nothing was uploaded.");
+        EXPECT_EQ(message.find("s3cret"), std::string::npos);
+        EXPECT_EQ(state(), before);
+        EXPECT_FALSE(std::filesystem::exists(web));
+    }
+}
+
 // A scan import saves every file's changes or none: a refused value, a failed file write or a failed save
 // leaves the state, the metadata and every found file as they were, and no vault or folder behind.
 TEST_F(VariableOperations, AScanImportIsAllOrNothing) {
