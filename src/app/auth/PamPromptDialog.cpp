@@ -13,41 +13,49 @@
 
 namespace quorvel {
 
-PamPromptDialog::PamPromptDialog(const PamPrompt& prompt, QWidget* parent) : QDialog(parent) {
+PamPromptDialog::PamPromptDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("pamPromptDialog");
     setWindowTitle(QStringLiteral("Quorvel"));
     setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
 
     auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
 
-    reason_ = makeOwned<QLabel>(static_cast<QWidget*>(this), QString::fromStdString(prompt.reason));
+    reason_ = makeOwned<QLabel>(static_cast<QWidget*>(this));
     reason_->setObjectName("pamReason");
     reason_->setTextFormat(Qt::PlainText);
     reason_->setWordWrap(true);
     layout->addWidget(reason_);
 
     auto* form = addNestedLayout<QFormLayout>(layout);
-    auto* label = makeOwned<QLabel>(static_cast<QWidget*>(this), QString::fromStdString(prompt.label));
-    label->setObjectName("pamPromptLabel");
-    label->setTextFormat(Qt::PlainText);
+    label_ = makeOwned<QLabel>(static_cast<QWidget*>(this));
+    label_->setObjectName("pamPromptLabel");
+    label_->setTextFormat(Qt::PlainText);
     field_ = makeOwned<QLineEdit>(static_cast<QWidget*>(this));
     field_->setObjectName("pamAnswer");
-    field_->setEchoMode(prompt.echo ? QLineEdit::Normal : QLineEdit::Password);
-    label->setBuddy(field_);
-    form->addRow(label, field_);
+    field_->setEchoMode(QLineEdit::Password);
+    label_->setBuddy(field_);
+    form->addRow(label_, field_);
 
     auto* buttons = makeOwned<QDialogButtonBox>(static_cast<QWidget*>(this));
     buttons->setObjectName("pamButtons");
     QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
     ok->setObjectName("pamOk");
     ok->setDefault(true);
-    QPushButton* cancelButton =
-        buttons->addButton(QString::fromStdString(prompt.cancelTitle), QDialogButtonBox::RejectRole);
-    cancelButton->setObjectName("pamCancel");
+    cancel_ = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+    cancel_->setObjectName("pamCancel");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
+    field_->setFocus();
+}
+
+void PamPromptDialog::setPrompt(const PamPrompt& prompt) {
+    reason_->setText(QString::fromStdString(prompt.reason));
+    label_->setText(QString::fromStdString(prompt.label));
+    field_->clear();
+    field_->setEchoMode(prompt.echo ? QLineEdit::Normal : QLineEdit::Password);
+    cancel_->setText(QString::fromStdString(prompt.cancelTitle));
     field_->setFocus();
 }
 
@@ -68,6 +76,10 @@ void PamPromptDialog::takeAnswer(SecretText& answer) {
     QByteArray bytes = field_->text().toUtf8();
     answer.assign(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     std::fill(bytes.begin(), bytes.end(), '\0');
+    field_->clear();
+}
+
+void PamPromptDialog::clearAnswer() {
     field_->clear();
 }
 

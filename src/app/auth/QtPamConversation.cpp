@@ -49,6 +49,9 @@ bool QtPamConversation::blocks(const QWindow* focused) const {
 
 QtPamConversation::~QtPamConversation() {
     close();
+    // A dialog of the window goes with the window.
+    if (dialog_ && dialog_->parent() == nullptr)
+        std::unique_ptr<PamPromptDialog>(dialog_.data()).reset();
 }
 
 void QtPamConversation::setWindow(QWidget* window) {
@@ -89,11 +92,11 @@ void QtPamConversation::close() {
         current_.reset();
     }
     if (dialog_) {
-        // Answered above: the dialog's own finish must not answer again.
+        // Answered above: the dialog's own finish must not answer again. Hidden, not deleted: the window
+        // or the destructor deletes it, once no event about it is pending.
         dialog_->disconnect(this);
-        dialog_->close();
-        dialog_->deleteLater();
-        dialog_ = nullptr;
+        dialog_->hide();
+        dialog_->clearAnswer();
     }
     for (const auto& request : waiting)
         finish(*request, false, true);
@@ -117,28 +120,36 @@ void QtPamConversation::showNext() {
         current_ = queue_.front();
         queue_.pop_front();
     }
-    // Owned by its parent window, or by the deleteLater below when there is none.
-    dialog_ = makeOwned<PamPromptDialog>(window_.data(), current_->prompt);
-    dialog_->setAttribute(Qt::WA_DeleteOnClose, false);
-    connect(dialog_, &QDialog::finished, this, [this](int result) {
-        const auto request = std::move(current_);
-        current_.reset();
-        PamPromptDialog* dialog = dialog_;
-        dialog_ = nullptr;
-        if (request) {
-            const bool accepted = result == QDialog::Accepted;
+    PamPromptDialog& prompt = dialog();
+    prompt.setPrompt(current_->prompt);
+    prompt.open();
+    emit promptShown();
+}
+
+PamPromptDialog& QtPamConversation::dialog() {
+    if (!dialog_) {
+        dialog_ = makeOwned<PamPromptDialog>(window_.data());
+        dialog_->setAttribute(Qt::WA_DeleteOnClose, false);
+        connect(dialog_, &QDialog::finished, this, [this](int result) {
+            const auto request = std::move(current_);
+            current_.reset();
+            const bool accepted = request && result == QDialog::Accepted;
             if (accepted) {
                 std::lock_guard lock(request->mutex);
-                dialog->takeAnswer(request->answer);
+                dialog_->takeAnswer(request->answer);
+            } else {
+                // Nothing typed stays in the kept dialog.
+                dialog_->clearAnswer();
             }
-            finish(*request, accepted, false);
-        }
-        if (dialog)
-            dialog->deleteLater();
-        showNext();
-    });
-    dialog_->open();
-    emit promptShown();
+            if (request)
+                finish(*request, accepted, false);
+            showNext();
+        });
+    } else if (dialog_->parentWidget() != window_) {
+        dialog_->setParent(window_, dialog_->windowFlags());
+        dialog_->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
+    }
+    return *dialog_;
 }
 
 } // namespace quorvel

@@ -34,8 +34,8 @@ public:
     // system cancel, so that the workers can end.
     void close();
 
-    // Test seam: the dialog on screen, if any.
-    PamPromptDialog* currentDialog() const { return dialog_; }
+    // Test seam: the dialog while it asks a question, else null.
+    PamPromptDialog* currentDialog() const { return current_ ? dialog_.data() : nullptr; }
 
 signals:
     // A dialog was opened (currentDialog() holds it).
@@ -45,11 +45,14 @@ private:
     struct Request;
 
     void showNext();
+    // The one dialog, made at the first question, on the window's side.
+    PamPromptDialog& dialog();
     // Whether the open prompt keeps `focused`, the main window or one of its sheets, from taking keys.
     bool blocks(const QWindow* focused) const;
     static void finish(Request& request, bool accepted, bool systemCancel);
 
     QPointer<QWidget> window_;
+    // Kept, hidden, between questions: owned by the window, or by this conversation while it has none.
     QPointer<PamPromptDialog> dialog_;
     std::shared_ptr<Request> current_;
 

@@ -3,7 +3,11 @@
 name, description, role, state, text and children, and every cell of every table; it listens to every
 event and reads what each one was about before the next walk. Objects that vanish while they are read are
 skipped. Prints "pass N" after each whole walk; once stdin closes, the number of nodes read and every
-distinct text, one per line, for the caller to check."""
+distinct text, one per line, for the caller to check.
+
+With --labels MS it also reads every showing label it has met, about every MS milliseconds between the
+walks, as a reader that follows status lines does: the label's name, text, state and relations."""
+import argparse
 import sys
 
 import dbus
@@ -14,6 +18,13 @@ ACCESSIBLE = 'org.a11y.atspi.Accessible'
 PROPERTIES = 'org.freedesktop.DBus.Properties'
 TEXT = 'org.a11y.atspi.Text'
 TABLE = 'org.a11y.atspi.Table'
+
+arguments = argparse.ArgumentParser()
+arguments.add_argument('--labels', type=int, metavar='MS', help='read every showing label this often')
+options = arguments.parse_args()
+
+ROLE_LABEL = 29  # AtspiRole ATSPI_ROLE_LABEL
+STATE_SHOWING = 25  # AtspiStateType ATSPI_STATE_SHOWING
 
 loop = dbus.mainloop.glib.DBusGMainLoop()
 session = dbus.SessionBus(mainloop=loop)
@@ -26,6 +37,12 @@ for event in ('object:', 'window:', 'focus:'):
     registry.RegisterEvent(event, dbus.Array([], signature='s'), '', dbus_interface='org.a11y.atspi.Registry')
 texts = set()
 nodes = 0
+# The showing labels met in the walks, as (bus name, path).
+labels = set()
+
+
+def showing(states):
+    return bool(int(states[0]) & (1 << STATE_SHOWING))
 
 
 def read(name, path, depth):
@@ -36,8 +53,10 @@ def read(name, path, depth):
     try:
         texts.add(str(node.Get(ACCESSIBLE, 'Name', dbus_interface=PROPERTIES)))
         texts.add(str(node.Get(ACCESSIBLE, 'Description', dbus_interface=PROPERTIES)))
-        node.GetRole(dbus_interface=ACCESSIBLE)
-        node.GetState(dbus_interface=ACCESSIBLE)
+        role = node.GetRole(dbus_interface=ACCESSIBLE)
+        states = node.GetState(dbus_interface=ACCESSIBLE)
+        if options.labels and role == ROLE_LABEL and showing(states):
+            labels.add((name, path))
         interfaces = node.GetInterfaces(dbus_interface=ACCESSIBLE)
         nodes += 1
         if TEXT in interfaces:
@@ -87,6 +106,20 @@ def walk():
     return True
 
 
+def read_labels():
+    for name, path in list(labels):
+        node = bus.get_object(name, path, introspect=False)
+        try:
+            texts.add(str(node.Get(ACCESSIBLE, 'Name', dbus_interface=PROPERTIES)))
+            texts.add(str(node.GetText(0, -1, dbus_interface=TEXT)))
+            node.GetRelationSet(dbus_interface=ACCESSIBLE)
+            if not showing(node.GetState(dbus_interface=ACCESSIBLE)):
+                labels.discard((name, path))
+        except dbus.DBusException:
+            labels.discard((name, path))  # gone
+    return True
+
+
 def finish(*_):
     loop_.quit()
     return False
@@ -94,6 +127,8 @@ def finish(*_):
 
 loop_ = GLib.MainLoop()
 GLib.idle_add(walk)
+if options.labels:
+    GLib.timeout_add(options.labels, read_labels)
 GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_HUP | GLib.IO_IN, finish)
 loop_.run()
 print(nodes)

@@ -5,16 +5,22 @@
 #
 # With --poll TIMES, the command runs TIMES times with Qt's bridge forced on, while
 # poll-accessible-tree.py reads the whole tree over the bus the whole time, as a screen reader would; it
-# fails at the first run that fails, or when the client read no node at all.
+# fails at the first run that fails, or when the client read no node at all. With --labels MS as well, the
+# client also reads every showing label about every MS milliseconds.
 set -euo pipefail
 
 runs=""
+client_options=()
 if [ "${1:-}" = --poll ]; then
     runs=$2
     shift 2
+    if [ "${1:-}" = --labels ]; then
+        client_options=(--labels "$2")
+        shift 2
+    fi
 fi
 if [ $# -eq 0 ]; then
-    echo "usage: $0 [--poll TIMES] COMMAND [ARGUMENT...]" >&2
+    echo "usage: $0 [--poll TIMES [--labels MS]] COMMAND [ARGUMENT...]" >&2
     exit 2
 fi
 
@@ -67,7 +73,7 @@ fi
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 # The client reads until its input closes: this script holds the pipe open on fd 4.
 mkfifo "$work/hold"
-"$(dirname "$0")/poll-accessible-tree.py" <"$work/hold" >"$work/client.out" 2>"$work/client.log" &
+"$(dirname "$0")/poll-accessible-tree.py" "${client_options[@]}" <"$work/hold" >"$work/client.out" 2>"$work/client.log" &
 client_pid=$!
 exec 4>"$work/hold"
 for ((run = 1; run <= runs; ++run)); do

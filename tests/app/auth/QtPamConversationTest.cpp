@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <future>
 #include <gtest/gtest.h>
@@ -86,31 +87,51 @@ TEST_F(PamDialog, EchoIsShownWhenTheModuleAllowsItAndCancelAnswersNo) {
     dialog->findChild<QPushButton*>("pamCancel")->click();
     ASSERT_TRUE(spinUntil([&] { return ready(q); }));
     EXPECT_EQ(q.answer.get(), std::make_pair(false, std::string()));
+    // The dialog is kept for the next question, hidden and with nothing typed left in it.
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog->findChild<QLineEdit*>("pamAnswer")->text().isEmpty());
 }
 
-TEST_F(PamDialog, QuestionsComeOneAtATimeInTheirOrder) {
+// One dialog serves every question, hidden and never deleted in between: an accessibility client may still
+// ask about it after it closed.
+TEST_F(PamDialog, QuestionsComeOneAtATimeInTheirOrderInOneKeptDialog) {
     auto first = ask(conversation, {"first reason", "Password:", "Cancel", false});
     PamPromptDialog* dialog = waitForDialog();
     ASSERT_TRUE(dialog);
-    auto second = askInLine({"second reason", "Password:", "Cancel", false});
+    const QPointer<PamPromptDialog> kept = dialog;
+    auto second = askInLine({"second reason", "Login:", "Not now", true});
     EXPECT_EQ(conversation.currentDialog(), dialog) << "the second waits for the first";
-    EXPECT_EQ(dialog->findChild<QLabel*>("pamReason")->text(), "first reason");
+    auto* reason = dialog->findChild<QLabel*>("pamReason");
+    EXPECT_EQ(reason->text(), "first reason");
     dialog->answer("one");
-    ASSERT_TRUE(
-        spinUntil([&] { return conversation.currentDialog() && conversation.currentDialog() != dialog; }));
-    EXPECT_EQ(conversation.currentDialog()->findChild<QLabel*>("pamReason")->text(), "second reason");
-    conversation.currentDialog()->answer("two");
+    ASSERT_TRUE(spinUntil([&] { return conversation.currentDialog() && reason->text() == "second reason"; }));
+    EXPECT_EQ(conversation.currentDialog(), dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QLabel*>("pamPromptLabel")->text(), "Login:");
+    EXPECT_EQ(dialog->findChild<QPushButton*>("pamCancel")->text(), "Not now");
+    auto* field = dialog->findChild<QLineEdit*>("pamAnswer");
+    EXPECT_EQ(field->echoMode(), QLineEdit::Normal);
+    EXPECT_TRUE(field->text().isEmpty());
+    dialog->answer("two");
     ASSERT_TRUE(spinUntil([&] { return ready(first) && ready(second); }));
     EXPECT_EQ(first.answer.get().second, "one");
     EXPECT_EQ(second.answer.get().second, "two");
+    // Past the turn in which a deleteLater would have run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(kept.isNull());
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 TEST_F(PamDialog, ClosingAnswersTheOpenWaitingAndLaterQuestionsWithASystemCancel) {
     auto open = ask(conversation, {"open", "Password:", "Cancel", false});
     ASSERT_TRUE(waitForDialog());
     auto waiting = askInLine({"waiting", "Password:", "Cancel", false});
+    PamPromptDialog* dialog = conversation.currentDialog();
+    dialog->findChild<QLineEdit*>("pamAnswer")->setText("typed");
     conversation.close();
     EXPECT_FALSE(conversation.currentDialog());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog->findChild<QLineEdit*>("pamAnswer")->text().isEmpty());
     for (Question* q : {&open, &waiting}) {
         ASSERT_EQ(q->answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
         try {

@@ -2,6 +2,7 @@
 // other programs see it.
 #include "app/clipboard/ClipboardTestSupport.hpp"
 #include "app/support/XvfbServer.hpp"
+#include "support/ProcessMemory.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -102,6 +103,21 @@ TEST_F(X11Clipboard, QuittingClearsWhatWouldOtherwiseOutliveTheProgram) {
     copyElsewhere("copied in a terminal");
     test.clipboard.clearPendingNow();
     EXPECT_EQ(read(), "copied in a terminal");
+}
+
+// Once cleared, the value is nowhere in the program's memory as Qt's strings hold it, freed blocks included,
+// also after another client read it in every text form: the contents held its one such copy.
+TEST_F(X11Clipboard, TheClearLeavesNoCopyOfTheValueInMemory) {
+    constexpr std::string_view value = "swept-value-5c1d";
+    ClipboardWithTestClock test;
+    test.clipboard.copySensitive(std::string(value));
+    EXPECT_EQ(testing::utf16CopiesInMemory(value).size(), 1u) << "the sweep does not see the contents' text";
+    for (const char* target : {"UTF8_STRING", "STRING", "TEXT", "text/plain"})
+        EXPECT_EQ(read(target), QByteArray(value.data(), qsizetype(value.size()))) << target;
+
+    test.pass(90s);
+    EXPECT_EQ(read(), "");
+    EXPECT_TRUE(testing::utf16CopiesInMemory(value).empty());
 }
 
 } // namespace
