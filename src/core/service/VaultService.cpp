@@ -256,6 +256,22 @@ std::optional<DotenvFilePatch> makeDotenvFilePatch(FileAccess& files, const EnvV
     return patch;
 }
 
+// The folders that writing the vault's tracked file would make, the deepest first.
+std::vector<fs::path> missingFolders(const EnvVault& vault) {
+    std::vector<fs::path> missing;
+    if (vault.dotenvFileName)
+        for (fs::path folder = paths::expandTilde(vault.projectPath);
+             !folder.empty() && files::entryKind(folder) == files::EntryKind::missing;
+             folder = folder.parent_path())
+            missing.push_back(folder);
+    return missing;
+}
+
+// Only what says where the vault's tracked file lies.
+EnvVault trackedFileOf(const EnvVault& vault) {
+    return {vault.id, vault.name, vault.projectPath, vault.dotenvFileName, {}, vault.updatedAt};
+}
+
 // The tracked files one change has written, so that a failed save puts each back as it was.
 class TrackedFileWrites {
 public:
@@ -265,11 +281,8 @@ public:
     void patch(const EnvVault& vault, const std::vector<EnvVariable>& upserting,
                const std::set<std::string>& removingKeys) {
         // Noted before they are made, so that a failure later on takes away every folder made for it.
-        if (vault.dotenvFileName)
-            for (fs::path folder = paths::expandTilde(vault.projectPath);
-                 !folder.empty() && files::entryKind(folder) == files::EntryKind::missing;
-                 folder = folder.parent_path())
-                createdFolders_.push_back(folder);
+        for (auto& folder : missingFolders(vault))
+            createdFolders_.push_back(std::move(folder));
         auto patch = makeDotenvFilePatch(files_, vault, upserting, removingKeys);
         if (patch && patch->writeIfChanged(files_))
             written_.push_back(std::move(*patch));
@@ -449,6 +462,12 @@ VaultService::VaultService(std::shared_ptr<SecretStoring> store,
     if (const auto path = store_->lockPath())
         storeGeneration_ = peekGeneration(*path);
     state_ = metadataState(*store_, now_());
+    saveNotes_ = store_->loadSaveNotes();
+    if (!saveNotes_.unreadable.empty())
+        addNotice(
+            "A note of a save that did not finish could not be read by this version of Quorvel (a newer "
+            "version may have written it); it was kept, and the dotenv files it names were left as they "
+            "are");
     publish();
 }
 
@@ -522,6 +541,7 @@ bool VaultService::lockStore(std::chrono::milliseconds wait, bool secretsNeeded)
     // before anything here changes, or the next save would put the old state back over it. One read: the
     // protected state where it is held or the operation needs it, else the redacted copy.
     const bool readProtected = hasLoadedSecretState_ || secretsNeeded;
+    saveNotes_ = store_->loadSaveNotes();
     if (readProtected) {
         hasLoadedSecretState_ = false;
         reloadSecretState();
@@ -545,11 +565,11 @@ void VaultService::markStoreWritten() {
 void VaultService::reloadSecretState() {
     AppState loaded = store_->loadState();
     hydrateLegacyInventoryIfNeeded(loaded, now_());
-    settleUnknownOutcome(loaded);
+    settleSaveNotes(loaded);
     loaded.auditEvents = mergedAuditEvents(state_.auditEvents, loaded.auditEvents);
     state_ = std::move(loaded);
     hasLoadedSecretState_ = true;
-    store_->saveMetadata(state_);
+    store_->saveMetadata(state_, saveNotes_);
 }
 
 void VaultService::persist() {
@@ -568,7 +588,11 @@ void VaultService::persist() {
         hasLoadedSecretState_ = false;
         throw;
     }
-    store_->saveMetadata(state_);
+    // The metadata written after the item clears the note of this save.
+    if (pendingNote_)
+        std::erase_if(saveNotes_.notes,
+                      [&](const SaveNote& note) { return note.eventID == pendingNote_->eventID; });
+    store_->saveMetadata(state_, saveNotes_);
 }
 
 void VaultService::rollBack(AppState previous, bool saving) {
@@ -600,7 +624,7 @@ void VaultService::persistAuditEvent(const AuditEvent& event) {
         persist();
     } else {
         markStoreWritten();
-        store_->saveMetadata(state_);
+        store_->saveMetadata(state_, saveNotes_);
     }
 }
 
@@ -820,29 +844,35 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
     // text back, so no vault is left half imported.
     AppState previous = state_;
     TrackedFileWrites writes(*files_);
-    std::vector<UnknownOutcome> outcomes;
+    std::vector<TrackedChange> changes;
     bool saving = false;
     try {
         for (const auto& file : detected) {
             const std::size_t index =
                 upsertVaultInState(rootNameForFile(file, rootName), file.projectPath, file.fileName);
-            AuditEvent event = importIntoState(file.variables, index, file.fileName, file.path);
-            writes.patch(state_.vaults[index], file.variables, {});
-            outcomes.push_back({event.id, state_.vaults[index].id, keysOf(file.variables), {}});
-            state_.auditEvents.push_back(std::move(event));
+            state_.auditEvents.push_back(importIntoState(file.variables, index, file.fileName, file.path));
+            // Where the file lies now: a later file of the same project may change what the vault tracks.
+            changes.push_back({trackedFileOf(state_.vaults[index]),
+                               index >= previous.vaults.size(),
+                               keysOf(file.variables),
+                               {}});
         }
-        state_.auditEvents.push_back(makeEvent(
+        AuditEvent scan = makeEvent(
             AuditEvent::EventType::scan,
             "Imported scan results from " + std::to_string(detected.size()) + " dotenv files",
-            {{"fileCount", std::to_string(detected.size())}, {"keyCount", std::to_string(keyCount)}}));
+            {{"fileCount", std::to_string(detected.size())}, {"keyCount", std::to_string(keyCount)}});
+        const Uuid scanID = scan.id;
+        state_.auditEvents.push_back(std::move(scan));
+        writeSaveNote(previous, scanID, changes);
+        for (std::size_t i = 0; i < detected.size(); ++i)
+            writes.patch(changes[i].vault, detected[i].variables, {});
         saving = true;
         persist();
+        pendingNote_.reset();
     } catch (...) {
         writes.restoreAll();
         rollBack(std::move(previous), saving);
-        // As for one file: the item may hold the import all the same, and the next read of it tells.
-        if (writes.wroteAny() && !hasLoadedSecretState_)
-            unknownOutcomes_ = std::move(outcomes);
+        keepOrDropSaveNote(writes.wroteAny());
         throw;
     }
 }
@@ -926,61 +956,163 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
                                               const std::set<std::string>& removingKeys,
                                               AppState previousState,
                                               const std::optional<AuditEvent>& auditEvent) {
-    const Uuid vaultID = state_.vaults[index].id;
     TrackedFileWrites writes(*files_);
     bool saving = false;
     try {
+        if (auditEvent)
+            writeSaveNote(previousState, auditEvent->id,
+                          {{trackedFileOf(state_.vaults[index]), false, keysOf(upserting), removingKeys}});
         writes.patch(state_.vaults[index], upserting, removingKeys);
         if (auditEvent)
             state_.auditEvents.push_back(*auditEvent);
         saving = true;
         persist();
+        pendingNote_.reset();
     } catch (...) {
         writes.restoreAll();
         rollBack(std::move(previousState), saving);
-        // The item may hold the change all the same; the next read of it tells.
-        if (writes.wroteAny() && auditEvent && !hasLoadedSecretState_)
-            unknownOutcomes_ = {UnknownOutcome{auditEvent->id, vaultID, keysOf(upserting), removingKeys}};
+        keepOrDropSaveNote(writes.wroteAny());
         throw;
     }
 }
 
-void VaultService::settleUnknownOutcome(const AppState& loaded) {
-    const std::vector<UnknownOutcome> changes = std::exchange(unknownOutcomes_, {});
-    bool broughtUpToDate = false;
-    for (const UnknownOutcome& change : changes) {
-        if (std::none_of(loaded.auditEvents.begin(), loaded.auditEvents.end(),
-                         [&](const AuditEvent& event) { return event.id == change.eventID; }))
+void VaultService::writeSaveNote(const AppState& stored, const Uuid& eventID,
+                                 const std::vector<TrackedChange>& changes) {
+    SaveNote note{eventID, {}};
+    for (const auto& change : changes) {
+        if (!change.vault.dotenvFileName)
             continue;
-        const auto vault = std::find_if(loaded.vaults.begin(), loaded.vaults.end(),
-                                        [&](const EnvVault& v) { return v.id == change.vaultID; });
-        if (vault == loaded.vaults.end())
-            continue;
-        // The values the item holds now, which a later change of another process may have replaced.
-        const auto held = [&](const std::string& key) {
-            return std::find_if(vault->variables.begin(), vault->variables.end(),
-                                [&](const EnvVariable& v) { return text::canonicallyEqual(v.key, key); });
-        };
-        WipedSelection upserting{{}};
-        for (const auto& key : change.upsertingKeys)
-            if (const auto it = held(key); it != vault->variables.end())
-                upserting.variables.push_back(*it);
-        std::set<std::string> removing;
-        for (const auto& key : change.removingKeys)
-            if (held(key) == vault->variables.end())
+        const fs::path folder = paths::expandTilde(change.vault.projectPath);
+        const std::string& name = *change.vault.dotenvFileName;
+        SaveNote::File file{change.vault.id,
+                            change.newVault,
+                            folder.string(),
+                            name,
+                            change.upsertingKeys,
+                            {change.removingKeys.begin(), change.removingKeys.end()},
+                            FileStamp::of(folder / name),
+                            {}};
+        for (const auto& made : missingFolders(change.vault))
+            file.createdFolders.push_back(made.string());
+        note.files.push_back(std::move(file));
+    }
+    if (note.files.empty())
+        return;
+    pendingNote_ = note;
+    saveNotes_.notes.push_back(std::move(note));
+    // The others read the store again before their next change, and with it the note.
+    markStoreWritten();
+    store_->saveMetadata(stored, saveNotes_);
+}
+
+void VaultService::keepOrDropSaveNote(bool wroteFiles) {
+    if (!pendingNote_)
+        return;
+    SaveNote note = *std::exchange(pendingNote_, std::nullopt);
+    std::erase_if(saveNotes_.notes, [&](const SaveNote& kept) { return kept.eventID == note.eventID; });
+    // Not known: the item may hold the change all the same, and the next read of it tells. The files were put
+    // back, and a settlement that finds them so leaves them alone unless the item holds the change.
+    if (wroteFiles && !hasLoadedSecretState_) {
+        for (auto& file : note.files)
+            file.before = FileStamp::of(fs::path(file.folder) / file.name);
+        saveNotes_.notes.push_back(std::move(note));
+    }
+    try {
+        store_->saveMetadata(state_, saveNotes_);
+    } catch (...) {
+        // The save's error is the one to report; a note left behind is settled by the next read of the item.
+    }
+}
+
+namespace {
+
+bool isBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// The note's keys in the file follow the item's vault: its value where it holds the key, no line where it
+// does not (nor where there is no vault). A file that the save made and that holds nothing else goes, with
+// the folders made for it, as the failed save would have taken them. Whether the file changed.
+bool followItem(FileAccess& files, const EnvVault* vault, const SaveNote::File& file, bool landed) {
+    WipedSelection upserting{{}};
+    std::set<std::string> removing;
+    std::set<std::string> seen;
+    for (const auto* keys : {&file.upsertingKeys, &file.removingKeys})
+        for (const auto& key : *keys) {
+            if (!seen.insert(text::toNfc(key)).second)
+                continue;
+            const EnvVariable* held = nullptr;
+            for (std::size_t i = 0; vault && !held && i < vault->variables.size(); ++i)
+                if (text::canonicallyEqual(vault->variables[i].key, key))
+                    held = &vault->variables[i];
+            if (held)
+                upserting.variables.push_back(*held);
+            else
                 removing.insert(key);
-        try {
-            const auto patch = makeDotenvFilePatch(*files_, *vault, upserting.variables, removing);
-            broughtUpToDate = (patch && patch->writeIfChanged(*files_)) || broughtUpToDate;
-        } catch (const std::exception&) {
-            // The operation that read the item goes on; the file keeps what it had, and no notice says
-            // otherwise.
+        }
+    const EnvVault tracked{file.vaultID, {}, file.folder, file.name, {}, {}};
+    const auto patch = makeDotenvFilePatch(files, tracked, upserting.variables, removing);
+    if (!landed && !file.before && isBlank(patch->patchedText.str())) {
+        files.removeFile(patch->folder, file.name);
+        std::vector<std::string> folders = file.createdFolders;
+        std::sort(folders.begin(), folders.end(), std::greater<>());
+        for (const auto& folder : folders) {
+            std::error_code ignored;
+            fs::remove(folder, ignored);
+        }
+        return true;
+    }
+    return patch->writeIfChanged(files);
+}
+
+} // namespace
+
+void VaultService::settleSaveNotes(const AppState& loaded) {
+    const std::vector<SaveNote> notes = std::exchange(saveNotes_.notes, {});
+    bool broughtUpToDate = false;
+    std::vector<std::string> putBack;
+    for (const SaveNote& note : notes) {
+        const bool landed = std::any_of(loaded.auditEvents.begin(), loaded.auditEvents.end(),
+                                        [&](const AuditEvent& event) { return event.id == note.eventID; });
+        for (const auto& file : note.files) {
+            const fs::path path = fs::path(file.folder) / file.name;
+            // A save that did not reach the item and did not write the file changed nothing.
+            if (!landed && FileStamp::of(path) == file.before)
+                continue;
+            const auto vault = std::find_if(loaded.vaults.begin(), loaded.vaults.end(),
+                                            [&](const EnvVault& v) { return v.id == file.vaultID; });
+            const bool hasVault = vault != loaded.vaults.end();
+            if (!hasVault && (landed || !file.newVault)) {
+                // The vault went after the save: the file is the project's own now and keeps what it has.
+                if (!landed)
+                    addNotice("A save that did not finish had changed " + path.string() +
+                              ", whose vault no longer exists; the file was left as it is");
+                continue;
+            }
+            try {
+                if (followItem(*files_, hasVault ? &*vault : nullptr, file, landed)) {
+                    if (landed)
+                        broughtUpToDate = true;
+                    else
+                        putBack.push_back(path.string());
+                }
+            } catch (const std::exception& error) {
+                // The operation that read the item goes on; the file keeps what it had.
+                addNotice("A save that did not finish could not be settled in " + path.string() + ": " +
+                          error.what());
+            }
         }
     }
-    if (broughtUpToDate) {
-        const MutexLock lock(publishedMutex_);
-        notice_ = "The system keyring saved the change after all; the dotenv file was brought up to date";
-    }
+    if (broughtUpToDate)
+        addNotice("The system keyring saved the change after all; the dotenv file was brought up to date");
+    if (!putBack.empty())
+        addNotice("The last save did not finish; " + joined(putBack) +
+                  (putBack.size() == 1 ? " was" : " were") + " put back to what the system keyring holds");
+}
+
+void VaultService::addNotice(std::string sentence) {
+    const MutexLock lock(publishedMutex_);
+    notice_ = notice_ ? *notice_ + ". " + sentence : std::move(sentence);
 }
 
 std::vector<std::string>

@@ -75,8 +75,16 @@ TEST_F(TrackedFileTransaction, EveryFailureRollsBackStateAndFile) {
          [](auto& t) { t.store->failAfterItemWrite = [] { return true; }; },
          "Keychain error: The call timed out.", Store::unknown},
         {"metadata write fails after the item",
-         [](auto& t) { t.store->failSaveMetadata = [] { return true; }; },
+         [](auto& t) {
+             t.store->failSaveMetadata = [&t, saves = t.store->saveStateCount] {
+                 return t.store->saveStateCount > saves;
+             };
+         },
          "The metadata file could not be written.", Store::writtenBack},
+        // The note of the change is written before the file: a metadata file that cannot be written stops
+        // the change before anything is.
+        {"note cannot be written", [](auto& t) { t.store->failSaveMetadata = [] { return true; }; },
+         "The metadata file could not be written.", Store::untouched},
         {"file write fails", [](auto& t) { t.files->failWrite = [] { return true; }; },
          "Injected failure at ", Store::untouched},
         {"file read fails", [](auto& t) { t.files->failRead = [] { return true; }; }, "Injected failure at ",
