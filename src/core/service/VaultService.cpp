@@ -267,6 +267,22 @@ std::vector<fs::path> missingFolders(const EnvVault& vault) {
     return missing;
 }
 
+// The second name of a tracked file's old text while a save is under way: it begins like the file, so that
+// an ignore rule for the file's name pattern (".env*") covers it too.
+constexpr const char* backupMarker = ".quorvel-backup-";
+
+// Best effort: a file that cannot be opened or removed now is taken by the next settlement.
+void removeBackups(FileAccess& files, const SaveNote& note) {
+    for (const auto& file : note.files) {
+        if (!file.backup)
+            continue;
+        try {
+            files.removeFile(files.openFolder(file.folder, files::Directory::Links::refuse), *file.backup);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 // Only what says where the vault's tracked file lies.
 EnvVault trackedFileOf(const EnvVault& vault) {
     return {vault.id, vault.name, vault.projectPath, vault.dotenvFileName, {}, vault.updatedAt};
@@ -277,13 +293,16 @@ class TrackedFileWrites {
 public:
     explicit TrackedFileWrites(FileAccess& files) : files_(files) {}
 
-    // Writes the vault's tracked file when the patch changes it.
+    // Writes the vault's tracked file when the patch changes it, giving the old file the `backup` name first.
     void patch(const EnvVault& vault, const std::vector<EnvVariable>& upserting,
-               const std::set<std::string>& removingKeys) {
+               const std::set<std::string>& removingKeys,
+               const std::optional<std::string>& backup = std::nullopt) {
         // Noted before they are made, so that a failure later on takes away every folder made for it.
         for (auto& folder : missingFolders(vault))
             createdFolders_.push_back(std::move(folder));
         auto patch = makeDotenvFilePatch(files_, vault, upserting, removingKeys);
+        if (patch && backup && patch->originalText && patch->changesText())
+            files_.linkFile(patch->folder, patch->name, *backup);
         if (patch && patch->writeIfChanged(files_))
             written_.push_back(std::move(*patch));
     }
@@ -588,7 +607,10 @@ void VaultService::persist() {
         hasLoadedSecretState_ = false;
         throw;
     }
-    // The metadata written after the item clears the note of this save.
+    // The metadata written after the item clears the note of this save; the old files go first, so that
+    // none is left behind without its note.
+    if (pendingNote_)
+        removeBackups(*files_, *pendingNote_);
     if (pendingNote_)
         std::erase_if(saveNotes_.notes,
                       [&](const SaveNote& note) { return note.eventID == pendingNote_->eventID; });
@@ -865,7 +887,7 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
         state_.auditEvents.push_back(std::move(scan));
         writeSaveNote(previous, scanID, changes);
         for (std::size_t i = 0; i < detected.size(); ++i)
-            writes.patch(changes[i].vault, detected[i].variables, {});
+            writes.patch(changes[i].vault, detected[i].variables, {}, pendingNote_->files.at(i).backup);
         saving = true;
         persist();
         pendingNote_.reset();
@@ -962,7 +984,8 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
         if (auditEvent)
             writeSaveNote(previousState, auditEvent->id,
                           {{trackedFileOf(state_.vaults[index]), false, keysOf(upserting), removingKeys}});
-        writes.patch(state_.vaults[index], upserting, removingKeys);
+        writes.patch(state_.vaults[index], upserting, removingKeys,
+                     pendingNote_ ? pendingNote_->files.at(0).backup : std::nullopt);
         if (auditEvent)
             state_.auditEvents.push_back(*auditEvent);
         saving = true;
@@ -984,14 +1007,18 @@ void VaultService::writeSaveNote(const AppState& stored, const Uuid& eventID,
             continue;
         const fs::path folder = paths::expandTilde(change.vault.projectPath);
         const std::string& name = *change.vault.dotenvFileName;
-        SaveNote::File file{change.vault.id,
-                            change.newVault,
-                            folder.string(),
-                            name,
-                            change.upsertingKeys,
-                            {change.removingKeys.begin(), change.removingKeys.end()},
-                            FileStamp::of(folder / name),
-                            {}};
+        const bool existed = files::entryKind(folder / name) != files::EntryKind::missing;
+        SaveNote::File file{
+            change.vault.id,
+            change.newVault,
+            folder.string(),
+            name,
+            change.upsertingKeys,
+            {change.removingKeys.begin(), change.removingKeys.end()},
+            existed,
+            existed ? std::optional<std::string>(name + backupMarker + Uuid::random().toString().substr(0, 8))
+                    : std::nullopt,
+            {}};
         for (const auto& made : missingFolders(change.vault))
             file.createdFolders.push_back(made.string());
         note.files.push_back(std::move(file));
@@ -1010,11 +1037,13 @@ void VaultService::keepOrDropSaveNote(bool wroteFiles) {
         return;
     SaveNote note = *std::exchange(pendingNote_, std::nullopt);
     std::erase_if(saveNotes_.notes, [&](const SaveNote& kept) { return kept.eventID == note.eventID; });
-    // Not known: the item may hold the change all the same, and the next read of it tells. The files were put
-    // back, and a settlement that finds them so leaves them alone unless the item holds the change.
+    // The files have their old text again.
+    removeBackups(*files_, note);
+    // Not known: the item may hold the change all the same, and the next read of it tells. Without their old
+    // files, a settlement that finds the change missing leaves the files as they are now.
     if (wroteFiles && !hasLoadedSecretState_) {
         for (auto& file : note.files)
-            file.before = FileStamp::of(fs::path(file.folder) / file.name);
+            file.backup.reset();
         saveNotes_.notes.push_back(std::move(note));
     }
     try {
@@ -1030,10 +1059,14 @@ bool isBlank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
 // The note's keys in the file follow the item's vault: its value where it holds the key, no line where it
-// does not (nor where there is no vault). A file that the save made and that holds nothing else goes, with
-// the folders made for it, as the failed save would have taken them. Whether the file changed.
-bool followItem(FileAccess& files, const EnvVault* vault, const SaveNote::File& file, bool landed) {
+// does not (nor where there is no vault). Whether the file changed.
+bool followItem(FileAccess& files, const EnvVault* vault, const SaveNote::File& file) {
     WipedSelection upserting{{}};
     std::set<std::string> removing;
     std::set<std::string> seen;
@@ -1051,18 +1084,45 @@ bool followItem(FileAccess& files, const EnvVault* vault, const SaveNote::File& 
                 removing.insert(key);
         }
     const EnvVault tracked{file.vaultID, {}, file.folder, file.name, {}, {}};
-    const auto patch = makeDotenvFilePatch(files, tracked, upserting.variables, removing);
-    if (!landed && !file.before && isBlank(patch->patchedText.str())) {
-        files.removeFile(patch->folder, file.name);
-        std::vector<std::string> folders = file.createdFolders;
-        std::sort(folders.begin(), folders.end(), std::greater<>());
-        for (const auto& folder : folders) {
-            std::error_code ignored;
-            fs::remove(folder, ignored);
+    return makeDotenvFilePatch(files, tracked, upserting.variables, removing)->writeIfChanged(files);
+}
+
+// A save that did not reach the item is undone in the file as the failed save would have undone it: the old
+// file takes its name back, byte for byte; a file the save made goes, with the folders made for it, unless
+// it holds more than the save's own lines. Whether the file changed.
+bool putBack(FileAccess& files, const SaveNote::File& file) {
+    const fs::path path = fs::path(file.folder) / file.name;
+    if (file.existed) {
+        // Without its old file the save never wrote this one, or its own failure put it back already.
+        if (!file.backup ||
+            files::entryKind(fs::path(file.folder) / *file.backup) == files::EntryKind::missing)
+            return false;
+        const files::Directory folder = files.openFolder(file.folder, files::Directory::Links::refuse);
+        const bool written = !sameFile(path, fs::path(file.folder) / *file.backup);
+        if (written) {
+            const auto original = readWiped(files, folder, *file.backup);
+            if (original)
+                files.writeAtomically(folder, file.name, original->str(), files::ModePolicy::keepExisting);
         }
-        return true;
+        files.removeFile(folder, *file.backup);
+        return written;
     }
-    return patch->writeIfChanged(files);
+    if (files::entryKind(path) == files::EntryKind::missing)
+        return false;
+    const EnvVault tracked{file.vaultID, {}, file.folder, file.name, {}, {}};
+    std::set<std::string> keys(file.upsertingKeys.begin(), file.upsertingKeys.end());
+    keys.insert(file.removingKeys.begin(), file.removingKeys.end());
+    const auto patch = makeDotenvFilePatch(files, tracked, {}, keys);
+    if (!isBlank(patch->patchedText.str()))
+        return patch->writeIfChanged(files);
+    files.removeFile(patch->folder, file.name);
+    std::vector<std::string> folders = file.createdFolders;
+    std::sort(folders.begin(), folders.end(), std::greater<>());
+    for (const auto& folder : folders) {
+        std::error_code ignored;
+        fs::remove(folder, ignored);
+    }
+    return true;
 }
 
 } // namespace
@@ -1070,32 +1130,29 @@ bool followItem(FileAccess& files, const EnvVault* vault, const SaveNote::File& 
 void VaultService::settleSaveNotes(const AppState& loaded) {
     const std::vector<SaveNote> notes = std::exchange(saveNotes_.notes, {});
     bool broughtUpToDate = false;
-    std::vector<std::string> putBack;
+    std::vector<std::string> putBackPaths;
     for (const SaveNote& note : notes) {
         const bool landed = std::any_of(loaded.auditEvents.begin(), loaded.auditEvents.end(),
                                         [&](const AuditEvent& event) { return event.id == note.eventID; });
-        for (const auto& file : note.files) {
-            const fs::path path = fs::path(file.folder) / file.name;
-            // A save that did not reach the item and did not write the file changed nothing.
-            if (!landed && FileStamp::of(path) == file.before)
-                continue;
+        // The latest first, so a file the save wrote twice ends as it was before the save.
+        for (auto file = note.files.rbegin(); file != note.files.rend(); ++file) {
+            const fs::path path = fs::path(file->folder) / file->name;
             const auto vault = std::find_if(loaded.vaults.begin(), loaded.vaults.end(),
-                                            [&](const EnvVault& v) { return v.id == file.vaultID; });
-            const bool hasVault = vault != loaded.vaults.end();
-            if (!hasVault && (landed || !file.newVault)) {
-                // The vault went after the save: the file is the project's own now and keeps what it has.
-                if (!landed)
+                                            [&](const EnvVault& v) { return v.id == file->vaultID; });
+            try {
+                if (!landed) {
+                    if (putBack(*files_, *file))
+                        putBackPaths.push_back(path.string());
+                    continue;
+                }
+                removeBackups(*files_, {note.eventID, {*file}});
+                if (vault == loaded.vaults.end()) {
+                    // The vault went after the save: the file is the project's own now and keeps what it has.
                     addNotice("A save that did not finish had changed " + path.string() +
                               ", whose vault no longer exists; the file was left as it is");
-                continue;
-            }
-            try {
-                if (followItem(*files_, hasVault ? &*vault : nullptr, file, landed)) {
-                    if (landed)
-                        broughtUpToDate = true;
-                    else
-                        putBack.push_back(path.string());
+                    continue;
                 }
+                broughtUpToDate = followItem(*files_, &*vault, *file) || broughtUpToDate;
             } catch (const std::exception& error) {
                 // The operation that read the item goes on; the file keeps what it had.
                 addNotice("A save that did not finish could not be settled in " + path.string() + ": " +
@@ -1105,9 +1162,10 @@ void VaultService::settleSaveNotes(const AppState& loaded) {
     }
     if (broughtUpToDate)
         addNotice("The system keyring saved the change after all; the dotenv file was brought up to date");
-    if (!putBack.empty())
-        addNotice("The last save did not finish; " + joined(putBack) +
-                  (putBack.size() == 1 ? " was" : " were") + " put back to what the system keyring holds");
+    if (!putBackPaths.empty())
+        addNotice("The last save did not finish; " + joined(putBackPaths) +
+                  (putBackPaths.size() == 1 ? " was" : " were") +
+                  " put back to what the system keyring holds");
 }
 
 void VaultService::addNotice(std::string sentence) {

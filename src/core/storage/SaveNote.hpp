@@ -2,8 +2,6 @@
 
 #include "core/support/Uuid.hpp"
 
-#include <cstdint>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -11,20 +9,6 @@
 #include <vector>
 
 namespace quorvel {
-
-// How a file stood: enough to tell later whether anything has written it since.
-struct FileStamp {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;
-    std::int64_t modifiedNs = 0;
-    std::int64_t changedNs = 0;
-
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-
-    // Of what stands at `path`, without following a link; nothing when nothing stands there.
-    static std::optional<FileStamp> of(const std::filesystem::path& path);
-};
 
 // What a save is about to change in tracked dotenv files, written down before the first file is written and
 // cleared with the metadata written after the item. If the process ends during the save, or the save's
@@ -40,8 +24,11 @@ struct SaveNote {
         std::string name;
         std::vector<std::string> upsertingKeys;
         std::vector<std::string> removingKeys;
-        // The file as it stood before the save wrote it; nothing when there was none.
-        std::optional<FileStamp> before;
+        // Whether the file stood there before the save, and the second name the save gives it before it
+        // writes the file: the file as it was, byte for byte, for as long as the note lasts. It lies beside
+        // the file and holds what the file held; it goes with the note.
+        bool existed = false;
+        std::optional<std::string> backup;
         // The folders the save made for the file.
         std::vector<std::string> createdFolders;
 
