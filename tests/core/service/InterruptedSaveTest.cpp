@@ -2,7 +2,11 @@
 
 #include "ServiceFixture.hpp"
 #include "core/auth/NoopAuthenticator.hpp"
+#include "core/model/AppStateJson.hpp"
 #include "core/storage/FileStateStore.hpp"
+#include "core/storage/KeychainStore.hpp"
+#include "core/support/FileSystem.hpp"
+#include "support/InMemoryKeychain.hpp"
 
 using namespace quorvel;
 using namespace quorvel::testing;
@@ -136,4 +140,88 @@ TEST_F(InterruptedSave, AKillAtAnyWriteOfASaveIsSettledAtTheNextStart) {
         // The note, each file, its old file's removal, the item, the metadata; and one run that finished.
         EXPECT_GE(steps, 5) << change.name;
     }
+}
+
+namespace {
+
+const std::string unreadableNote =
+    "A note of a save that did not finish could not be read by this version of Quorvel (a newer version may "
+    "have written it); it was kept, and the dotenv files it names were left as they are";
+
+} // namespace
+
+// A note of a newer version is kept through every later write of the metadata file, and said once; the file
+// still reads as the redacted document for a reader that knows no notes, and the program goes on.
+TEST_F(InterruptedSave, ANoteOfANewerVersionIsKeptAndSaid) {
+    const auto metadataPath = dir / "data" / "vault-metadata.json";
+    const auto keychain = std::make_shared<InMemoryKeychain>();
+    const auto store = [&] {
+        return std::make_shared<KeychainStore>(keychain, "org.quorvel.Quorvel", "vault-state", metadataPath);
+    };
+    {
+        auto first = open(store());
+        const EnvVault shop = first->upsertVault("shop", (dir / "shop").string(), std::string(".env"));
+        first->setVariable(shop.id, "A", "secret-1", "project");
+    }
+    auto document = nlohmann::json::parse(readFile(metadataPath));
+    const nlohmann::json newer = {{"format", "2"}, {"files", {{{"path", "/elsewhere/.env"}, {"rank", 3}}}}};
+    document["saveNotes"] = nlohmann::json::array({newer, "not a note at all"});
+    files::writeAtomically(metadataPath, document.dump());
+
+    auto service = std::make_unique<VaultService>(store(), std::make_shared<NoopAuthenticator>());
+    EXPECT_EQ(service->takeNotice(), unreadableNote);
+    service->unlock("Unlock", ApprovalCapability::readSecrets);
+    const Uuid shopID = service->snapshot()->vaults.at(0).id;
+    service->setVariable(shopID, "B", "secret-2", "project");
+    EXPECT_EQ(service->takeNotice(), std::nullopt);
+
+    const std::string text = readFile(metadataPath);
+    EXPECT_EQ(nlohmann::json::parse(text)["saveNotes"], nlohmann::json::array({newer, "not a note at all"}));
+    EXPECT_EQ(text.find("secret-"), std::string::npos);
+    const AppState read = AppStateJson::decodeAppState(text);
+    EXPECT_EQ(read.vaults.at(0).variables.size(), 2u);
+    EXPECT_TRUE(read.isRedacted());
+    EXPECT_EQ(trackedFileDisagreements(store()->loadState()), "");
+}
+
+// Notes whose save reached the item but whose vault or key is gone since: a file whose vault went keeps what
+// it has and the user is told; a key the vault no longer holds leaves the file. A note of a save that never
+// reached the item and never wrote its file changes nothing.
+TEST_F(InterruptedSave, ANoteNamingAVaultOrKeyThatIsGoneIsSettledSensibly) {
+    auto store = std::make_shared<FileStateStore>(statePath);
+    Uuid shopID;
+    {
+        auto first = open(store);
+        shopID = first->upsertVault("shop", (dir / "shop").string(), std::string(".env")).id;
+        first->setVariable(shopID, "A", "1", "project");
+    }
+    dir.write("shop/.env", "A=1\nGONE=x\n");
+    dir.write("orphan/.env", "O=1\n");
+    const Uuid landedEvent = FileStateStore(statePath).loadState().auditEvents.back().id;
+    const auto noted = [&](const Uuid& vaultID, const std::string& folder, std::vector<std::string> keys) {
+        return SaveNote::File{vaultID,
+                              false,
+                              (dir / folder).string(),
+                              ".env",
+                              std::move(keys),
+                              {},
+                              true,
+                              std::string(".env.quorvel-backup-gone1234"),
+                              {}};
+    };
+    SaveNotes notes;
+    notes.notes.push_back(
+        {landedEvent, {noted(shopID, "shop", {"A", "GONE"}), noted(Uuid::random(), "orphan", {"O"})}});
+    notes.notes.push_back({Uuid::random(), {noted(shopID, "shop", {"A"})}});
+    store->saveMetadata({}, notes);
+
+    auto service = open(store);
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "A=1\n");
+    EXPECT_EQ(readFile(dir / "orphan" / ".env"), "O=1\n");
+    EXPECT_EQ(service->takeNotice(),
+              "A save that did not finish had changed " + (dir / "orphan" / ".env").string() +
+                  ", whose vault no longer exists; the file was left as it is. The system keyring saved the "
+                  "change after all; the dotenv file was brought up to date");
+    EXPECT_TRUE(store->loadSaveNotes().empty());
+    EXPECT_EQ(service->snapshot()->vaults.at(0).variables.size(), 1u) << "nothing stored was lost";
 }
