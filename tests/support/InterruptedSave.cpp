@@ -115,4 +115,94 @@ std::string trackedFileDisagreements(const AppState& item) {
     return out;
 }
 
+namespace {
+
+const std::string shopText = "# keep me\nA=1\nB=b\n";
+
+EnvVariable variable(std::string key, std::string value) {
+    return {Uuid::random(), std::move(key), std::move(value), "project", currentDate()};
+}
+
+const EnvVault& vaultNamed(const AppState& state, const std::string& name) {
+    for (const auto& vault : state.vaults)
+        if (vault.name == name)
+            return vault;
+    throw std::runtime_error("no vault " + name);
+}
+
+std::map<std::string, std::string> valuesOf(const EnvVault& vault) {
+    std::map<std::string, std::string> values;
+    for (const auto& v : vault.variables)
+        values[v.key] = v.value;
+    return values;
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view text) {
+    std::filesystem::create_directories(path.parent_path());
+    files::writeAtomically(path, text);
+}
+
+} // namespace
+
+void seedInterruptedSave(VaultService& service, const std::filesystem::path& dir) {
+    writeFile(dir / "shop" / ".env", shopText);
+    writeFile(dir / "found" / ".env", "X=1\n");
+    const EnvVault shop = service.upsertVault("shop", (dir / "shop").string(), std::string(".env"));
+    service.importVariables({variable("A", "1"), variable("B", "b")}, shop.id);
+    service.upsertVault("fresh", (dir / "new" / "deep").string(), std::string(".env"));
+}
+
+std::vector<InterruptedChange> interruptedChanges(const std::filesystem::path& dir) {
+    return {
+        {"set in an existing file",
+         [](VaultService& s) { s.setVariable(vaultNamed(*s.snapshot(), "shop").id, "A", "2", "project"); }},
+        {"delete",
+         [](VaultService& s) {
+             const EnvVault& shop = vaultNamed(*s.snapshot(), "shop");
+             for (const auto& v : shop.variables)
+                 if (v.key == "B")
+                     s.deleteVariable(shop.id, v.id);
+         }},
+        {"set into a file and folders the save makes",
+         [](VaultService& s) { s.setVariable(vaultNamed(*s.snapshot(), "fresh").id, "N", "1", "project"); }},
+        {"scan import over an existing file and a new project",
+         [dir](VaultService& s) {
+             s.importDetectedDotenvFiles(
+                 {DetectedDotenvFile(".env", (dir / "shop" / ".env").string(), (dir / "shop").string(),
+                                     {variable("A", "3"), variable("C", "c")}),
+                  DetectedDotenvFile(".env", (dir / "found" / ".env").string(), (dir / "found").string(),
+                                     {variable("X", "2")})},
+                 std::nullopt);
+         }},
+    };
+}
+
+std::string wrongAfterRestart(VaultService& restarted, SecretStoring& store,
+                              const std::filesystem::path& dir) {
+    const AppState item = store.loadState();
+    std::string wrong = trackedFileDisagreements(item);
+    if (item.vaults != restarted.snapshot()->vaults)
+        wrong += "the service shows other vaults than the item holds\n";
+    if (!store.loadSaveNotes().empty())
+        wrong += "a note was left\n";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.path().filename().string().find(".quorvel-") != std::string::npos)
+            wrong += entry.path().string() + " was left behind\n";
+    const bool reached =
+        valuesOf(vaultNamed(item, "shop")) != std::map<std::string, std::string>{{"A", "1"}, {"B", "b"}} ||
+        !vaultNamed(item, "fresh").variables.empty() || item.vaults.size() != 2;
+    const auto text = [](const std::filesystem::path& path) {
+        return files::readRegularFileIfExists(path).value_or("(missing)");
+    };
+    if (!reached) {
+        if (text(dir / "shop" / ".env") != shopText || text(dir / "found" / ".env") != "X=1\n")
+            wrong += "a file the save never reached the item with is not as it was\n";
+        if (std::filesystem::exists(dir / "new"))
+            wrong += "the folders the save made are still there\n";
+    }
+    if (text(dir / "shop" / ".env").rfind("# keep me\n", 0) != 0)
+        wrong += "a line no save touched was lost\n";
+    return wrong;
+}
+
 } // namespace quorvel::testing

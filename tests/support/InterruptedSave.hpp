@@ -2,6 +2,7 @@
 
 #include "core/model/AppState.hpp"
 #include "core/service/FileAccess.hpp"
+#include "core/service/VaultService.hpp"
 #include "core/storage/SecretStoring.hpp"
 
 #include <functional>
@@ -67,5 +68,24 @@ ChildEnd runInChild(const std::function<void(std::string& report)>& work, std::s
 // Where the tracked files and the vaults that track them disagree: each vault's variables against the
 // assignments of its file (a missing file counts as no assignments). Empty when they all agree.
 std::string trackedFileDisagreements(const AppState& item);
+
+// What the kill tests start from: the vault "shop" tracking shop/.env (a comment, A=1, B=b), the vault
+// "fresh" tracking new/deep/.env, whose folders do not exist yet, and found/.env (X=1), which no vault
+// tracks.
+void seedInterruptedSave(VaultService& service, const std::filesystem::path& dir);
+
+// The changes the kill tests cut short: one of each kind of save that writes tracked files.
+struct InterruptedChange {
+    const char* name;
+    std::function<void(VaultService&)> run;
+};
+std::vector<InterruptedChange> interruptedChanges(const std::filesystem::path& dir);
+
+// What is wrong after a service over the store has started again (and unlocked) after a save was cut short:
+// a tracked file that disagrees with the item, a note left, an old file left beside its file, and, where
+// the item shows the save never reached it, a file not as it was or a folder the save made still there.
+// Empty when nothing is.
+std::string wrongAfterRestart(VaultService& restarted, SecretStoring& store,
+                              const std::filesystem::path& dir);
 
 } // namespace quorvel::testing

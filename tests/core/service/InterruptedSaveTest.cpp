@@ -11,57 +11,6 @@
 using namespace quorvel;
 using namespace quorvel::testing;
 
-namespace {
-
-// One change of the vaults, made by a service that is killed at some write of its save.
-struct Change {
-    const char* name;
-    std::function<void(VaultService&, const AppState&)> run;
-};
-
-const EnvVault& vaultNamed(const AppState& state, const std::string& name) {
-    for (const auto& vault : state.vaults)
-        if (vault.name == name)
-            return vault;
-    throw std::runtime_error("no vault " + name);
-}
-
-Uuid variableID(const EnvVault& vault, const std::string& key) {
-    for (const auto& variable : vault.variables)
-        if (variable.key == key)
-            return variable.id;
-    throw std::runtime_error("no variable " + key);
-}
-
-std::vector<Change> changes(const TemporaryDirectory& dir) {
-    return {
-        {"set in an existing file",
-         [](VaultService& s, const AppState& state) {
-             s.setVariable(vaultNamed(state, "shop").id, "A", "2", "project");
-         }},
-        {"delete",
-         [](VaultService& s, const AppState& state) {
-             const EnvVault& shop = vaultNamed(state, "shop");
-             s.deleteVariable(shop.id, variableID(shop, "B"));
-         }},
-        {"set into a file and folders the save makes",
-         [](VaultService& s, const AppState& state) {
-             s.setVariable(vaultNamed(state, "fresh").id, "N", "1", "project");
-         }},
-        {"scan import over an existing file and a new project",
-         [&dir](VaultService& s, const AppState&) {
-             s.importDetectedDotenvFiles(
-                 {DetectedDotenvFile(".env", (dir / "shop" / ".env").string(), (dir / "shop").string(),
-                                     {makeVariable("A", "3"), makeVariable("C", "c")}),
-                  DetectedDotenvFile(".env", (dir / "found" / ".env").string(), (dir / "found").string(),
-                                     {makeVariable("X", "2")})},
-                 std::nullopt);
-         }},
-    };
-}
-
-} // namespace
-
 // A process killed at any write of a save, and started again: the tracked files and the item agree, the item
 // holds the whole change or none of it, what the save made for a change that never reached the item is gone,
 // and the note is settled.
@@ -77,30 +26,18 @@ protected:
         service->unlock("Unlock", ApprovalCapability::readSecrets);
         return service;
     }
-
-    void setUp() {
-        std::filesystem::remove_all(dir / "shop");
-        std::filesystem::remove_all(dir / "found");
-        std::filesystem::remove_all(dir / "new");
-        std::filesystem::remove_all(dir / "data");
-        dir.write("shop/.env", "# keep me\nA=1\nB=b\n");
-        dir.write("found/.env", "X=1\n");
-        auto service = open(std::make_shared<FileStateStore>(statePath));
-        const EnvVault shop = service->upsertVault("shop", (dir / "shop").string(), std::string(".env"));
-        service->importVariables({makeVariable("A", "1"), makeVariable("B", "b")}, shop.id);
-        service->upsertVault("fresh", (dir / "new" / "deep").string(), std::string(".env"));
-    }
 };
 
 TEST_F(InterruptedSave, AKillAtAnyWriteOfASaveIsSettledAtTheNextStart) {
-    for (const auto& change : changes(dir)) {
+    for (const auto& change : interruptedChanges(dir.path())) {
         bool finished = false;
         int steps = 0;
         for (int step = 1; !finished; ++step) {
             SCOPED_TRACE(std::string(change.name) + ", killed after write " + std::to_string(step));
             ASSERT_LT(step, 20);
-            setUp();
-            const AppState before = FileStateStore(statePath).loadState();
+            for (const char* folder : {"shop", "found", "new", "data"})
+                std::filesystem::remove_all(dir / folder);
+            seedInterruptedSave(*open(std::make_shared<FileStateStore>(statePath)), dir.path());
             std::string report;
             const ChildEnd end = runInChild(
                 [&](std::string&) {
@@ -109,32 +46,19 @@ TEST_F(InterruptedSave, AKillAtAnyWriteOfASaveIsSettledAtTheNextStart) {
                         std::make_shared<KillingStore>(std::make_shared<FileStateStore>(statePath), kill),
                         std::make_shared<KillingFileAccess>(kill));
                     kill.arm();
-                    change.run(*service, *service->snapshot());
+                    change.run(*service);
                 },
                 &report);
             ASSERT_NE(end, ChildEnd::failed) << report;
             finished = end == ChildEnd::finished;
             steps = step;
 
-            auto service = open(std::make_shared<FileStateStore>(statePath));
-            const AppState item = FileStateStore(statePath).loadState();
-            EXPECT_EQ(trackedFileDisagreements(item), "");
-            EXPECT_EQ(item.vaults, service->snapshot()->vaults);
-            EXPECT_TRUE(FileStateStore(statePath).loadSaveNotes().empty());
-            EXPECT_FALSE(std::filesystem::exists(statePath.string() + ".notes"));
-            const bool landed = item.vaults != before.vaults;
-            if (!landed) {
-                EXPECT_EQ(readFile(dir / "shop" / ".env"), "# keep me\nA=1\nB=b\n");
-                EXPECT_EQ(readFile(dir / "found" / ".env"), "X=1\n");
-                EXPECT_FALSE(std::filesystem::exists(dir / "new")) << "the folders the save made are gone";
-            }
-            EXPECT_EQ(readFile(dir / "shop" / ".env").rfind("# keep me\n", 0), 0u);
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
-                EXPECT_EQ(entry.path().filename().string().find(".quorvel-"), std::string::npos)
-                    << entry.path() << " was left behind";
+            auto store = std::make_shared<FileStateStore>(statePath);
+            auto service = open(store);
+            EXPECT_EQ(wrongAfterRestart(*service, *store, dir.path()), "");
             // The settlement is said once: what a later operation does has nothing to settle.
             service->takeNotice();
-            service->setVariable(vaultNamed(item, "shop").id, "LATER", "1", "project");
+            service->setVariable(service->snapshot()->vaults.at(0).id, "LATER", "1", "project");
             EXPECT_EQ(service->takeNotice(), std::nullopt);
         }
         // The note, each file, its old file's removal, the item, the metadata; and one run that finished.
