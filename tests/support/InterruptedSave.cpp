@@ -1,5 +1,6 @@
 #include "support/InterruptedSave.hpp"
 
+#include "core/auth/NoopAuthenticator.hpp"
 #include "core/dotenv/DotenvCodec.hpp"
 #include "core/support/FileSystem.hpp"
 #include "core/support/Paths.hpp"
@@ -175,6 +176,21 @@ std::vector<InterruptedChange> interruptedChanges(const std::filesystem::path& d
                  std::nullopt);
          }},
     };
+}
+
+ChildEnd runKilledAt(int step, const std::function<std::shared_ptr<SecretStoring>()>& store,
+                     const InterruptedChange& change, std::string* reported) {
+    return runInChild(
+        [&](std::string&) {
+            KillSwitch kill(step);
+            VaultService service(std::make_shared<KillingStore>(store(), kill),
+                                 std::make_shared<NoopAuthenticator>(),
+                                 std::make_shared<KillingFileAccess>(kill));
+            service.unlock("Unlock", ApprovalCapability::readSecrets);
+            kill.arm();
+            change.run(service);
+        },
+        reported);
 }
 
 std::string wrongAfterRestart(VaultService& restarted, SecretStoring& store,

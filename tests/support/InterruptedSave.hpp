@@ -81,6 +81,11 @@ struct InterruptedChange {
 };
 std::vector<InterruptedChange> interruptedChanges(const std::filesystem::path& dir);
 
+// Makes `change` in a child, with a service over `store()` (made in the child) that is killed right after
+// write `step` of the change's save. `finished` when the save ended before that write.
+ChildEnd runKilledAt(int step, const std::function<std::shared_ptr<SecretStoring>()>& store,
+                     const InterruptedChange& change, std::string* reported);
+
 // What is wrong after a service over the store has started again (and unlocked) after a save was cut short:
 // a tracked file that disagrees with the item, a note left, an old file left beside its file, and, where
 // the item shows the save never reached it, a file not as it was or a folder the save made still there.

@@ -39,16 +39,8 @@ TEST_F(InterruptedSave, AKillAtAnyWriteOfASaveIsSettledAtTheNextStart) {
                 std::filesystem::remove_all(dir / folder);
             seedInterruptedSave(*open(std::make_shared<FileStateStore>(statePath)), dir.path());
             std::string report;
-            const ChildEnd end = runInChild(
-                [&](std::string&) {
-                    KillSwitch kill(step);
-                    auto service = open(
-                        std::make_shared<KillingStore>(std::make_shared<FileStateStore>(statePath), kill),
-                        std::make_shared<KillingFileAccess>(kill));
-                    kill.arm();
-                    change.run(*service);
-                },
-                &report);
+            const ChildEnd end = runKilledAt(
+                step, [&] { return std::make_shared<FileStateStore>(statePath); }, change, &report);
             ASSERT_NE(end, ChildEnd::failed) << report;
             finished = end == ChildEnd::finished;
             steps = step;

@@ -61,15 +61,8 @@ TEST_F(InterruptedKeyringSave, AKillAtAnyWriteOfASaveIsSettledAtTheNextStart) {
                       }),
                       "");
             std::string report;
-            const ChildEnd end = runInChild(
-                [&](std::string&) {
-                    KillSwitch kill(step);
-                    auto service = open(std::make_shared<KillingStore>(store(), kill),
-                                        std::make_shared<KillingFileAccess>(kill));
-                    kill.arm();
-                    change.run(*service);
-                },
-                &report);
+            const ChildEnd end = runKilledAt(
+                step, [&] { return store(); }, change, &report);
             ASSERT_NE(end, ChildEnd::failed) << report;
             finished = end == ChildEnd::finished;
 
