@@ -609,11 +609,11 @@ void VaultService::persist() {
     }
     // The metadata written after the item clears the note of this save; the old files go first, so that
     // none is left behind without its note.
-    if (pendingNote_)
+    if (pendingNote_) {
         removeBackups(*files_, *pendingNote_);
-    if (pendingNote_)
         std::erase_if(saveNotes_.notes,
                       [&](const SaveNote& note) { return note.eventID == pendingNote_->eventID; });
+    }
     store_->saveMetadata(state_, saveNotes_);
 }
 
@@ -887,7 +887,8 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
         state_.auditEvents.push_back(std::move(scan));
         writeSaveNote(previous, scanID, changes);
         for (std::size_t i = 0; i < detected.size(); ++i)
-            writes.patch(changes[i].vault, detected[i].variables, {}, pendingNote_->files.at(i).backup);
+            writes.patch(changes[i].vault, detected[i].variables, {},
+                         pendingNote_ ? pendingNote_->files.at(i).backup : std::nullopt);
         saving = true;
         persist();
         pendingNote_.reset();
