@@ -611,8 +611,8 @@ void VaultService::persist() {
     // none is left behind without its note.
     if (pendingNote_) {
         removeBackups(*files_, *pendingNote_);
-        std::erase_if(saveNotes_.notes,
-                      [&](const SaveNote& note) { return note.eventID == pendingNote_->eventID; });
+        const Uuid saved = pendingNote_->eventID;
+        std::erase_if(saveNotes_.notes, [&](const SaveNote& note) { return note.eventID == saved; });
     }
     store_->saveMetadata(state_, saveNotes_);
 }
