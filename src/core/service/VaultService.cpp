@@ -874,10 +874,7 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
                 upsertVaultInState(rootNameForFile(file, rootName), file.projectPath, file.fileName);
             state_.auditEvents.push_back(importIntoState(file.variables, index, file.fileName, file.path));
             // Where the file lies now: a later file of the same project may change what the vault tracks.
-            changes.push_back({trackedFileOf(state_.vaults[index]),
-                               index >= previous.vaults.size(),
-                               keysOf(file.variables),
-                               {}});
+            changes.push_back({trackedFileOf(state_.vaults[index]), keysOf(file.variables), {}});
         }
         AuditEvent scan = makeEvent(
             AuditEvent::EventType::scan,
@@ -984,7 +981,7 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
     try {
         if (auditEvent)
             writeSaveNote(previousState, auditEvent->id,
-                          {{trackedFileOf(state_.vaults[index]), false, keysOf(upserting), removingKeys}});
+                          {{trackedFileOf(state_.vaults[index]), keysOf(upserting), removingKeys}});
         writes.patch(state_.vaults[index], upserting, removingKeys,
                      pendingNote_ ? pendingNote_->files.at(0).backup : std::nullopt);
         if (auditEvent)
@@ -1011,7 +1008,6 @@ void VaultService::writeSaveNote(const AppState& stored, const Uuid& eventID,
         const bool existed = files::entryKind(folder / name) != files::EntryKind::missing;
         SaveNote::File file{
             change.vault.id,
-            change.newVault,
             folder.string(),
             name,
             change.upsertingKeys,

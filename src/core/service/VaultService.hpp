@@ -134,7 +134,6 @@ private:
     // A tracked-file change about to be written: the note of it, written down before the first file.
     struct TrackedChange {
         EnvVault vault; // its project folder and tracked file; the variables do not matter
-        bool newVault = false;
         std::vector<std::string> upsertingKeys;
         std::set<std::string> removingKeys;
     };

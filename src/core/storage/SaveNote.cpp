@@ -24,8 +24,6 @@ nlohmann::json encode(const SaveNote::File& file) {
                           {"upsertingKeys", encodeKeys(file.upsertingKeys)},
                           {"removingKeys", encodeKeys(file.removingKeys)},
                           {"createdFolders", encodeKeys(file.createdFolders)}};
-    if (file.newVault)
-        out["newVault"] = "true";
     if (file.existed)
         out["existed"] = "true";
     if (file.backup)
@@ -37,7 +35,6 @@ SaveNote::File decodeFile(const JsonReader& r) {
     r.requireObject();
     SaveNote::File file;
     file.vaultID = r["vaultID"].uuid();
-    file.newVault = r["newVault"].optionalString() == "true";
     file.folder = r["folder"].string();
     file.name = r["name"].string();
     file.upsertingKeys = decodeKeys(r["upsertingKeys"]);

@@ -17,8 +17,6 @@ namespace quorvel {
 struct SaveNote {
     struct File {
         Uuid vaultID;
-        // The save made the vault: an item without it never got the save.
-        bool newVault = false;
         // The project folder, "~" expanded, and the file's name in it.
         std::string folder;
         std::string name;

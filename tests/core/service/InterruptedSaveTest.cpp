@@ -116,7 +116,6 @@ TEST_F(InterruptedSave, ANoteNamingAVaultOrKeyThatIsGoneIsSettledSensibly) {
     const Uuid landedEvent = FileStateStore(statePath).loadState().auditEvents.back().id;
     const auto noted = [&](const Uuid& vaultID, const std::string& folder, std::vector<std::string> keys) {
         return SaveNote::File{vaultID,
-                              false,
                               (dir / folder).string(),
                               ".env",
                               std::move(keys),
