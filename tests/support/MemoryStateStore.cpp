@@ -31,12 +31,22 @@ AppState MemoryStateStore::loadMetadata() {
 }
 
 void MemoryStateStore::saveMetadata(const AppState& state) {
+    saveMetadata(state, {});
+}
+
+SaveNotes MemoryStateStore::loadSaveNotes() {
+    std::lock_guard lock(mutex_);
+    return notes;
+}
+
+void MemoryStateStore::saveMetadata(const AppState& state, const SaveNotes& kept) {
     std::lock_guard lock(mutex_);
     ++saveMetadataCount;
     if (failSaveMetadata())
         throw std::runtime_error("The metadata file could not be written.");
     metadata = state.redactedForMetadata();
     (void)AppStateJson::encodeAppState(*metadata, JsonLayout::compact);
+    notes = kept;
 }
 
 void MemoryStateStore::seed(const AppState& state) {

@@ -16,12 +16,15 @@ public:
     void saveState(const AppState& state) override;
     AppState loadMetadata() override;
     void saveMetadata(const AppState& state) override;
+    SaveNotes loadSaveNotes() override;
+    void saveMetadata(const AppState& state, const SaveNotes& notes) override;
 
     // Sets both levels as a store that has saved `state` would hold them.
     void seed(const AppState& state);
 
     std::optional<AppState> item;     // the protected state
     std::optional<AppState> metadata; // always redacted
+    SaveNotes notes;                  // kept with the metadata
     int loadStateCount = 0;
     int saveStateCount = 0;
     int saveMetadataCount = 0;

@@ -3,6 +3,10 @@
 #include "core/model/TextRequirement.hpp"
 #include "core/support/WipedString.hpp"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace quorvel {
 
 files::Directory FileAccess::openFolder(const std::filesystem::path& path, files::Directory::Links links) {
@@ -39,6 +43,12 @@ void FileAccess::createDirectories(const std::filesystem::path& path) {
 
 void FileAccess::removeFile(const files::Directory& folder, const std::string& name) {
     files::removeFileAt(folder, name);
+}
+
+void FileAccess::linkFile(const files::Directory& folder, const std::string& name,
+                          const std::string& linkName) {
+    if (::linkat(folder.fd(), name.c_str(), folder.fd(), linkName.c_str(), 0) != 0)
+        files::throwErrno(errno, "Could not link", folder.path() / name);
 }
 
 std::shared_ptr<FileAccess> FileAccess::local() {

@@ -27,6 +27,9 @@ public:
     virtual void createDirectories(const std::filesystem::path& path);
     // Removes a file; nothing there is no error.
     virtual void removeFile(const files::Directory& folder, const std::string& name);
+    // Gives the file a second name in the same folder (a hard link), never through a link.
+    virtual void linkFile(const files::Directory& folder, const std::string& name,
+                          const std::string& linkName);
 
     static std::shared_ptr<FileAccess> local();
 };

@@ -277,21 +277,53 @@ std::optional<DotenvFilePatch> makeDotenvFilePatch(FileAccess& files, const EnvV
     return patch;
 }
 
+// The folders that writing the vault's tracked file would make, the deepest first.
+std::vector<fs::path> missingFolders(const EnvVault& vault) {
+    std::vector<fs::path> missing;
+    if (vault.dotenvFileName)
+        for (fs::path folder = paths::expandTilde(vault.projectPath);
+             !folder.empty() && files::entryKind(folder) == files::EntryKind::missing;
+             folder = folder.parent_path())
+            missing.push_back(folder);
+    return missing;
+}
+
+// The second name of a tracked file's old text while a save is under way: it begins like the file, so that
+// an ignore rule for the file's name pattern (".env*") covers it too.
+constexpr const char* backupMarker = ".quorvel-backup-";
+
+// Best effort: a file that cannot be opened or removed now is taken by the next settlement.
+void removeBackups(FileAccess& files, const SaveNote& note) {
+    for (const auto& file : note.files) {
+        if (!file.backup)
+            continue;
+        try {
+            files.removeFile(files.openFolder(file.folder, files::Directory::Links::refuse), *file.backup);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+// Only what says where the vault's tracked file lies.
+EnvVault trackedFileOf(const EnvVault& vault) {
+    return {vault.id, vault.name, vault.projectPath, vault.dotenvFileName, {}, vault.updatedAt};
+}
+
 // The tracked files one change has written, so that a failed save puts each back as it was.
 class TrackedFileWrites {
 public:
     explicit TrackedFileWrites(FileAccess& files) : files_(files) {}
 
-    // Writes the vault's tracked file when the patch changes it.
+    // Writes the vault's tracked file when the patch changes it, giving the old file the `backup` name first.
     void patch(const EnvVault& vault, const std::vector<EnvVariable>& upserting,
-               const std::set<std::string>& removingKeys) {
+               const std::set<std::string>& removingKeys,
+               const std::optional<std::string>& backup = std::nullopt) {
         // Noted before they are made, so that a failure later on takes away every folder made for it.
-        if (vault.dotenvFileName)
-            for (fs::path folder = paths::expandTilde(vault.projectPath);
-                 !folder.empty() && files::entryKind(folder) == files::EntryKind::missing;
-                 folder = folder.parent_path())
-                createdFolders_.push_back(folder);
+        for (auto& folder : missingFolders(vault))
+            createdFolders_.push_back(std::move(folder));
         auto patch = makeDotenvFilePatch(files_, vault, upserting, removingKeys);
+        if (patch && backup && patch->originalText && patch->changesText())
+            files_.linkFile(patch->folder, patch->name, *backup);
         if (patch && patch->writeIfChanged(files_))
             written_.push_back(std::move(*patch));
     }
@@ -470,6 +502,12 @@ VaultService::VaultService(std::shared_ptr<SecretStoring> store,
     if (const auto path = store_->lockPath())
         storeGeneration_ = peekGeneration(*path);
     state_ = metadataState(*store_, now_());
+    saveNotes_ = store_->loadSaveNotes();
+    if (!saveNotes_.unreadable.empty())
+        addNotice(
+            "A note of a save that did not finish could not be read by this version of Quorvel (a newer "
+            "version may have written it); it was kept, and the dotenv files it names were left as they "
+            "are");
     publish();
 }
 
@@ -543,6 +581,7 @@ bool VaultService::lockStore(std::chrono::milliseconds wait, bool secretsNeeded)
     // before anything here changes, or the next save would put the old state back over it. One read: the
     // protected state where it is held or the operation needs it, else the redacted copy.
     const bool readProtected = hasLoadedSecretState_ || secretsNeeded;
+    saveNotes_ = store_->loadSaveNotes();
     if (readProtected) {
         hasLoadedSecretState_ = false;
         reloadSecretState();
@@ -566,11 +605,11 @@ void VaultService::markStoreWritten() {
 void VaultService::reloadSecretState() {
     AppState loaded = store_->loadState();
     hydrateLegacyInventoryIfNeeded(loaded, now_());
-    settleUnknownOutcome(loaded);
+    settleSaveNotes(loaded);
     loaded.auditEvents = mergedHistory(loaded.auditEvents);
     state_ = std::move(loaded);
     hasLoadedSecretState_ = true;
-    saveWithinCap(&SecretStoring::saveMetadata);
+    saveWithinCap(Saved::metadata);
 }
 
 void VaultService::persist() {
@@ -583,14 +622,21 @@ void VaultService::persist() {
     boundHistory();
     markStoreWritten();
     try {
-        saveWithinCap(&SecretStoring::saveState);
+        saveWithinCap(Saved::state);
     } catch (...) {
         // The outcome is not known (a call that timed out may still complete), so the item is read
         // again before anything changes it.
         hasLoadedSecretState_ = false;
         throw;
     }
-    saveWithinCap(&SecretStoring::saveMetadata);
+    // The metadata written after the item clears the note of this save; the old files go first, so that
+    // none is left behind without its note.
+    if (pendingNote_) {
+        removeBackups(*files_, *pendingNote_);
+        const Uuid saved = pendingNote_->eventID;
+        std::erase_if(saveNotes_.notes, [&](const SaveNote& note) { return note.eventID == saved; });
+    }
+    saveWithinCap(Saved::metadata);
 }
 
 void VaultService::rollBack(AppState previous, bool saving) {
@@ -623,7 +669,7 @@ void VaultService::persistAuditEvent(const AuditEvent& event) {
     } else {
         boundHistory();
         markStoreWritten();
-        saveWithinCap(&SecretStoring::saveMetadata);
+        saveWithinCap(Saved::metadata);
     }
 }
 
@@ -843,29 +889,33 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
     // text back, so no vault is left half imported.
     AppState previous = state_;
     TrackedFileWrites writes(*files_);
-    std::vector<UnknownOutcome> outcomes;
+    std::vector<TrackedChange> changes;
     bool saving = false;
     try {
         for (const auto& file : detected) {
             const std::size_t index =
                 upsertVaultInState(rootNameForFile(file, rootName), file.projectPath, file.fileName);
-            AuditEvent event = importIntoState(file.variables, index, file.fileName, file.path);
-            writes.patch(state_.vaults[index], file.variables, {});
-            outcomes.push_back({event.id, state_.vaults[index].id, keysOf(file.variables), {}});
-            state_.auditEvents.push_back(std::move(event));
+            state_.auditEvents.push_back(importIntoState(file.variables, index, file.fileName, file.path));
+            // Where the file lies now: a later file of the same project may change what the vault tracks.
+            changes.push_back({trackedFileOf(state_.vaults[index]), keysOf(file.variables), {}});
         }
-        state_.auditEvents.push_back(makeEvent(
+        AuditEvent scan = makeEvent(
             AuditEvent::EventType::scan,
             "Imported scan results from " + std::to_string(detected.size()) + " dotenv files",
-            {{"fileCount", std::to_string(detected.size())}, {"keyCount", std::to_string(keyCount)}}));
+            {{"fileCount", std::to_string(detected.size())}, {"keyCount", std::to_string(keyCount)}});
+        const Uuid scanID = scan.id;
+        state_.auditEvents.push_back(std::move(scan));
+        writeSaveNote(previous, scanID, changes);
+        for (std::size_t i = 0; i < detected.size(); ++i)
+            writes.patch(changes[i].vault, detected[i].variables, {},
+                         pendingNote_ ? pendingNote_->files.at(i).backup : std::nullopt);
         saving = true;
         persist();
+        pendingNote_.reset();
     } catch (...) {
         writes.restoreAll();
         rollBack(std::move(previous), saving);
-        // As for one file: the item may hold the import all the same, and the next read of it tells.
-        if (writes.wroteAny() && !hasLoadedSecretState_)
-            unknownOutcomes_ = std::move(outcomes);
+        keepOrDropSaveNote(writes.wroteAny());
         throw;
     }
 }
@@ -949,59 +999,198 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
                                               const std::set<std::string>& removingKeys,
                                               AppState previousState,
                                               const std::optional<AuditEvent>& auditEvent) {
-    const Uuid vaultID = state_.vaults[index].id;
     TrackedFileWrites writes(*files_);
     bool saving = false;
     try {
-        writes.patch(state_.vaults[index], upserting, removingKeys);
+        if (auditEvent)
+            writeSaveNote(previousState, auditEvent->id,
+                          {{trackedFileOf(state_.vaults[index]), keysOf(upserting), removingKeys}});
+        writes.patch(state_.vaults[index], upserting, removingKeys,
+                     pendingNote_ ? pendingNote_->files.at(0).backup : std::nullopt);
         if (auditEvent)
             state_.auditEvents.push_back(*auditEvent);
         saving = true;
         persist();
+        pendingNote_.reset();
     } catch (...) {
         writes.restoreAll();
         rollBack(std::move(previousState), saving);
-        // The item may hold the change all the same; the next read of it tells.
-        if (writes.wroteAny() && auditEvent && !hasLoadedSecretState_)
-            unknownOutcomes_ = {UnknownOutcome{auditEvent->id, vaultID, keysOf(upserting), removingKeys}};
+        keepOrDropSaveNote(writes.wroteAny());
         throw;
     }
 }
 
-void VaultService::settleUnknownOutcome(const AppState& loaded) {
-    const std::vector<UnknownOutcome> changes = std::exchange(unknownOutcomes_, {});
-    bool broughtUpToDate = false;
-    for (const UnknownOutcome& change : changes) {
-        if (std::none_of(loaded.auditEvents.begin(), loaded.auditEvents.end(),
-                         [&](const AuditEvent& event) { return event.id == change.eventID; }))
+void VaultService::writeSaveNote(const AppState& stored, const Uuid& eventID,
+                                 const std::vector<TrackedChange>& changes) {
+    SaveNote note{eventID, {}};
+    for (const auto& change : changes) {
+        if (!change.vault.dotenvFileName)
             continue;
-        const auto vault = std::find_if(loaded.vaults.begin(), loaded.vaults.end(),
-                                        [&](const EnvVault& v) { return v.id == change.vaultID; });
-        if (vault == loaded.vaults.end())
-            continue;
-        // The values the item holds now, which a later change of another process may have replaced.
-        const auto held = [&](const std::string& key) {
-            return std::find_if(vault->variables.begin(), vault->variables.end(),
-                                [&](const EnvVariable& v) { return text::canonicallyEqual(v.key, key); });
-        };
-        WipedSelection upserting{{}};
-        for (const auto& key : change.upsertingKeys)
-            if (const auto it = held(key); it != vault->variables.end())
-                upserting.variables.push_back(*it);
-        std::set<std::string> removing;
-        for (const auto& key : change.removingKeys)
-            if (held(key) == vault->variables.end())
+        const fs::path folder = paths::expandTilde(change.vault.projectPath);
+        const std::string& name = *change.vault.dotenvFileName;
+        const bool existed = files::entryKind(folder / name) != files::EntryKind::missing;
+        SaveNote::File file{
+            change.vault.id,
+            folder.string(),
+            name,
+            change.upsertingKeys,
+            {change.removingKeys.begin(), change.removingKeys.end()},
+            existed,
+            existed ? std::optional<std::string>(name + backupMarker + Uuid::random().toString().substr(0, 8))
+                    : std::nullopt,
+            {}};
+        for (const auto& made : missingFolders(change.vault))
+            file.createdFolders.push_back(made.string());
+        note.files.push_back(std::move(file));
+    }
+    if (note.files.empty())
+        return;
+    pendingNote_ = note;
+    saveNotes_.notes.push_back(std::move(note));
+    // The others read the store again before their next change, and with it the note.
+    markStoreWritten();
+    store_->saveMetadata(stored, saveNotes_);
+}
+
+void VaultService::keepOrDropSaveNote(bool wroteFiles) {
+    if (!pendingNote_)
+        return;
+    SaveNote note = *std::exchange(pendingNote_, std::nullopt);
+    std::erase_if(saveNotes_.notes, [&](const SaveNote& kept) { return kept.eventID == note.eventID; });
+    // The files have their old text again.
+    removeBackups(*files_, note);
+    // Not known: the item may hold the change all the same, and the next read of it tells. Without their old
+    // files, a settlement that finds the change missing leaves the files as they are now.
+    if (wroteFiles && !hasLoadedSecretState_) {
+        for (auto& file : note.files)
+            file.backup.reset();
+        saveNotes_.notes.push_back(std::move(note));
+    }
+    try {
+        store_->saveMetadata(state_, saveNotes_);
+    } catch (...) {
+        // The save's error is the one to report; a note left behind is settled by the next read of the item.
+    }
+}
+
+namespace {
+
+bool isBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
+// The note's keys in the file follow the item's vault: its value where it holds the key, no line where it
+// does not (nor where there is no vault). Whether the file changed.
+bool followItem(FileAccess& files, const EnvVault* vault, const SaveNote::File& file) {
+    WipedSelection upserting{{}};
+    std::set<std::string> removing;
+    std::set<std::string> seen;
+    for (const auto* keys : {&file.upsertingKeys, &file.removingKeys})
+        for (const auto& key : *keys) {
+            if (!seen.insert(text::toNfc(key)).second)
+                continue;
+            const EnvVariable* held = nullptr;
+            for (std::size_t i = 0; vault && !held && i < vault->variables.size(); ++i)
+                if (text::canonicallyEqual(vault->variables[i].key, key))
+                    held = &vault->variables[i];
+            if (held)
+                upserting.variables.push_back(*held);
+            else
                 removing.insert(key);
-        try {
-            const auto patch = makeDotenvFilePatch(*files_, *vault, upserting.variables, removing);
-            broughtUpToDate = (patch && patch->writeIfChanged(*files_)) || broughtUpToDate;
-        } catch (const std::exception&) {
-            // The operation that read the item goes on; the file keeps what it had, and no notice says
-            // otherwise.
+        }
+    const EnvVault tracked{file.vaultID, {}, file.folder, file.name, {}, {}};
+    return makeDotenvFilePatch(files, tracked, upserting.variables, removing)->writeIfChanged(files);
+}
+
+// A save that did not reach the item is undone in the file as the failed save would have undone it: the old
+// file takes its name back, byte for byte; a file the save made goes, with the folders made for it, unless
+// it holds more than the save's own lines. Whether the file changed.
+bool putBack(FileAccess& files, const SaveNote::File& file) {
+    const fs::path path = fs::path(file.folder) / file.name;
+    if (file.existed) {
+        // Without its old file the save never wrote this one, or its own failure put it back already.
+        if (!file.backup ||
+            files::entryKind(fs::path(file.folder) / *file.backup) == files::EntryKind::missing)
+            return false;
+        const files::Directory folder = files.openFolder(file.folder, files::Directory::Links::refuse);
+        const bool written = !sameFile(path, fs::path(file.folder) / *file.backup);
+        if (written) {
+            const auto original = readWiped(files, folder, *file.backup);
+            if (original)
+                files.writeAtomically(folder, file.name, original->str(), files::ModePolicy::keepExisting);
+        }
+        files.removeFile(folder, *file.backup);
+        return written;
+    }
+    if (files::entryKind(path) == files::EntryKind::missing)
+        return false;
+    const EnvVault tracked{file.vaultID, {}, file.folder, file.name, {}, {}};
+    std::set<std::string> keys(file.upsertingKeys.begin(), file.upsertingKeys.end());
+    keys.insert(file.removingKeys.begin(), file.removingKeys.end());
+    const auto patch = makeDotenvFilePatch(files, tracked, {}, keys);
+    if (!isBlank(patch->patchedText.str()))
+        return patch->writeIfChanged(files);
+    files.removeFile(patch->folder, file.name);
+    std::vector<std::string> folders = file.createdFolders;
+    std::sort(folders.begin(), folders.end(), std::greater<>());
+    for (const auto& folder : folders) {
+        std::error_code ignored;
+        fs::remove(folder, ignored);
+    }
+    return true;
+}
+
+} // namespace
+
+void VaultService::settleSaveNotes(const AppState& loaded) {
+    const std::vector<SaveNote> notes = std::exchange(saveNotes_.notes, {});
+    bool broughtUpToDate = false;
+    std::vector<std::string> putBackPaths;
+    for (const SaveNote& note : notes) {
+        const bool landed = std::any_of(loaded.auditEvents.begin(), loaded.auditEvents.end(),
+                                        [&](const AuditEvent& event) { return event.id == note.eventID; });
+        // The latest first, so a file the save wrote twice ends as it was before the save.
+        for (auto file = note.files.rbegin(); file != note.files.rend(); ++file) {
+            const fs::path path = fs::path(file->folder) / file->name;
+            const auto vault = std::find_if(loaded.vaults.begin(), loaded.vaults.end(),
+                                            [&](const EnvVault& v) { return v.id == file->vaultID; });
+            try {
+                if (!landed) {
+                    if (putBack(*files_, *file))
+                        putBackPaths.push_back(path.string());
+                    continue;
+                }
+                removeBackups(*files_, {note.eventID, {*file}});
+                if (vault == loaded.vaults.end()) {
+                    // The vault went after the save: the file is the project's own now and keeps what it has.
+                    addNotice("A save that did not finish had changed " + path.string() +
+                              ", whose vault no longer exists; the file was left as it is");
+                    continue;
+                }
+                broughtUpToDate = followItem(*files_, &*vault, *file) || broughtUpToDate;
+            } catch (const std::exception& error) {
+                // The operation that read the item goes on; the file keeps what it had.
+                addNotice("A save that did not finish could not be settled in " + path.string() + ": " +
+                          error.what());
+            }
         }
     }
     if (broughtUpToDate)
         addNotice("The system keyring saved the change after all; the dotenv file was brought up to date");
+    if (!putBackPaths.empty())
+        addNotice("The last save did not finish; " + joined(putBackPaths) +
+                  (putBackPaths.size() == 1 ? " was" : " were") +
+                  " put back to what the system keyring holds");
+}
+
+void VaultService::addNotice(std::string sentence) {
+    const MutexLock lock(publishedMutex_);
+    notice_ = notice_ ? *notice_ + ". " + sentence : std::move(sentence);
 }
 
 std::vector<std::string>
@@ -1208,9 +1397,16 @@ void VaultService::boundHistory() {
         addNotice(*notice);
 }
 
-void VaultService::saveWithinCap(void (SecretStoring::*save)(const AppState&)) {
+void VaultService::save(Saved what) {
+    if (what == Saved::state)
+        store_->saveState(state_);
+    else
+        store_->saveMetadata(state_, saveNotes_);
+}
+
+void VaultService::saveWithinCap(Saved what) {
     try {
-        (store_.get()->*save)(state_);
+        save(what);
         return;
     } catch (const StateTooLargeError& refused) {
         if (state_.auditEvents.empty())
@@ -1221,7 +1417,7 @@ void VaultService::saveWithinCap(void (SecretStoring::*save)(const AppState&)) {
         for (;;) {
             droppedCount += AuditRetention::dropOldest(state_.auditEvents, excess).count;
             try {
-                (store_.get()->*save)(state_);
+                save(what);
                 break;
             } catch (const StateTooLargeError& again) {
                 if (state_.auditEvents.empty()) {
@@ -1236,11 +1432,6 @@ void VaultService::saveWithinCap(void (SecretStoring::*save)(const AppState&)) {
                   " bytes, more than the " + std::to_string(refused.maxSize()) +
                   " bytes they may take: " + droppedEvents(droppedCount) + " so that they could be saved");
     }
-}
-
-void VaultService::addNotice(const std::string& text) {
-    const MutexLock lock(publishedMutex_);
-    notice_ = notice_ ? *notice_ + "; " + text : text;
 }
 
 } // namespace quorvel

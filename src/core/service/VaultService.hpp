@@ -47,8 +47,8 @@ public:
 
     std::shared_ptr<const AppState> snapshot() const;
     bool hasLoadedSecretState() const;
-    // Given once: what an operation did besides its own change. So far only that a change whose save had
-    // an outcome that was not known landed after all, and its tracked file was brought up to date.
+    // Given once: what an operation did besides its own change: that a save whose outcome was not known, or
+    // that did not finish, was settled in its tracked files, or that such a note could not be settled.
     std::optional<std::string> takeNotice();
 
     void recordAuditEvent(const AuditEvent& event);
@@ -135,22 +135,28 @@ private:
     // events before a save. The user hears of a drop larger than one save or merge could cause.
     std::vector<AuditEvent> mergedHistory(const std::vector<AuditEvent>& loaded) QUORVEL_REQUIRES(mutex_);
     void boundHistory() QUORVEL_REQUIRES(mutex_);
-    // Saves through `save`. A state the store refuses for its size loses its oldest history until it fits,
-    // and the user is told; one still too large without history is refused with the store's error.
-    void saveWithinCap(void (SecretStoring::*save)(const AppState&)) QUORVEL_REQUIRES(mutex_);
-    void addNotice(const std::string& text) QUORVEL_EXCLUDES(publishedMutex_);
-    // After the item was read again: a tracked file put back after a save of unknown outcome gets the
-    // change again when the item holds it.
-    void settleUnknownOutcome(const AppState& loaded) QUORVEL_REQUIRES(mutex_);
+    enum class Saved { state, metadata };
+    void save(Saved what) QUORVEL_REQUIRES(mutex_);
+    // Saves the item or its redacted copy. A state the store refuses for its size loses its oldest history
+    // until it fits, and the user is told; one still too large without history is refused with the store's
+    // error.
+    void saveWithinCap(Saved what) QUORVEL_REQUIRES(mutex_);
 
-    // A tracked-file change whose save had an outcome that is not known; its audit event tells whether the
-    // item holds it. A scan import leaves one per file.
-    struct UnknownOutcome {
-        Uuid eventID;
-        Uuid vaultID;
+    // A tracked-file change about to be written: the note of it, written down before the first file.
+    struct TrackedChange {
+        EnvVault vault; // its project folder and tracked file; the variables do not matter
         std::vector<std::string> upsertingKeys;
         std::set<std::string> removingKeys;
     };
+    // Writes down the note of the save that carries `eventID`, beside `stored`, what the store holds now.
+    void writeSaveNote(const AppState& stored, const Uuid& eventID, const std::vector<TrackedChange>& changes)
+        QUORVEL_REQUIRES(mutex_);
+    // After a failed save that wrote a note: while its outcome is not known, the note stays, with the files
+    // as they were put back, for the next read of the item to settle; otherwise it goes.
+    void keepOrDropSaveNote(bool wroteFiles) QUORVEL_REQUIRES(mutex_);
+    // After the item was read again: the tracked files of every note follow what the item holds.
+    void settleSaveNotes(const AppState& loaded) QUORVEL_REQUIRES(mutex_);
+    void addNotice(std::string sentence) QUORVEL_EXCLUDES(publishedMutex_);
 
     const std::shared_ptr<SecretStoring> store_;
     const std::shared_ptr<Authenticating> authenticator_;
@@ -166,7 +172,9 @@ private:
     std::optional<FileLock> storeLock_ QUORVEL_GUARDED_BY(mutex_);
     // What the lock file said when this service last read or wrote the store.
     std::string storeGeneration_ QUORVEL_GUARDED_BY(mutex_);
-    std::vector<UnknownOutcome> unknownOutcomes_ QUORVEL_GUARDED_BY(mutex_);
+    // The notes of saves the store keeps, and of them the one of the save under way.
+    SaveNotes saveNotes_ QUORVEL_GUARDED_BY(mutex_);
+    std::optional<SaveNote> pendingNote_ QUORVEL_GUARDED_BY(mutex_);
 
     mutable Mutex publishedMutex_;
     std::shared_ptr<const AppState> published_ QUORVEL_GUARDED_BY(publishedMutex_);

@@ -21,6 +21,11 @@ public:
     void saveState(const AppState& state) override;
     // Beside the file, for the program and the command-line side alike.
     std::optional<std::filesystem::path> lockPath() const override;
+    // In a file of their own beside the state file (".notes" appended to its name), there only while
+    // there are notes; the state file itself is never written here.
+    SaveNotes loadSaveNotes() override;
+    void saveMetadata(const AppState& state, const SaveNotes& notes) override;
+    using SecretStoring::saveMetadata;
 
 private:
     std::filesystem::path path_;

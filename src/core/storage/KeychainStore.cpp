@@ -20,6 +20,20 @@ std::string bytes(std::size_t size) {
     return std::to_string(size) + " bytes";
 }
 
+SaveNotes notesOf(const nlohmann::json& document) {
+    const auto member = document.find(std::string(SaveNoteJson::memberName));
+    return member == document.end() ? SaveNotes{} : SaveNoteJson::decode(*member);
+}
+
+// Without notes, exactly the bytes the file has always had.
+std::string encodedMetadata(const AppState& state, const SaveNotes& notes) {
+    if (notes.empty())
+        return AppStateJson::encodeMetadata(state, JsonLayout::compact);
+    nlohmann::json document = AppStateJson::encode(state.redactedForMetadata());
+    document[std::string(SaveNoteJson::memberName)] = SaveNoteJson::encode(notes);
+    return writeJsonDocument(document, JsonLayout::compact);
+}
+
 } // namespace
 
 KeychainStore::KeychainStore(std::shared_ptr<Keychain> keychain, std::string service, std::string account,
@@ -67,15 +81,28 @@ AppState KeychainStore::loadMetadata() {
     const auto contents = readMetadataFile();
     if (!contents)
         return {};
-    AppState state = AppStateJson::decodeAppState(*contents);
+    const nlohmann::json document = parseJsonDocument(*contents, AppStateJson::memberNames());
+    AppState state = AppStateJson::decodeAppState(JsonReader(document));
     if (state.isRedacted())
         return state;
-    saveMetadata(state);
+    saveMetadata(state, notesOf(document));
     return state.redactedForMetadata();
 }
 
+SaveNotes KeychainStore::loadSaveNotes() {
+    const auto contents = storefile::read(metadataPath_, maxSize_);
+    // Most files hold no note: they are not parsed for one.
+    if (!contents || contents->find(SaveNoteJson::memberName) == std::string::npos)
+        return {};
+    return notesOf(parseJsonDocument(*contents, AppStateJson::memberNames()));
+}
+
 void KeychainStore::saveMetadata(const AppState& state) {
-    const std::string encoded = AppStateJson::encodeMetadata(state, JsonLayout::compact);
+    saveMetadata(state, {});
+}
+
+void KeychainStore::saveMetadata(const AppState& state, const SaveNotes& notes) {
+    const std::string encoded = encodedMetadata(state, notes);
     if (encoded.size() > maxSize_)
         throw StateTooLargeError("The metadata file " + metadataPath_.string() + " would take " +
                                      bytes(encoded.size()) + ", more than the " + bytes(maxSize_) +

@@ -35,6 +35,9 @@ public:
     AppState loadMetadata() override;
     // A file that already holds these bytes is not written again.
     void saveMetadata(const AppState& state) override;
+    // The notes are a member of the metadata file of their own, which older readers pass over.
+    SaveNotes loadSaveNotes() override;
+    void saveMetadata(const AppState& state, const SaveNotes& notes) override;
     // Beside the metadata file.
     std::optional<std::filesystem::path> lockPath() const override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/AppState.hpp"
+#include "core/storage/SaveNote.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -22,6 +23,11 @@ public:
     // Stores without a redacted copy of their own read the full state and redact it, and keep nothing.
     virtual AppState loadMetadata() { return loadState().redactedForMetadata(); }
     virtual void saveMetadata(const AppState&) {}
+
+    // The notes of saves that change tracked files (SaveNote), kept where the next process over the store
+    // finds them. A store without such a place keeps none: it reads none, and writes only the redacted copy.
+    virtual SaveNotes loadSaveNotes() { return {}; }
+    virtual void saveMetadata(const AppState& state, const SaveNotes&) { saveMetadata(state); }
 
     // The file whose lock every process over this store holds for each read-modify-write; nothing for a
     // store that only one process can reach.

@@ -78,8 +78,16 @@ TEST_F(TrackedFileTransaction, EveryFailureRollsBackStateAndFile) {
          [](auto& t) { t.store->failAfterItemWrite = [] { return true; }; },
          "Keychain error: The call timed out.", Store::unknown},
         {"metadata write fails after the item",
-         [](auto& t) { t.store->failSaveMetadata = [] { return true; }; },
+         [](auto& t) {
+             t.store->failSaveMetadata = [&t, saves = t.store->saveStateCount] {
+                 return t.store->saveStateCount > saves;
+             };
+         },
          "The metadata file could not be written.", Store::writtenBack},
+        // The note of the change is written before the file: a metadata file that cannot be written stops
+        // the change before anything is.
+        {"note cannot be written", [](auto& t) { t.store->failSaveMetadata = [] { return true; }; },
+         "The metadata file could not be written.", Store::untouched},
         {"file write fails", [](auto& t) { t.files->failWrite = [] { return true; }; },
          "Injected failure at ", Store::untouched},
         {"file read fails", [](auto& t) { t.files->failRead = [] { return true; }; }, "Injected failure at ",
@@ -469,7 +477,8 @@ TEST_F(TrackedFileTransaction, ATextImportLeavesMultiLineValuesOut) {
 }
 
 // A save whose outcome is not known may have landed: when the next read of the item shows it did, the
-// tracked file gets the change again and a notice says so; when it did not, nothing changes.
+// tracked file gets the change again and a notice says so; when it did not, nothing changes. The next read
+// is this service's or, should the process end first, that of the next service over the store.
 TEST_F(TrackedFileTransaction, AChangeOfUnknownOutcomeThatLandedReachesTheFileAfterAll) {
     const std::string notice =
         "The system keyring saved the change after all; the dotenv file was brought up to date";
@@ -496,8 +505,10 @@ TEST_F(TrackedFileTransaction, AChangeOfUnknownOutcomeThatLandedReachesTheFileAf
          "A=2\nB=b\n"},
     };
     for (const auto& change : changes) {
-        for (const bool landed : {true, false}) {
-            SCOPED_TRACE(std::string(change.name) + (landed ? ", landed" : ", lost"));
+        for (const auto& [landed, restart] :
+             {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
+            SCOPED_TRACE(std::string(change.name) + (landed ? ", landed" : ", lost") +
+                         (restart ? ", settled by the next service over the store" : ""));
             TemporaryDirectory folder;
             const EnvVault vault = restartWithTrackedVault(*this, folder);
             service->importVariables({makeVariable("A", "1"), makeVariable("B", "b")}, vault.id);
@@ -512,8 +523,14 @@ TEST_F(TrackedFileTransaction, AChangeOfUnknownOutcomeThatLandedReachesTheFileAf
             EXPECT_EQ(readFile(path), "A=1\nB=b\n");
             store->failAfterItemWrite = [] { return false; };
             store->failSaveState = [] { return false; };
+            // The note is in the store, without a value.
+            ASSERT_EQ(store->notes.notes.size(), 1u);
+            EXPECT_EQ(SaveNoteJson::encode(store->notes).dump().find("\"2\""), std::string::npos);
+            if (restart)
+                start();
 
             service->unlock("Unlock", ApprovalCapability::readSecrets);
+            EXPECT_TRUE(store->notes.empty()) << "settled";
             EXPECT_EQ(readFile(path), landed ? change.fileAfter : "A=1\nB=b\n");
             EXPECT_EQ(service->takeNotice(), landed ? std::optional<std::string>(notice) : std::nullopt);
             EXPECT_EQ(service->takeNotice(), std::nullopt) << "said once";

@@ -466,3 +466,48 @@ TEST_F(StoppableDaemonTest, TheBoundOfAStepGrowsWithTheSizeOfItsSecret) {
         daemon->resume();
     }
 }
+
+// A keyring stopped past every bound: the save's outcome is not known and the process quits. The next start,
+// with the keyring still stopped, shows the vaults and fails its unlock with a clear sentence; the note of
+// the save stays and nothing is lost. Once the keyring runs again, the next start settles the note.
+TEST_F(StoppableDaemonTest, TheNoteOfASaveOutlivesAKeyringThatStaysStoppedPastEveryBound) {
+    const auto open = [&] {
+        return std::make_unique<VaultService>(
+            std::make_shared<KeychainStore>(std::make_shared<SecretServiceKeychain>(), service, account,
+                                            metadataPath),
+            std::make_shared<NoopAuthenticator>());
+    };
+    const auto dotenv = dir / "shop" / ".env";
+    const auto noted = [&] { return readFile(metadataPath).find("\"saveNotes\"") != std::string::npos; };
+    {
+        auto vaults = open();
+        vaults->unlock("Unlock", ApprovalCapability::readSecrets);
+        const EnvVault vault = vaults->upsertVault("shop", (dir / "shop").string(), std::string(".env"));
+        vaults->setVariable(vault.id, "A", "1", "project");
+        daemon->suspend();
+        EXPECT_NE(keychainMessage([&] {
+                      vaults->setVariable(vault.id, "A", "2", "project");
+                  }).find("the outcome is not known"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(readFile(dotenv), "A=1\n");
+    EXPECT_TRUE(noted());
+    {
+        auto vaults = open();
+        ASSERT_EQ(vaults->snapshot()->vaults.size(), 1u);
+        EXPECT_EQ(keychainMessage([&] {
+                      vaults->unlock("Unlock", ApprovalCapability::readSecrets);
+                  }).rfind("Keychain error: The system keyring ", 0),
+                  0u);
+    }
+    EXPECT_TRUE(noted()) << "the note stays for a start that can read the item";
+    EXPECT_EQ(readFile(dotenv), "A=1\n");
+
+    daemon->resume();
+    auto vaults = open();
+    vaults->unlock("Unlock", ApprovalCapability::readSecrets);
+    const std::string stored = vaults->snapshot()->vaults.at(0).variables.at(0).value;
+    ASSERT_TRUE(stored == "1" || stored == "2");
+    EXPECT_EQ(readFile(dotenv), "A=" + stored + "\n");
+    EXPECT_FALSE(noted());
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/support/Uuid.hpp"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// What a save is about to change in tracked dotenv files, written down before the first file is written and
+// cleared with the metadata written after the item. If the process ends during the save, or the save's
+// outcome is not known, the next process over the store finds the note and makes each file follow the item.
+// It names keys only, never a value.
+struct SaveNote {
+    struct File {
+        Uuid vaultID;
+        // The project folder, "~" expanded, and the file's name in it.
+        std::string folder;
+        std::string name;
+        std::vector<std::string> upsertingKeys;
+        std::vector<std::string> removingKeys;
+        // Whether the file stood there before the save, and the second name the save gives it before it
+        // writes the file: the file as it was, byte for byte, for as long as the note lasts. It lies beside
+        // the file and holds what the file held; it goes with the note.
+        bool existed = false;
+        std::optional<std::string> backup;
+        // The folders the save made for the file.
+        std::vector<std::string> createdFolders;
+
+        friend bool operator==(const File&, const File&) = default;
+    };
+
+    // An audit event of the save: the item holds it exactly when the save reached the item.
+    Uuid eventID;
+    std::vector<File> files;
+
+    friend bool operator==(const SaveNote&, const SaveNote&) = default;
+};
+
+// The notes a store keeps. What this version cannot read (a note of a newer version, or a damaged one) is
+// kept as it stands and written back unchanged, so that the version that wrote it can still settle it.
+struct SaveNotes {
+    std::vector<SaveNote> notes;
+    std::vector<nlohmann::json> unreadable;
+
+    bool empty() const { return notes.empty() && unreadable.empty(); }
+};
+
+namespace SaveNoteJson {
+
+// The member of the metadata file that holds the notes. Readers that do not know it pass over it.
+inline constexpr std::string_view memberName = "saveNotes";
+
+nlohmann::json encode(const SaveNotes& notes);
+// Never fails: what cannot be read is kept among the unreadable notes.
+SaveNotes decode(const nlohmann::json& member);
+
+} // namespace SaveNoteJson
+
+} // namespace quorvel

@@ -1,0 +1,142 @@
+#include "support/InterruptedSave.hpp"
+
+#include "ServiceFixture.hpp"
+#include "core/auth/NoopAuthenticator.hpp"
+#include "core/model/AppStateJson.hpp"
+#include "core/storage/FileStateStore.hpp"
+#include "core/storage/KeychainStore.hpp"
+#include "core/support/FileSystem.hpp"
+#include "support/InMemoryKeychain.hpp"
+
+using namespace quorvel;
+using namespace quorvel::testing;
+
+// A process killed at any write of a save, and started again: the tracked files and the item agree, the item
+// holds the whole change or none of it, what the save made for a change that never reached the item is gone,
+// and the note is settled.
+class InterruptedSave : public ::testing::Test {
+protected:
+    TemporaryDirectory dir;
+    std::filesystem::path statePath = dir / "data" / "state.json";
+
+    std::unique_ptr<VaultService> open(std::shared_ptr<SecretStoring> store,
+                                       std::shared_ptr<FileAccess> files = FileAccess::local()) {
+        auto service = std::make_unique<VaultService>(std::move(store), std::make_shared<NoopAuthenticator>(),
+                                                      std::move(files));
+        service->unlock("Unlock", ApprovalCapability::readSecrets);
+        return service;
+    }
+};
+
+TEST_F(InterruptedSave, AKillAtAnyWriteOfASaveIsSettledAtTheNextStart) {
+    for (const auto& change : interruptedChanges(dir.path())) {
+        bool finished = false;
+        int steps = 0;
+        for (int step = 1; !finished; ++step) {
+            SCOPED_TRACE(std::string(change.name) + ", killed after write " + std::to_string(step));
+            ASSERT_LT(step, 20);
+            for (const char* folder : {"shop", "found", "new", "data"})
+                std::filesystem::remove_all(dir / folder);
+            seedInterruptedSave(*open(std::make_shared<FileStateStore>(statePath)), dir.path());
+            std::string report;
+            const ChildEnd end = runKilledAt(
+                step, [&] { return std::make_shared<FileStateStore>(statePath); }, change, &report);
+            ASSERT_NE(end, ChildEnd::failed) << report;
+            finished = end == ChildEnd::finished;
+            steps = step;
+
+            auto store = std::make_shared<FileStateStore>(statePath);
+            auto service = open(store);
+            EXPECT_EQ(wrongAfterRestart(*service, *store, dir.path()), "");
+            // The settlement is said once: what a later operation does has nothing to settle.
+            service->takeNotice();
+            service->setVariable(service->snapshot()->vaults.at(0).id, "LATER", "1", "project");
+            EXPECT_EQ(service->takeNotice(), std::nullopt);
+        }
+        // The note, each file, its old file's removal, the item, the metadata; and one run that finished.
+        EXPECT_GE(steps, 5) << change.name;
+    }
+}
+
+namespace {
+
+const std::string unreadableNote =
+    "A note of a save that did not finish could not be read by this version of Quorvel (a newer version may "
+    "have written it); it was kept, and the dotenv files it names were left as they are";
+
+} // namespace
+
+// A note of a newer version is kept through every later write of the metadata file, and said once; the file
+// still reads as the redacted document for a reader that knows no notes, and the program goes on.
+TEST_F(InterruptedSave, ANoteOfANewerVersionIsKeptAndSaid) {
+    const auto metadataPath = dir / "data" / "vault-metadata.json";
+    const auto keychain = std::make_shared<InMemoryKeychain>();
+    const auto store = [&] {
+        return std::make_shared<KeychainStore>(keychain, "org.quorvel.Quorvel", "vault-state", metadataPath);
+    };
+    {
+        auto first = open(store());
+        const EnvVault shop = first->upsertVault("shop", (dir / "shop").string(), std::string(".env"));
+        first->setVariable(shop.id, "A", "secret-1", "project");
+    }
+    auto document = nlohmann::json::parse(readFile(metadataPath));
+    const nlohmann::json newer = {{"format", "2"}, {"files", {{{"path", "/elsewhere/.env"}, {"rank", 3}}}}};
+    document["saveNotes"] = nlohmann::json::array({newer, "not a note at all"});
+    files::writeAtomically(metadataPath, document.dump());
+
+    auto service = std::make_unique<VaultService>(store(), std::make_shared<NoopAuthenticator>());
+    EXPECT_EQ(service->takeNotice(), unreadableNote);
+    service->unlock("Unlock", ApprovalCapability::readSecrets);
+    const Uuid shopID = service->snapshot()->vaults.at(0).id;
+    service->setVariable(shopID, "B", "secret-2", "project");
+    EXPECT_EQ(service->takeNotice(), std::nullopt);
+
+    const std::string text = readFile(metadataPath);
+    EXPECT_EQ(nlohmann::json::parse(text)["saveNotes"], nlohmann::json::array({newer, "not a note at all"}));
+    EXPECT_EQ(text.find("secret-"), std::string::npos);
+    const AppState read = AppStateJson::decodeAppState(text);
+    EXPECT_EQ(read.vaults.at(0).variables.size(), 2u);
+    EXPECT_TRUE(read.isRedacted());
+    EXPECT_EQ(trackedFileDisagreements(store()->loadState()), "");
+}
+
+// Notes whose save reached the item but whose vault or key is gone since: a file whose vault went keeps what
+// it has and the user is told; a key the vault no longer holds leaves the file. A note of a save that never
+// reached the item and never wrote its file changes nothing.
+TEST_F(InterruptedSave, ANoteNamingAVaultOrKeyThatIsGoneIsSettledSensibly) {
+    auto store = std::make_shared<FileStateStore>(statePath);
+    Uuid shopID;
+    {
+        auto first = open(store);
+        shopID = first->upsertVault("shop", (dir / "shop").string(), std::string(".env")).id;
+        first->setVariable(shopID, "A", "1", "project");
+    }
+    dir.write("shop/.env", "A=1\nGONE=x\n");
+    dir.write("orphan/.env", "O=1\n");
+    const Uuid landedEvent = FileStateStore(statePath).loadState().auditEvents.back().id;
+    const auto noted = [&](const Uuid& vaultID, const std::string& folder, std::vector<std::string> keys) {
+        return SaveNote::File{vaultID,
+                              (dir / folder).string(),
+                              ".env",
+                              std::move(keys),
+                              {},
+                              true,
+                              std::string(".env.quorvel-backup-gone1234"),
+                              {}};
+    };
+    SaveNotes notes;
+    notes.notes.push_back(
+        {landedEvent, {noted(shopID, "shop", {"A", "GONE"}), noted(Uuid::random(), "orphan", {"O"})}});
+    notes.notes.push_back({Uuid::random(), {noted(shopID, "shop", {"A"})}});
+    store->saveMetadata({}, notes);
+
+    auto service = open(store);
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "A=1\n");
+    EXPECT_EQ(readFile(dir / "orphan" / ".env"), "O=1\n");
+    EXPECT_EQ(service->takeNotice(),
+              "A save that did not finish had changed " + (dir / "orphan" / ".env").string() +
+                  ", whose vault no longer exists; the file was left as it is. The system keyring saved the "
+                  "change after all; the dotenv file was brought up to date");
+    EXPECT_TRUE(store->loadSaveNotes().empty());
+    EXPECT_EQ(service->snapshot()->vaults.at(0).variables.size(), 1u) << "nothing stored was lost";
+}
