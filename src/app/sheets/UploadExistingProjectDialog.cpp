@@ -235,18 +235,23 @@ void UploadExistingProjectDialog::setMode(UploadDetectedViewMode mode) {
     render();
 }
 
+const DotenvScanState& UploadExistingProjectDialog::scanState() const {
+    static const DotenvScanState idle = scanstate::Idle{};
+    return inputs_.scanState ? *inputs_.scanState : idle;
+}
+
 void UploadExistingProjectDialog::render() {
+    const DotenvScanState& scanState = this->scanState();
     sheetChrome::setTextIfDifferent(name_, inputs_.projectName);
     sheetChrome::setTextIfDifferent(path_, inputs_.projectPath);
-    const bool scanning = std::holds_alternative<scanstate::Scanning>(inputs_.scanState);
+    const bool scanning = std::holds_alternative<scanstate::Scanning>(scanState);
     scan_->setText(scanning ? tr("Scanning") : tr("Scan"));
     scan_->setEnabled(!scanning);
-    status_->setText(
-        qtText::toQString(scanStatusText(inputs_.scanState, inputs_.choices, inputs_.selection)));
+    status_->setText(qtText::toQString(scanStatusText(scanState, inputs_.choices, inputs_.selection)));
 
-    switch (detectedPanel(inputs_.scanState, !inputs_.choices.empty())) {
+    switch (detectedPanel(scanState, !inputs_.choices.empty())) {
     case DetectedPanel::scanning: {
-        const auto& progress = std::get<scanstate::Scanning>(inputs_.scanState).progress;
+        const auto& progress = std::get<scanstate::Scanning>(scanState).progress;
         progressLine_->setText(qtText::toQString(progressLine(progress)));
         currentPath_->setText(qtText::toQString(progress.currentPath));
         currentPath_->setVisible(!progress.currentPath.empty());
@@ -254,7 +259,7 @@ void UploadExistingProjectDialog::render() {
         break;
     }
     case DetectedPanel::statePanel: {
-        const auto texts = statePanelTexts(inputs_.scanState);
+        const auto texts = statePanelTexts(scanState);
         stateTitle_->setText(qtText::toQString(texts.title));
         stateMessage_->setText(qtText::toQString(texts.message));
         panels_->setCurrentIndex(1);
@@ -270,15 +275,15 @@ void UploadExistingProjectDialog::render() {
         projectsMode_->setChecked(mode_ == UploadDetectedViewMode::projects);
         allNamesMode_->setChecked(mode_ == UploadDetectedViewMode::allNames);
     }
-    const auto* completed = std::get_if<scanstate::Completed>(&inputs_.scanState);
+    const auto* completed = std::get_if<scanstate::Completed>(&scanState);
     const std::string leftOut =
         completed ? statuses::multiLineValuesLeftOut(completed->files) : std::string();
     multiLineNote_->setText(qtText::toQString(leftOut));
     multiLineNote_->setVisible(!leftOut.empty());
     results_->setChoices(inputs_.choices, mode_);
     results_->setTicked(inputs_.selection);
-    upload_->setEnabled(canUpload(inputs_.projectName, inputs_.projectPath, inputs_.scanState,
-                                  inputs_.choices, inputs_.selection));
+    upload_->setEnabled(
+        canUpload(inputs_.projectName, inputs_.projectPath, scanState, inputs_.choices, inputs_.selection));
 }
 
 } // namespace quorvel

@@ -27,7 +27,9 @@ struct UploadInputs {
     // The found variables without values; the sheet never sees the files.
     std::vector<UploadVariableChoice> choices;
     std::set<std::string> selection;
-    DotenvScanState scanState = scanstate::Idle{};
+    // Read in place, never copied: a completed scan's files hold their values. The state's holder outlives
+    // the sheet; null reads as idle.
+    const DotenvScanState* scanState = nullptr;
 };
 
 // The upload-existing-project sheet: name and folder, the scan's progress and outcome, the found variables
@@ -59,6 +61,7 @@ protected:
 private:
     void render();
     void setMode(UploadDetectedViewMode mode);
+    const DotenvScanState& scanState() const;
 
     UploadInputs inputs_;
     UploadDetectedViewMode mode_ = UploadDetectedViewMode::projects;

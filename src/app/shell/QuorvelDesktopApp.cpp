@@ -17,6 +17,8 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QSettings>
+#include <QThread>
+#include <algorithm>
 
 #ifndef QUORVEL_UPDATE_FEED
 #define QUORVEL_UPDATE_FEED ""
@@ -29,16 +31,33 @@ static void registerBundledResources() {
 
 namespace quorvel {
 
+namespace {
+
+// The conversation is a GUI object, yet a job or a PAM worker that ends late may let go of it last, on its
+// own thread: whoever does, it is deleted on the GUI thread.
+std::shared_ptr<QtPamConversation> makeConversation() {
+    return std::shared_ptr<QtPamConversation>(std::make_unique<QtPamConversation>().release(),
+                                              [](QtPamConversation* conversation) {
+                                                  if (QThread::currentThread() == conversation->thread())
+                                                      delete conversation;
+                                                  else
+                                                      conversation->deleteLater();
+                                              });
+}
+
+} // namespace
+
 QuorvelDesktopApp::QuorvelDesktopApp(DependencyFactory makeDependencies, QObject* parent) : QObject(parent) {
     // Several service threads, so that one call waiting at the prompt never holds up another.
-    servicePool_.setMaxThreadCount(4);
+    servicePool_->setMaxThreadCount(4);
     // Two, so that a replaced scan still unwinding never delays the new one.
-    scanPool_.setMaxThreadCount(2);
+    scanPool_->setMaxThreadCount(2);
 
-    conversation_ = std::make_shared<QtPamConversation>();
+    conversation_ = makeConversation();
     if (!makeDependencies)
         makeDependencies = productionDependencies;
-    AppModel::Dependencies dependencies = makeDependencies(conversation_, &servicePool_, &scanPool_);
+    AppModel::Dependencies dependencies =
+        makeDependencies(conversation_, servicePool_.get(), scanPool_.get());
     clipboard_ = dependencies.clipboard;
     model_ = std::make_unique<AppModel>(std::move(dependencies));
 
@@ -61,7 +80,17 @@ QuorvelDesktopApp::QuorvelDesktopApp(DependencyFactory makeDependencies, QObject
 QuorvelDesktopApp::~QuorvelDesktopApp() {
     qApp->removeNativeEventFilter(closeFilter_.get());
     qApp->removeEventFilter(this);
-    shutDown();
+    // The quit has waited its bound already, when there was one.
+    if (!shutDown_)
+        shutDown();
+    // A job still running past the bound (in the keyring's own prompt, on a hung mount) keeps what it uses
+    // alive itself and reaches nothing else of the program; its pool is left to the application, which
+    // deletes it last, rather than waited for here without a bound.
+    for (std::unique_ptr<QThreadPool>* pool : {&servicePool_, &scanPool_}) {
+        if (!(*pool)->waitForDone(0))
+            pool->release()->setParent(QCoreApplication::instance());
+        pool->reset();
+    }
     window_.reset();
 }
 
@@ -107,9 +136,17 @@ bool QuorvelDesktopApp::shutDown(std::chrono::milliseconds bound) {
         // The process may end without its destructors.
         windowContext_->settings().sync();
     }
-    const bool services = servicePool_.waitForDone(int(bound.count()));
-    const bool scans = scanPool_.waitForDone(int(bound.count()));
-    return services && scans && PamWorkers::runningInProcess() == 0;
+    const bool pools = joinPools(bound);
+    return pools && PamWorkers::runningInProcess() == 0;
+}
+
+bool QuorvelDesktopApp::joinPools(std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const bool services = servicePool_->waitForDone(int(bound.count()));
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const bool scans = scanPool_->waitForDone(int(std::max(left, std::chrono::milliseconds(0)).count()));
+    return services && scans;
 }
 
 void QuorvelDesktopApp::activate() {

@@ -19,7 +19,8 @@ class UpdateController;
 class WindowContext;
 
 // The application object: it owns both thread pools, the PAM conversation, the one view model, the update
-// controller and the one main window, and shuts them down in order at quit.
+// controller and the one main window, and shuts them down in order at quit: the pools are joined, within a
+// bound, before anything their jobs could reach goes.
 class QuorvelDesktopApp : public QObject {
     Q_OBJECT
 
@@ -59,8 +60,9 @@ private:
     // as from the menu.
     void quitPastTheDialog();
 
-    QThreadPool servicePool_;
-    QThreadPool scanPool_;
+    // Joins the pools within what is left of `bound`; true when both are idle.
+    bool joinPools(std::chrono::milliseconds bound);
+
     std::shared_ptr<QtPamConversation> conversation_;
     std::unique_ptr<UpdateController> updates_;
     std::unique_ptr<AppModel> model_;
@@ -71,6 +73,9 @@ private:
     std::shared_ptr<ClipboardPort> clipboard_;
     std::unique_ptr<BlockedCloseFilter> closeFilter_;
     bool shutDown_ = false;
+    // Last, so that they go first; the destructor takes them down itself, never waiting without a bound.
+    std::unique_ptr<QThreadPool> servicePool_ = std::make_unique<QThreadPool>();
+    std::unique_ptr<QThreadPool> scanPool_ = std::make_unique<QThreadPool>();
 };
 
 } // namespace quorvel

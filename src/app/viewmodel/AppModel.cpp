@@ -106,6 +106,14 @@ const EnvVault* AppModel::vaultWithID(const Uuid& id) const {
     return findVault(*state_, id);
 }
 
+const EnvVault* AppModel::vaultForProject(std::string_view projectPath) const {
+    // Matched as the service matches a folder to its vault.
+    for (const auto& vault : state_->vaults)
+        if (text::canonicallyEqual(vault.projectPath, projectPath))
+            return &vault;
+    return nullptr;
+}
+
 void AppModel::setState(std::shared_ptr<const AppState> state) {
     if (!state || state == state_ || *state == *state_) {
         if (state)
@@ -173,8 +181,14 @@ void AppModel::setDotenvScanState(DotenvScanState state) {
         emit dotenvScanStateChanged();
 }
 
-void AppModel::setIsWorking(bool working) {
-    if (replace(isWorking_, std::move(working)))
+void AppModel::beginOperation() {
+    if (operationsInFlight_++ == 0)
+        emit isWorkingChanged();
+}
+
+void AppModel::endOperation() {
+    Q_ASSERT(operationsInFlight_ > 0);
+    if (--operationsInFlight_ == 0)
         emit isWorkingChanged();
 }
 
@@ -203,7 +217,7 @@ void AppModel::showServiceNotice() {
 }
 
 void AppModel::fail(const std::exception_ptr& error) {
-    setIsWorking(false);
+    endOperation();
     setErrorMessage(errorText(error));
 }
 
@@ -325,7 +339,7 @@ QFuture<bool> AppModel::unlock() {
 }
 
 template <class Job, class Apply> auto AppModel::perform(Job job, Apply apply) {
-    setIsWorking(true);
+    beginOperation();
     auto work = [service = service_, job = std::move(job)]() mutable { return job(*service); };
     using Result = OutcomeOf<decltype(work)>;
     using Applied = std::invoke_result_t<Apply&, const decltype(*std::declval<Result>().value)&>;
@@ -341,11 +355,11 @@ template <class Job, class Apply> auto AppModel::perform(Job job, Apply apply) {
                            if constexpr (std::is_void_v<Applied>) {
                                apply(*outcome.value);
                                showServiceNotice();
-                               setIsWorking(false);
+                               endOperation();
                            } else {
                                Applied result = apply(*outcome.value);
                                showServiceNotice();
-                               setIsWorking(false);
+                               endOperation();
                                return result;
                            }
                        });
@@ -353,7 +367,7 @@ template <class Job, class Apply> auto AppModel::perform(Job job, Apply apply) {
 
 QFuture<void> AppModel::reload(std::string reason) {
     QUORVEL_ASSERT_GUI_THREAD();
-    if (!service_ || !hasUnlockedSecretState_ || isWorking_)
+    if (!service_ || !hasUnlockedSecretState_ || isWorking())
         return done();
     // The service's own reason, whatever the caller's status text.
     return perform([](VaultService& service) { service.reload(reloadReason); },
@@ -411,22 +425,26 @@ QFuture<void> AppModel::uploadDetectedDotenvFiles(std::string name, std::string 
         return done();
     std::string trimmedName = std::move(required->name);
     std::string trimmedPath = std::move(required->folder);
-    std::string status;
-    if (files.empty())
-        status = "Uploaded " + trimmedName;
-    else
-        status = statuses::uploadedFiles(files);
+    std::string status = files.empty() ? "Uploaded " + trimmedName : statuses::uploadedFiles(files);
+    // The files go to the vault of their project folder, the first file's vault being the one shown.
+    std::string firstProject = files.empty() ? std::string() : files.front().projectPath;
     return perform(
-        [trimmedName, trimmedPath, files = std::move(files)](VaultService& service) {
+        [trimmedName, trimmedPath, files = std::move(files)](VaultService& service) -> std::optional<Uuid> {
             if (files.empty())
-                service.upsertVault(trimmedName, paths::expandTilde(trimmedPath), std::nullopt);
-            else
-                service.importDetectedDotenvFiles(files, trimmedName);
+                return service.upsertVault(trimmedName, paths::expandTilde(trimmedPath), std::nullopt).id;
+            service.importDetectedDotenvFiles(files, trimmedName);
+            return std::nullopt;
         },
-        [this, status = std::move(status)](const auto&) {
+        [this, status = std::move(status),
+         firstProject = std::move(firstProject)](const std::optional<Uuid>& upserted) {
             copyStateFromService();
-            // The first vault of the list, whichever vault received the files.
-            selectFirstVault();
+            const EnvVault* vault = upserted ? vaultWithID(*upserted) : vaultForProject(firstProject);
+            if (vault) {
+                setSelectedVaultID(vault->id);
+                selectFirstVariableOf(vault->id);
+            } else {
+                selectFirstVault();
+            }
             setStatus(status);
         });
 }
@@ -575,7 +593,7 @@ QFuture<void> AppModel::exportDotenv(std::optional<std::vector<std::string>> key
 
     if (exportable.empty()) {
         // Nothing reaches the service, where an empty key list would mean every variable.
-        setIsWorking(true);
+        beginOperation();
         fail(std::make_exception_ptr(QuorvelError::invalidRequest(
             "Selected variables only contain redacted placeholders. Paste the unmasked secret values before "
             "exporting.")));

@@ -78,7 +78,8 @@ public:
     const std::vector<AuthorizationGrant>& activeApprovals() const { return activeApprovals_; }
     const DotenvScanState& dotenvScanState() const { return dotenvScanState_; }
     const std::optional<SearchFocusRequest>& searchFocusRequest() const { return searchFocusRequest_; }
-    bool isWorking() const { return isWorking_; }
+    // Some operation is in flight; each one counts, so the busy state ends with the last of them.
+    bool isWorking() const { return operationsInFlight_ > 0; }
     bool hasUnlockedSecretState() const { return hasUnlockedSecretState_; }
     const std::shared_ptr<VaultService>& service() const { return service_; }
 
@@ -147,7 +148,9 @@ private:
     void setDuplicateHints(std::vector<DuplicateHint> hints);
     void setActiveApprovals(std::vector<AuthorizationGrant> approvals);
     void setDotenvScanState(DotenvScanState state);
-    void setIsWorking(bool working);
+    // One more operation in flight, or one fewer; isWorkingChanged only when the count leaves or reaches 0.
+    void beginOperation();
+    void endOperation();
     void setService(std::shared_ptr<VaultService> service);
     void markUnlocked();
     void publishLoadedService(std::shared_ptr<VaultService> service);
@@ -164,17 +167,19 @@ private:
     };
     std::optional<ProjectFields> requireProjectFields(std::string_view name, std::string_view folder,
                                                       const char* folderRequired);
+    // The vault of that project folder; null when there is none. Valid until the next stateChanged.
+    const EnvVault* vaultForProject(std::string_view projectPath) const;
     // The first vault of the state and its first variable, or none.
     void selectFirstVault();
     // In vault order, the first variable of that vault whose key is one of `keys`.
     std::optional<Uuid> firstVariableWithKey(const Uuid& vaultID, const std::vector<std::string>& keys) const;
-    // The frame of every changing operation: sets the busy flag and runs `job` with the service on the
-    // service pool; back on the GUI thread either applies the result and clears the flag, or clears the flag
+    // The frame of every changing operation: counts it in flight and runs `job` with the service on the
+    // service pool; back on the GUI thread either applies the result and counts it out, or counts it out
     // and then shows the error, leaving state, selection and status alone.
     template <class Job, class Apply> auto perform(Job job, Apply apply);
     // What the service said besides the operation's own result replaces the status.
     void showServiceNotice();
-    // isWorking off first, then the alert.
+    // The operation counted out first, then the alert.
     void fail(const std::exception_ptr& error);
 
     void onScanProgress(std::uint64_t generation, const DotenvScanProgress& progress);
@@ -194,7 +199,7 @@ private:
     std::vector<AuthorizationGrant> activeApprovals_;
     DotenvScanState dotenvScanState_ = scanstate::Idle{};
     std::optional<SearchFocusRequest> searchFocusRequest_;
-    bool isWorking_ = false;
+    int operationsInFlight_ = 0;
     bool hasUnlockedSecretState_ = false;
 
     std::uint64_t approvalsRequest_ = 0;

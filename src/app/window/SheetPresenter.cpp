@@ -29,6 +29,8 @@ std::string pathText(const std::filesystem::path& path) {
     return path.string();
 }
 
+const std::vector<DetectedDotenvFile> noFiles;
+
 } // namespace
 
 SheetPresenter::SheetPresenter(WindowContext& context, SheetsState& state, Delays& delays, QWidget* window)
@@ -88,9 +90,14 @@ void SheetPresenter::handleDotenvScanState(const DotenvScanState& scanState) {
     const auto* completed = std::get_if<scanstate::Completed>(&scanState);
     if (completed == nullptr)
         return;
-    state.detectedUploadFiles = completed->files;
+    state.showsDetectedUploadFiles = true;
     state.selectedUploadVariableIDs = selectAll(makeChoices(completed->files));
     context_.requestRender();
+}
+
+const std::vector<DetectedDotenvFile>& SheetPresenter::detectedUploadFiles() const {
+    const auto* completed = std::get_if<scanstate::Completed>(&model_.dotenvScanState());
+    return completed && state_.showsDetectedUploadFiles ? completed->files : noFiles;
 }
 
 void SheetPresenter::prepareExportPicker() {
@@ -120,7 +127,7 @@ void SheetPresenter::prepareExistingProjectUpload() {
     SheetsState& state = state_;
     state.existingProjectName.clear();
     state.existingProjectPath = (paths::homeDirectory() / "Code").string();
-    state.detectedUploadFiles.clear();
+    state.showsDetectedUploadFiles = false;
     state.selectedUploadVariableIDs.clear();
 }
 
@@ -307,9 +314,11 @@ void SheetPresenter::syncUploadProject() {
         connect(upload_, &UploadExistingProjectDialog::cancelScanRequested, &model_,
                 &AppModel::cancelDotenvScan);
     }
+    // The scan's state, its found files with their values included, is the model's: the sheet reads it
+    // there, and nothing copies it.
+    const DotenvScanState& scanState = model_.dotenvScanState();
     upload_->setInputs({state.existingProjectName, state.existingProjectPath,
-                        makeChoices(state.detectedUploadFiles), state.selectedUploadVariableIDs,
-                        model_.dotenvScanState()});
+                        makeChoices(detectedUploadFiles()), state.selectedUploadVariableIDs, &scanState});
     if (opening)
         upload_->open();
 }
@@ -318,8 +327,10 @@ void SheetPresenter::closeUploadProject() {
     SheetsState& state = state_;
     state.showExistingProjectUpload = false;
     dismiss(upload_);
-    // The found files hold values; nothing needs them once the sheet is gone.
-    state.detectedUploadFiles.clear();
+    // The found files hold values; nothing needs them once the sheet is gone. A running scan is the
+    // caller's to cancel or reset.
+    if (std::holds_alternative<scanstate::Completed>(model_.dotenvScanState()))
+        model_.resetDotenvScan();
 }
 
 void SheetPresenter::chooseExistingProjectFolder() {
@@ -343,7 +354,7 @@ void SheetPresenter::chooseExistingProjectFolder() {
 
 void SheetPresenter::refreshExistingProjectDetection() {
     SheetsState& state = state_;
-    state.detectedUploadFiles.clear();
+    state.showsDetectedUploadFiles = false;
     state.selectedUploadVariableIDs.clear();
     model_.startApprovedDotenvScan(state.existingProjectPath);
     syncUploadProject();
@@ -359,7 +370,8 @@ void SheetPresenter::cancelUpload() {
 
 void SheetPresenter::uploadExistingProject() {
     const SheetsState& state = state_;
-    auto files = selectedDetectedFiles(state.detectedUploadFiles, state.selectedUploadVariableIDs);
+    // Only the ticked variables go on, to the upload's job; closing the sheet drops the rest.
+    auto files = selectedDetectedFiles(detectedUploadFiles(), state.selectedUploadVariableIDs);
     const std::string name = state.existingProjectName;
     const std::string path = state.existingProjectPath;
     closeUploadProject();

@@ -60,6 +60,8 @@ public:
 
 private:
     void connectModel();
+    // The files of the model's completed scan that the upload sheet shows, read where the model holds them.
+    const std::vector<DetectedDotenvFile>& detectedUploadFiles() const;
     // Keeps only the ticked variables that the selected vault still holds.
     void pruneSelectedExportVariables();
     void syncTutorial();

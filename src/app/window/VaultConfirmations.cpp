@@ -45,7 +45,7 @@ void VaultConfirmations::requestRenameVault(const Uuid& vaultID) {
     const EnvVault* found = context_.model().vaultWithID(vaultID);
     if (found == nullptr)
         return;
-    EnvVault vault = *found;
+    PendingVault vault{found->id, found->name};
     context_.model().setSelectedVaultID(vault.id);
     state_.vaultRenameName = vault.name;
     state_.vaultToRename = std::move(vault);
@@ -56,7 +56,7 @@ void VaultConfirmations::requestDeleteVault(const Uuid& vaultID) {
     const EnvVault* found = context_.model().vaultWithID(vaultID);
     if (found == nullptr)
         return;
-    EnvVault vault = *found;
+    PendingVault vault{found->id, found->name};
     context_.model().setSelectedVaultID(vault.id);
     state_.vaultToDelete = std::move(vault);
     context_.requestRender();
@@ -129,7 +129,7 @@ void VaultConfirmations::openDeleteDialog() {
                                     "project folder or dotenv file."),
                                  tr("Delete from Quorvel"), destructive);
     answer(deleteDialog_, destructive, state_.vaultToDelete,
-           [this](const EnvVault& vault) { context_.model().deleteVault(vault.id, vault.name); });
+           [this](const PendingVault& vault) { context_.model().deleteVault(vault.id, vault.name); });
 }
 
 void VaultConfirmations::openRemoveDialog() {
@@ -142,7 +142,7 @@ void VaultConfirmations::openRemoveDialog() {
         tracked ? tr("This removes the selected key from Quorvel and from the vault's tracked dotenv file.")
                 : tr("This removes the selected key from Quorvel."),
         tracked ? tr("Remove from Vault and .env") : tr("Remove from Vault"), destructive);
-    answer(removeDialog_, destructive, state_.variablePendingDelete, [this](const EnvVariable& variable) {
+    answer(removeDialog_, destructive, state_.variablePendingDelete, [this](const PendingVariable& variable) {
         context_.model().deleteVariable(variable.id, variable.key);
     });
 }

@@ -77,17 +77,31 @@ struct SheetsState {
     std::string newProjectParentPath;
     std::string existingProjectName;
     std::string existingProjectPath;
-    std::vector<DetectedDotenvFile> detectedUploadFiles;
+    // The upload sheet shows the files of the model's completed scan, which holds them: set when a scan
+    // completes while the sheet is open, cleared when the sheet is prepared or a new scan is asked for.
+    bool showsDetectedUploadFiles = false;
     // Upload choice ids: the file's path, "::" and the variable's id.
     std::set<std::string> selectedUploadVariableIDs;
 };
 
+// What a confirmation asks about: the id and the name it shows, never the record with its values.
+struct PendingVault {
+    Uuid id;
+    std::string name;
+    bool operator==(const PendingVault&) const = default;
+};
+struct PendingVariable {
+    Uuid id;
+    std::string key;
+    bool operator==(const PendingVariable&) const = default;
+};
+
 // The vault and variable confirmations that are open.
 struct ConfirmationsState {
-    std::optional<EnvVault> vaultToRename;
+    std::optional<PendingVault> vaultToRename;
     std::string vaultRenameName;
-    std::optional<EnvVault> vaultToDelete;
-    std::optional<EnvVariable> variablePendingDelete;
+    std::optional<PendingVault> vaultToDelete;
+    std::optional<PendingVariable> variablePendingDelete;
 };
 
 // The markers under the pointer and after a copy.

@@ -8,6 +8,17 @@
 namespace quorvel {
 namespace {
 
+// What the editor keeps when the save of `pressed` lands on `current`.
+std::string remainingAfterSave(std::string_view pressed, std::string_view current) {
+    const DotenvPasteReview review = DotenvPasteReview::of(pressed, "project");
+    return composer::remainingPastedText(pressed, composer::linesLeavingOnSave(pressed, review), current);
+}
+
+// With nothing typed while it ran.
+std::string remainingAfterSave(std::string_view text, const DotenvPasteReview& review) {
+    return composer::remainingPastedText(text, composer::linesLeavingOnSave(text, review), text);
+}
+
 EnvVault vaultWithKeys(std::initializer_list<const char*> keys) {
     EnvVault vault;
     for (const char* key : keys) {
@@ -112,13 +123,13 @@ TEST(PasteComposerRules, SummariesTitlesDiagnosticsAndRemainingText) {
             EXPECT_EQ(summary, c.summary);
             EXPECT_EQ(composer::pasteSaveTitle(review), c.title);
             EXPECT_EQ(composer::diagnosticRows(review), c.rows);
-            EXPECT_EQ(composer::remainingPastedText(c.text, review), c.remaining);
+            EXPECT_EQ(remainingAfterSave(c.text, review), c.remaining);
         }
         EXPECT_EQ(composer::canSavePaste(review, c.text, false), c.canSave);
         EXPECT_FALSE(composer::canSavePaste(review, c.text, true));
         // Every line is either saved, kept or blank: nothing pasted is lost.
         for (const DotenvPasteDiagnostic& diagnostic : review.diagnostics)
-            EXPECT_NE(composer::remainingPastedText(c.text, review).find(diagnostic.line), std::string::npos);
+            EXPECT_NE(remainingAfterSave(c.text, review).find(diagnostic.line), std::string::npos);
         // No row quotes the pasted line itself, which may hold a value.
         for (const std::string& row : composer::diagnosticRows(review))
             EXPECT_TRUE(row.starts_with("Line ") || row.ends_with(" more invalid lines")) << row;
@@ -152,9 +163,72 @@ TEST(PasteComposerRules, TenThousandLinesKeepTheirInvalidOnes) {
     const DotenvPasteReview review = DotenvPasteReview::of(text, "project");
     EXPECT_EQ(composer::pasteSummary(review, 0),
               "9900 variables ready \u00B7 0 will update \u00B7 100 invalid");
-    const std::string remaining = composer::remainingPastedText(text, review);
+    const std::string remaining = remainingAfterSave(text, review);
     EXPECT_EQ(std::count(remaining.begin(), remaining.end(), '\n'),
               100); // 100 invalid lines and the final empty one
+}
+
+// Only the saved lines leave when a save lands; every line typed or changed while it ran stays.
+TEST(PasteComposerRules, TextTypedDuringASaveStays) {
+    const std::string pressed = "A=1\nbad\nB=2\nC=3\nbad2\nD=4";
+    struct Case {
+        const char* name;
+        std::string current;
+        std::string remaining;
+    };
+    const std::vector<Case> cases{
+        {"nothing typed", pressed, "bad\nbad2"},
+        {"a line added at the end", pressed + "\nE=5", "bad\nbad2\nE=5"},
+        {"a line added at the start", "Z=0\n" + pressed, "Z=0\nbad\nbad2"},
+        {"added at both ends", "Z=0\n" + pressed + "\nE=5", "Z=0\nbad\nbad2\nE=5"},
+        {"saved lines changed at both ends", "A=10\nbad\nB=2\nC=3\nbad2\nD=40", "A=10\nbad\nbad2\nD=40"},
+        {"the invalid line mended", "A=1\nGOOD=1\nB=2\nC=3\nbad2\nD=4", "GOOD=1\nbad2"},
+        {"a saved line deleted", "A=1\nbad\nC=3\nbad2\nD=4", "bad\nbad2"},
+        {"typed on after the last line", pressed + "9", "bad\nbad2\nD=49"},
+        {"emptied", "", ""},
+        {"replaced by other text", "X=1\r\nY=2", "X=1\r\nY=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(remainingAfterSave(pressed, c.current), c.remaining);
+    }
+    // Without an invalid line every line of the press leaves, blank and comment lines too; typed ones stay.
+    EXPECT_EQ(remainingAfterSave("A=1\n\n# note\nB=2", "A=1\n\n# note\nB=2\nC=3"), "C=3");
+}
+
+TEST(PasteComposerRules, TenThousandLinesTypedIntoDuringTheirSaveLoseNothing) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 10000; ++i)
+        lines.push_back(i % 100 == 0 ? "not a line " + std::to_string(i) : "KEY_" + std::to_string(i) + "=v");
+    const auto join = [](const std::vector<std::string>& parts) {
+        std::string text;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            text += (i == 0 ? "" : "\n") + parts[i];
+        return text;
+    };
+    const std::string pressed = join(lines);
+    std::vector<std::string> expected;
+    for (const std::string& line : lines)
+        if (line.starts_with("not a line"))
+            expected.push_back(line);
+
+    // Two lines typed far apart: one in the middle, one at the end.
+    std::vector<std::string> typed = lines;
+    typed.insert(typed.begin() + 5001, "TYPED_MIDDLE=1");
+    typed.push_back("TYPED_END=1");
+    std::vector<std::string> kept = expected;
+    kept.insert(kept.begin() + 51, "TYPED_MIDDLE=1");
+    kept.push_back("TYPED_END=1");
+    EXPECT_EQ(remainingAfterSave(pressed, join(typed)), join(kept));
+
+    // More changes than are matched: the lines between the first and the last change all stay; only the
+    // saved lines after the last change (KEY_9998 and KEY_9999), unchanged, leave.
+    std::vector<std::string> rewritten = lines;
+    for (std::size_t i = 1; i + 1 < rewritten.size(); i += 2)
+        rewritten[i] += "0";
+    const std::string remaining = remainingAfterSave(pressed, join(rewritten));
+    rewritten.resize(rewritten.size() - 2);
+    EXPECT_EQ(remaining, join(rewritten));
 }
 
 TEST(AddComposerRules, EmptinessAndClear) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <functional>
 
 namespace quorvel::testing {
 namespace {
@@ -58,6 +59,51 @@ TEST_F(EditVariableBoxTest, SavesAChangedKeyInPlace) {
     EXPECT_TRUE(shown("editVariableBox"));
     EXPECT_EQ(field("editKeyField"), "RENAMED_KEY");
     EXPECT_EQ(field("editScopeField"), "project");
+}
+
+// Save takes key, value, scope and the variable at the press: what changes before the next turn of the
+// event loop, as when a job ending puts the stored value back, changes nothing of it.
+TEST_F(EditVariableBoxTest, SaveTakesEverythingAtThePress) {
+    struct Case {
+        const char* name;
+        std::function<void()> afterThePress;
+    };
+    const std::vector<Case> cases{
+        {"the value put back", [&] { window->windowState().composer.editValue = "stored again"; }},
+        {"another variable selected", [&] { model->setSelectedVariableID(seeded.alphaSecond); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setSelectedVariableID(seeded.alphaFirst);
+        settle();
+        const std::string secondBefore = variableNamed(vault(seeded.alpha), "DB_URL")->value;
+        setText("editKeyField", "API_KEY");
+        setText("editValueField", QString::fromStdString(std::string("typed ") + c.name));
+        find<QPushButton>("saveEditButton")->click();
+        c.afterThePress();
+        waitIdle();
+        const EnvVariable* saved = variableNamed(vault(seeded.alpha), "API_KEY");
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->id, seeded.alphaFirst);
+        EXPECT_EQ(saved->value, std::string("typed ") + c.name);
+        const EnvVariable* other = variableNamed(vault(seeded.alpha), "DB_URL");
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->value, secondBefore);
+        EXPECT_EQ(model->status(), "Updated API_KEY");
+    }
+}
+
+TEST_F(EditVariableBoxTest, SaveIsDisabledWhileAnOperationRuns) {
+    ASSERT_TRUE(enabled("saveEditButton"));
+    prompt->holdPrompts();
+    auto running = model->setVariable("OTHER", "1", "project");
+    prompt->waitForPrompts(1);
+    settle();
+    EXPECT_FALSE(enabled("saveEditButton"));
+    prompt->release();
+    await(running);
+    waitIdle();
+    EXPECT_TRUE(enabled("saveEditButton"));
 }
 
 TEST_F(EditVariableBoxTest, RefusedSavesKeepWhatWasTyped) {

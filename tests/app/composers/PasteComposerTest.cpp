@@ -250,6 +250,30 @@ TEST_F(PasteComposerTest, WorkingDisablesSave) {
     waitIdle();
 }
 
+// Keys typed while the save waits for its prompt stay: when it lands, only the saved lines leave.
+TEST_F(PasteComposerTest, TextTypedWhileASaveRunsStays) {
+    paste("A=1\nbad\nB=2");
+    prompt->holdPrompts();
+    click("savePasteButton");
+    prompt->waitForPrompts(1);
+    auto* editor = find<QPlainTextEdit>("pasteEditor");
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(editor, "X");
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, "TYPED=3");
+    settle();
+    EXPECT_EQ(window->windowState().composer.pastedDotenvText, "XA=1\nbad\nB=2\nTYPED=3");
+    prompt->release();
+    waitIdle();
+    EXPECT_EQ(model->status(), "Saved 2 variables");
+    EXPECT_EQ(variableNamed(vault(seeded.alpha), "A")->value, "1") << "the text at the press is saved";
+    // The changed saved line and the typed one stay, with the invalid line; the unchanged saved line goes.
+    EXPECT_EQ(window->windowState().composer.pastedDotenvText, "XA=1\nbad\nTYPED=3");
+    EXPECT_EQ(editor->toPlainText(), "XA=1\nbad\nTYPED=3");
+}
+
 // A quit while the save's prompt is open: the window and the model go first, the answer comes after and
 // is dropped, and the save itself still completes on the pool.
 TEST_F(PasteComposerTest, AQuitDuringAHeldSaveDropsTheAnswer) {

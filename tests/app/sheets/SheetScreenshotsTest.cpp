@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QToolButton>
+#include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -124,7 +125,9 @@ std::vector<DetectedDotenvFile> foundFiles() {
 }
 
 UploadInputs uploadInputs(DotenvScanState state, bool withResults) {
-    UploadInputs inputs{"shop", "/home/dev/Code", {}, {}, std::move(state)};
+    // The sheet reads the scan's state where its holder keeps it: here, for the whole run.
+    static std::deque<DotenvScanState> held;
+    UploadInputs inputs{"shop", "/home/dev/Code", {}, {}, &held.emplace_back(std::move(state))};
     if (withResults) {
         inputs.choices = makeChoices(foundFiles());
         inputs.selection = selectAll(inputs.choices);

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace quorvel::testing {
@@ -42,9 +43,28 @@ private:
     std::shared_ptr<PamConversation> conversation_;
 };
 
+// Holds the conversation, as PAM's authenticator does, but waits in the test's scripted prompt: a job
+// stuck there stands for one stuck in the keyring's own prompt.
+class HeldAuthenticator final : public Authenticating {
+public:
+    HeldAuthenticator(std::shared_ptr<PamConversation> conversation,
+                      std::shared_ptr<ScriptedAuthenticator> held)
+        : conversation_(std::move(conversation)), held_(std::move(held)) {}
+    using Authenticating::unlock;
+    void unlock(const std::string& reason, const ApprovalSubject& subject) override {
+        held_->unlock(reason, subject);
+    }
+
+private:
+    std::shared_ptr<PamConversation> conversation_;
+    std::shared_ptr<ScriptedAuthenticator> held_;
+};
+
 class DesktopApp : public ::testing::Test {
 public:
     TemporaryDirectory dir;
+    // When set, prompts wait there instead of in the program's dialog.
+    std::shared_ptr<ScriptedAuthenticator> held;
     std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
     AppModel::ScanFunction scan = AppModel::approvedDirectoryScan();
     std::unique_ptr<QuorvelDesktopApp> app;
@@ -54,7 +74,11 @@ public:
                                                          QThreadPool* servicePool, QThreadPool* scanPool) {
             AppModel::Dependencies deps;
             auto store = std::make_shared<FileStateStore>(dir / "state.json");
-            auto authenticator = std::make_shared<ConversationAuthenticator>(conversation);
+            std::shared_ptr<Authenticating> authenticator;
+            if (held)
+                authenticator = std::make_shared<HeldAuthenticator>(conversation, held);
+            else
+                authenticator = std::make_shared<ConversationAuthenticator>(conversation);
             deps.makeService = [store, authenticator] {
                 return std::make_shared<VaultService>(store, authenticator);
             };
@@ -211,11 +235,18 @@ TEST_F(DesktopApp, ReloadIsEnabledOnlyWhenUnlockedAndIdleAndImportWorksWhileLock
     EXPECT_TRUE(await(unlocked));
     EXPECT_TRUE(reload->isEnabled());
 
-    auto held = app->model().createNewProject("web", dir.path().string());
+    // Two operations in flight: Reload comes back only when the last of them ends.
+    auto first = app->model().createNewProject("web", dir.path().string());
+    auto second = app->model().createNewProject("api", dir.path().string());
     EXPECT_FALSE(reload->isEnabled()) << "busy";
     ASSERT_TRUE(spinUntil([&] { return app->conversation().currentDialog() != nullptr; }));
     app->conversation().currentDialog()->answer("secret");
-    await(held);
+    ASSERT_TRUE(spinUntil([&] { return first.isFinished() || second.isFinished(); }));
+    EXPECT_FALSE(reload->isEnabled()) << "one operation still runs";
+    ASSERT_TRUE(spinUntil([&] { return app->conversation().currentDialog() != nullptr; }));
+    app->conversation().currentDialog()->answer("secret");
+    await(first);
+    await(second);
     EXPECT_TRUE(reload->isEnabled());
 
     reload->trigger();
@@ -311,6 +342,30 @@ TEST_F(DesktopApp, QuittingDuringAScanStopsItAndEndsPromptly) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
     EXPECT_EQ(clipboard->clearsAtQuit, 1) << "a pending sensitive copy is cleared at quit";
     app.reset();
+}
+
+// A quit while a job still runs past the bound: the program is taken down at once, never waiting for the
+// job, and the conversation the job held last is deleted on the GUI thread once the job lets go of it.
+TEST_F(DesktopApp, QuittingWithAJobStillRunningNeverWaitsForItAndDeletesTheConversationOnTheGuiThread) {
+    held = std::make_shared<ScriptedAuthenticator>();
+    held->holdPrompts();
+    start();
+    auto unlocking = app->model().unlock();
+    held->waitForPrompts(1);
+    QThread* deletedOn = nullptr;
+    QObject::connect(&app->conversation(), &QObject::destroyed,
+                     [&deletedOn] { deletedOn = QThread::currentThread(); });
+    EXPECT_FALSE(app->shutDown(50ms)) << "the job is still running";
+    app.reset();
+    EXPECT_EQ(deletedOn, nullptr) << "the running job still holds the conversation";
+
+    held->release();
+    ASSERT_TRUE(spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return deletedOn != nullptr;
+    }));
+    EXPECT_EQ(deletedOn, QCoreApplication::instance()->thread());
+    EXPECT_TRUE(spinUntil([&] { return unlocking.isCanceled(); })) << "no answer for a model that is gone";
 }
 
 } // namespace

@@ -127,7 +127,7 @@ TEST_F(Operations, CreateSelectsTheNewVaultAndNamesIt) {
     EXPECT_FALSE(model->isWorking());
 }
 
-TEST_F(Operations, UploadWithoutFilesExpandsTheTildeAndSelectsTheFirstVault) {
+TEST_F(Operations, UploadWithoutFilesExpandsTheTildeAndSelectsTheUploadedVault) {
     ScopedEnvironment home("HOME", (dir / "home").string());
     std::filesystem::create_directories(dir / "home" / "proj");
     await(model->uploadDetectedDotenvFiles(" proj ", " ~/proj ", {}));
@@ -137,7 +137,8 @@ TEST_F(Operations, UploadWithoutFilesExpandsTheTildeAndSelectsTheFirstVault) {
                                        [](const EnvVault& v) { return v.name == "proj"; });
     ASSERT_NE(uploaded, model->state().vaults.end());
     EXPECT_EQ(uploaded->projectPath, (dir / "home" / "proj").string());
-    EXPECT_EQ(model->selectedVaultID(), model->state().vaults.front().id);
+    EXPECT_EQ(model->selectedVaultID(), uploaded->id);
+    EXPECT_EQ(model->selectedVariableID(), std::nullopt);
 }
 
 TEST_F(Operations, UploadOfFilesCountsEveryVariableWithoutSingularForms) {
@@ -149,10 +150,14 @@ TEST_F(Operations, UploadOfFilesCountsEveryVariableWithoutSingularForms) {
     await(model->uploadDetectedDotenvFiles("gamma", "ignored", files));
     ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
     EXPECT_EQ(model->status(), "Imported 5 variables from 2 files");
-    const EnvVault& first = model->state().vaults.front();
-    EXPECT_EQ(model->selectedVaultID(), first.id);
-    EXPECT_EQ(model->selectedVariableID(),
-              first.variables.empty() ? std::nullopt : std::optional<Uuid>(first.variables.front().id));
+    // The vault that received the files is selected with its first variable, not the first of the list.
+    ASSERT_TRUE(model->selectedVaultID());
+    const EnvVault* gamma = vault(*model->selectedVaultID());
+    ASSERT_NE(gamma, nullptr);
+    EXPECT_EQ(gamma->projectPath, project);
+    EXPECT_NE(gamma->id, model->state().vaults.front().id);
+    ASSERT_FALSE(gamma->variables.empty());
+    EXPECT_EQ(model->selectedVariableID(), gamma->variables.front().id);
 }
 
 // The upload a new user makes: scan the folder, keep every variable ticked, upload. The file keeps every
@@ -454,12 +459,13 @@ TEST_F(Operations, AWaitingPromptNeverHoldsUpAnotherCall) {
     EXPECT_TRUE(spinUntil([&] { return other.isFinished(); }, 10s))
         << "the second call waited behind the prompt";
     EXPECT_EQ(model->status(), "Saved FREE");
-    // The first to finish clears the busy flag although the other still waits.
-    EXPECT_FALSE(model->isWorking());
+    // Busy while any operation runs: the first to finish leaves the flag to the one still waiting.
+    EXPECT_TRUE(model->isWorking());
     EXPECT_FALSE(held.isFinished());
     prompt->release();
     await(held);
     EXPECT_EQ(model->status(), "Saved HELD");
+    EXPECT_FALSE(model->isWorking());
     EXPECT_TRUE(variableNamed(vault(ids.alpha), "FREE") && variableNamed(vault(ids.alpha), "HELD"));
 }
 

@@ -272,13 +272,12 @@ TEST_F(MainWindowTest, AFinishedScanTicksEveryFoundVariableOnlyWhileTheUploadShe
         DetectedDotenvFile(".env.empty", "/home/dev/c/.env.empty", std::nullopt, {})};
 
     window->handleDotenvScanState(scanstate::Completed{files});
-    EXPECT_TRUE(window->windowState().sheets.detectedUploadFiles.empty()) << "no upload sheet, nothing taken";
+    EXPECT_TRUE(window->windowState().sheets.selectedUploadVariableIDs.empty()) << "no upload sheet";
 
     window->windowState().sheets.showExistingProjectUpload = true;
     window->handleDotenvScanState(scanstate::Scanning{});
-    EXPECT_TRUE(window->windowState().sheets.detectedUploadFiles.empty());
+    EXPECT_TRUE(window->windowState().sheets.selectedUploadVariableIDs.empty());
     window->handleDotenvScanState(scanstate::Completed{files});
-    EXPECT_EQ(window->windowState().sheets.detectedUploadFiles, files);
     EXPECT_EQ(window->windowState().sheets.selectedUploadVariableIDs,
               (std::set<std::string>{"/home/dev/a::b/.env::" + files[0].variables[0].id.toString(),
                                      "/home/dev/a::b/.env::" + files[0].variables[1].id.toString(),
@@ -478,7 +477,7 @@ TEST_F(MainWindowTest, RemoveVariableNamesTheTrackedFileOnlyWhenThereIsOne) {
     ASSERT_TRUE(waitUntilUnlocked());
     const EnvVariable* first = variableNamed(model->selectedVault(), "API_KEY");
     ASSERT_NE(first, nullptr);
-    window->windowState().confirmations.variablePendingDelete = *first;
+    window->windowState().confirmations.variablePendingDelete = PendingVariable{first->id, first->key};
     window->renderNow();
     QMessageBox* dialog = window->removeVariableDialog();
     ASSERT_NE(dialog, nullptr);

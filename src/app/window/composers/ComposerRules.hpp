@@ -40,9 +40,16 @@ bool canSavePaste(const DotenvPasteReview& review, std::string_view text, bool i
 // diagnostic's own line is never shown: it may hold a value.
 std::vector<std::string> diagnosticRows(const DotenvPasteReview& review);
 
-// What the editor keeps after the review's variables were saved: every line that is not an assignment of
-// the review, joined by line feeds; nothing when no line was invalid.
-std::string remainingPastedText(std::string_view text, const DotenvPasteReview& review);
+// The lines of `text`, as the review cuts them, that a save of its review takes out of the editor: the
+// review's assignments, or every line (blank and comment lines too) when no line was invalid.
+std::vector<bool> linesLeavingOnSave(std::string_view text, const DotenvPasteReview& review);
+
+// What the editor keeps when a save lands: `current` without those lines of `pressed`, the text at the press,
+// that `leaving` marks. A line of `current` is one of `pressed` when a shortest edit between the two keeps
+// it; whatever was typed or changed since the press stays. When lines go, the rest are joined by line feeds;
+// when none does, the text stays as it is.
+std::string remainingPastedText(std::string_view pressed, const std::vector<bool>& leaving,
+                                std::string_view current);
 
 } // namespace composer
 } // namespace quorvel

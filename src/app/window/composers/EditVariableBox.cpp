@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -62,7 +61,7 @@ void EditVariableBox::render() {
     valueBinding_->render();
     scopeBinding_->render();
     remove_->setEnabled(window_.selectedVariable() != nullptr);
-    save_->setEnabled(!text::isBlank(composer_.editKey));
+    save_->setEnabled(!text::isBlank(composer_.editKey) && !window_.model().isWorking());
 }
 
 void EditVariableBox::reset() {
@@ -72,23 +71,19 @@ void EditVariableBox::reset() {
 
 void EditVariableBox::remove() {
     if (const EnvVariable* variable = window_.selectedVariable()) {
-        confirmations_.variablePendingDelete = *variable;
+        confirmations_.variablePendingDelete = PendingVariable{variable->id, variable->key};
         window_.requestRender();
     }
 }
 
 void EditVariableBox::save() {
     std::string key(text::trimWhitespaceAndNewlines(composer_.editKey));
-    if (key.empty())
+    if (key.empty() || window_.model().isWorking())
         return;
-    std::string scope = composer::normalizedScope(composer_.editScope);
-    // The value is read one turn later, when the update starts.
-    // Queued on the window, not on this box: the box may close before the turn comes.
-    QTimer::singleShot(
-        0, &window_.windowWidget(),
-        [&window = window_, &composer = composer_, key = std::move(key), scope = std::move(scope)]() mutable {
-            window.model().updateSelectedVariable(std::move(key), composer.editValue, std::move(scope));
-        });
+    // Key, value, scope and the selected variable are all taken now, at the press: a later turn could
+    // find the value put back by a job that ended in between.
+    window_.model().updateSelectedVariable(std::move(key), composer_.editValue,
+                                           composer::normalizedScope(composer_.editScope));
 }
 
 } // namespace quorvel

@@ -12,6 +12,7 @@
 #include "app/window/WindowState.hpp"
 #include "app/window/composers/ComposerRules.hpp"
 #include "core/support/Text.hpp"
+#include "core/support/WipedString.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -186,14 +187,19 @@ void PasteComposer::save() {
         return;
     }
     std::vector<EnvVariable> variables = review_.variables();
-    std::string remaining = composer::remainingPastedText(state.pastedDotenvText, review_);
+    // The text may change while the save runs: what leaves when it lands is only the saved lines, found
+    // again in the text as it is then. The text at the press is kept for that, wiped when it goes.
+    std::vector<bool> leaving = composer::linesLeavingOnSave(state.pastedDotenvText, review_);
     QFuture<bool> saved = window_.model().importPastedDotenv(std::move(variables));
-    onGuiThread(this, std::move(saved), [this, remaining = std::move(remaining)](bool ok) {
-        if (!ok)
-            return;
-        composer_.pastedDotenvText = remaining;
-        window_.requestRender();
-    });
+    onGuiThread(this, std::move(saved),
+                [this, pressed = WipedString(std::string(state.pastedDotenvText)),
+                 leaving = std::move(leaving)](bool ok) {
+                    if (!ok)
+                        return;
+                    composer_.pastedDotenvText =
+                        composer::remainingPastedText(pressed, leaving, composer_.pastedDotenvText);
+                    window_.requestRender();
+                });
 }
 
 void PasteComposer::restyle() {

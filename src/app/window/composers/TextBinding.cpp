@@ -11,21 +11,19 @@ namespace quorvel {
 TextBinding::TextBinding(WindowContext& context, QLineEdit& field, std::string& text)
     : context_(context), field_(field), text_(text) {
     QObject::connect(&field_, &QLineEdit::textEdited, &field_, [this](const QString& edited) {
-        shown_ = qtText::toStdString(edited);
-        text_ = shown_;
+        text_ = qtText::toStdString(edited);
         context_.requestRender();
     });
     render();
 }
 
 void TextBinding::render() {
-    const std::string& current = text_;
-    // Compared in place: the text may be a value, and a copy of it would not be wiped.
-    if (current == shown_ && QAnyStringView::equal(field_.text(), QUtf8StringView(current)))
+    // Compared with the field in place, with no copy of its own: the text may be a value, and a copy of it
+    // would not be wiped.
+    if (QAnyStringView::equal(field_.text(), QUtf8StringView(text_)))
         return;
-    shown_ = current;
     const QSignalBlocker blocker(&field_);
-    field_.setText(qtText::toQString(current));
+    field_.setText(qtText::toQString(text_));
 }
 
 } // namespace quorvel

@@ -10,7 +10,7 @@ namespace quorvel {
 class WindowContext;
 
 // Keeps a line edit and one text of the window state in step: the user's edits write the state and ask
-// for a render; a render writes the field only when the state changed under it, so the cursor stays put.
+// for a render; a render writes the field only when it differs from the state, so the cursor stays put.
 // Writing the field clears its undo history, so a value the window emptied cannot be undone back.
 class TextBinding {
 public:
@@ -23,7 +23,6 @@ private:
     WindowContext& context_;
     QLineEdit& field_;
     std::string& text_;
-    std::string shown_;
 };
 
 } // namespace quorvel
