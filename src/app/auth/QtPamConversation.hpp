@@ -11,6 +11,7 @@
 #include <mutex>
 
 class QWidget;
+class QWindow;
 
 namespace quorvel {
 
@@ -44,6 +45,8 @@ private:
     struct Request;
 
     void showNext();
+    // Whether the open prompt keeps `focused`, the main window or one of its sheets, from taking keys.
+    bool blocks(const QWindow* focused) const;
     static void finish(Request& request, bool accepted, bool systemCancel);
 
     QPointer<QWidget> window_;
