@@ -59,6 +59,7 @@ ExportVariablesDialog::ExportVariablesDialog(QWidget* parent) : SheetDialog(pare
     auto* clear = sheetChrome::borderlessButton(styles(), this, tr("Clear"), "square");
     clear->setObjectName("clearButton");
     bar->addWidget(clear);
+    beforeRows_ = clear;
 
     body_ = makeOwned<QStackedWidget>(static_cast<QWidget*>(this));
     body_->addWidget(sheetChrome::contentUnavailable(styles(), body_, tr("No Variables"), "key",
@@ -72,6 +73,8 @@ ExportVariablesDialog::ExportVariablesDialog(QWidget* parent) : SheetDialog(pare
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A frame, not a control: Tab goes to the ticks, and the list scrolls to the focused one.
+    scroll->setFocusPolicy(Qt::NoFocus);
     styles().sheet(scroll, [] {
         return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
     });
@@ -85,9 +88,9 @@ ExportVariablesDialog::ExportVariablesDialog(QWidget* parent) : SheetDialog(pare
     layout->addWidget(body_, 1);
 
     auto* footer = addNestedLayout<QHBoxLayout>(layout);
-    auto* cancel = sheetChrome::plainButton(this, tr("Cancel"));
-    cancel->setObjectName("cancelButton");
-    footer->addWidget(cancel);
+    cancel_ = sheetChrome::plainButton(this, tr("Cancel"));
+    cancel_->setObjectName("cancelButton");
+    footer->addWidget(cancel_);
     footer->addStretch(1);
     export_ = sheetChrome::prominentButton(styles(), this, tr("Export Selected"), "checkmark");
     export_->setObjectName("exportSelectedButton");
@@ -97,7 +100,7 @@ ExportVariablesDialog::ExportVariablesDialog(QWidget* parent) : SheetDialog(pare
     connect(selectAll, &QToolButton::clicked, this,
             [this] { emit selectionEdited(exportSelectAll(inputs_.vault ? &*inputs_.vault : nullptr)); });
     connect(clear, &QToolButton::clicked, this, [this] { emit selectionEdited({}); });
-    connect(cancel, &QPushButton::clicked, this, &ExportVariablesDialog::cancelRequested);
+    connect(cancel_, &QPushButton::clicked, this, &ExportVariablesDialog::cancelRequested);
     connect(export_, &QPushButton::clicked, this, &ExportVariablesDialog::exportRequested);
     connect(this, &SheetDialog::closeRequested, this, &ExportVariablesDialog::cancelRequested);
     setInputs({});
@@ -143,6 +146,7 @@ void ExportVariablesDialog::rebuildRows() {
             auto* scope = sheetChrome::caption(rowStyles_, row, qtText::toQString(variable.scope));
             scope->setObjectName("scopeLabel");
             row->texts()->addWidget(scope);
+            row->setAccessibleTexts(qtText::toQString(variable.key), qtText::toQString(variable.scope));
             rowsLayout_->addWidget(row);
             const Uuid id = variable.id;
             connect(row->checkBox(), &QCheckBox::clicked, this, [this, id](bool on) { toggle(id, on); });
@@ -150,6 +154,14 @@ void ExportVariablesDialog::rebuildRows() {
         }
     }
     rowsLayout_->addStretch(1);
+    // Built after the footer, the ticks would come after it in the Tab order: they go where they are shown.
+    QWidget* previous = beforeRows_;
+    for (const auto& entry : rows_) {
+        setTabOrder(previous, entry.second);
+        previous = entry.second;
+    }
+    setTabOrder(previous, cancel_);
+    setTabOrder(cancel_, export_);
 }
 
 void ExportVariablesDialog::toggle(const Uuid& id, bool on) {

@@ -59,7 +59,10 @@ private:
     std::vector<std::pair<Uuid, QCheckBox*>> rows_;
     // The rows' colours, started afresh with each new set of rows.
     style::ThemedStyles rowStyles_;
+    QPushButton* cancel_ = nullptr;
     QPushButton* export_ = nullptr;
+    // The last control before the ticks in the Tab order.
+    QWidget* beforeRows_ = nullptr;
 };
 
 } // namespace quorvel

@@ -60,6 +60,7 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     layout->addWidget(sheetChrome::divider(this));
 
     auto* detected = addNestedLayout<QVBoxLayout>(layout);
+    detected_ = detected;
     detected->setSpacing(12);
     auto* heading = addNestedLayout<QHBoxLayout>(detected);
     heading->setSpacing(8);
@@ -170,12 +171,13 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     }
     projectsMode_->setChecked(true);
     toolbar->addWidget(picker);
+    // As high as the sheet leaves it: with a cap, a few found names would already need paging.
     auto* listFill = sheetChrome::roundedFill(styles(), resultsPage, QStringLiteral("resultsFill"), 0.35);
-    listFill->setMaximumHeight(220);
     auto* listLayout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(listFill));
     listLayout->setContentsMargins(0, 0, 0, 0);
     results_ = makeOwned<UploadResultsView>(static_cast<QWidget*>(listFill));
     results_->setObjectName("uploadResults");
+    results_->setAccessibleName(tr("Detected dotenv files"));
     listLayout->addWidget(results_);
     resultsLayout->addWidget(listFill, 1);
     panels_->addWidget(resultsPage);
@@ -269,6 +271,8 @@ void UploadExistingProjectDialog::render() {
         panels_->setCurrentIndex(2);
         break;
     }
+    // The result list takes the room down to the footer; a panel keeps its own height above the gap.
+    static_cast<QBoxLayout*>(layout())->setStretchFactor(detected_, panels_->currentIndex() == 2 ? 1 : 0);
     {
         const QSignalBlocker projects(projectsMode_);
         const QSignalBlocker allNames(allNamesMode_);

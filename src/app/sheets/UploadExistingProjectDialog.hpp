@@ -15,6 +15,7 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace quorvel {
 
@@ -69,6 +70,7 @@ private:
     QLineEdit* path_ = nullptr;
     QPushButton* scan_ = nullptr;
     QLabel* status_ = nullptr;
+    QVBoxLayout* detected_ = nullptr;
     QStackedWidget* panels_ = nullptr;
     QLabel* progressLine_ = nullptr;
     ElidedLabel* currentPath_ = nullptr;

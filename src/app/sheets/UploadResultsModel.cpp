@@ -120,6 +120,9 @@ QVariant UploadResultsModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return row.kind == RowKind::projectHeader ? qtText::toQString(projectDisplayName(group->projectPath))
                                                   : QVariant();
+    case Qt::AccessibleTextRole:
+        // Both rows of a card are heard as its project: the button row has no text of its own.
+        return qtText::toQString(projectDisplayName(group->projectPath));
     case projectPathRole:
         return qtText::toQString(group->projectPath);
     case groupCountRole: {

@@ -28,8 +28,14 @@ void TransparentSearchTextField::setBoundText(const QString& text) {
 }
 
 void TransparentSearchTextField::setPlaceholder(const QString& placeholder) {
-    if (placeholderText() != placeholder)
-        setPlaceholderText(placeholder);
+    if (placeholderText() == placeholder)
+        return;
+    setPlaceholderText(placeholder);
+    // A screen reader hears the field by what it searches, as the placeholder says it.
+    QString name = placeholder;
+    if (name.endsWith(QStringLiteral("...")))
+        name.chop(3);
+    setAccessibleName(name);
 }
 
 void TransparentSearchTextField::followFocusState() {

@@ -23,6 +23,11 @@ ChoiceRow::ChoiceRow(QWidget* parent) : QWidget(parent) {
     trailing_->setSpacing(10);
 }
 
+void ChoiceRow::setAccessibleTexts(const QString& name, const QString& description) {
+    box_->setAccessibleName(name);
+    box_->setAccessibleDescription(description);
+}
+
 void ChoiceRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         box_->click();

@@ -17,6 +17,8 @@ public:
     explicit ChoiceRow(QWidget* parent);
 
     QCheckBox* checkBox() const { return box_; }
+    // What a screen reader announces for the box, which has no text of its own: the row's data.
+    void setAccessibleTexts(const QString& name, const QString& description);
     // The stack beside the box, for the row's labels.
     QVBoxLayout* texts() const { return texts_; }
     QHBoxLayout* trailing() const { return trailing_; }

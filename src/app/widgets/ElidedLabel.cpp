@@ -86,6 +86,10 @@ QString ElidedLabel::shownText() const {
     return layoutLines(width()).join(QLatin1Char('\n'));
 }
 
+bool ElidedLabel::elides() const {
+    return fitText(flattened_, font(), width(), maximumLines_, elision_).elided;
+}
+
 QSize ElidedLabel::sizeHint() const {
     const QFontMetrics metrics(font());
     const int lines = std::max<qsizetype>(

@@ -27,6 +27,8 @@ public:
     const QString& text() const { return text_; }
     // What is drawn, joined by "\n" per line.
     QString shownText() const;
+    // Whether what is drawn leaves part of the text out, at the label's width.
+    bool elides() const;
     void setColor(const QColor& colour);
     // A theme colour, resolved whenever the label is drawn, so it follows the appearance.
     void setColor(EnvColor colour);

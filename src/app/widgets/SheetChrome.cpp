@@ -84,6 +84,8 @@ QLineEdit* lineField(QWidget* owner, const char* objectName, const QString& plac
     auto* field = makeOwned<QLineEdit>(owner);
     field->setObjectName(objectName);
     field->setPlaceholderText(placeholder);
+    // The caption above is no buddy of the field: a screen reader hears the placeholder's words.
+    field->setAccessibleName(placeholder);
     return field;
 }
 

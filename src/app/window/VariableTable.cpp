@@ -192,6 +192,7 @@ VariableTable::VariableTable(Clock now, std::function<Markers()> markers, QWidge
 
     view_ = makeOwned<QTableView>(this);
     view_->setObjectName("variableTable");
+    view_->setAccessibleName(tr("Variables"));
     view_->setModel(model_);
     view_->setItemDelegate(makeOwned<VariableCellDelegate>(view_, std::move(markers)));
     view_->setSelectionMode(QAbstractItemView::SingleSelection);

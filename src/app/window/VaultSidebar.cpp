@@ -279,6 +279,7 @@ VaultSidebar::VaultSidebar(FocusState& focus, QWidget* parent) : QWidget(parent)
     layout->addWidget(sectionHeader(styles_, this, "vaultsHeader", tr("Vaults")));
     vaultModel_ = makeOwned<VaultListModel>(static_cast<QObject*>(this));
     vaults_ = listView(this, "vaultListView", vaultModel_, false);
+    vaults_->setAccessibleName(tr("Vaults"));
     vaults_->setContextMenuPolicy(Qt::CustomContextMenu);
     vaults_->setContentsMargins(6, 0, 6, 0);
     auto* vaultsHolder = addNestedLayout<QVBoxLayout>(layout, 1);

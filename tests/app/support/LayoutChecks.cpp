@@ -1,5 +1,7 @@
 #include "app/support/LayoutChecks.hpp"
 
+#include "app/widgets/ElidedLabel.hpp"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QLabel>
@@ -49,6 +51,14 @@ void checkOwnContent(const QWidget& widget, std::vector<std::string>& faults) {
         if (needed > label->contentsRect().width())
             faults.push_back(placeOf(widget) + " cuts its text \"" + label->text().toStdString() +
                              "\": " + std::to_string(needed) + " wide");
+    }
+    if (const auto* label = qobject_cast<const ElidedLabel*>(&widget)) {
+        if (label->elides())
+            faults.push_back(placeOf(widget) + " cuts its text \"" + label->text().toStdString() +
+                             "\" to \"" + label->shownText().toStdString() + "\"");
+        else if (const int needed = label->heightForWidth(label->width()); needed > label->height())
+            faults.push_back(placeOf(widget) + " is lower than its lines: " + std::to_string(needed) +
+                             " high");
     }
     if (qobject_cast<const QAbstractButton*>(&widget) != nullptr) {
         const QSize smallest = widget.minimumSizeHint();

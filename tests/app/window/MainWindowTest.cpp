@@ -593,11 +593,15 @@ TEST_F(MainWindowTest, FromTheSmallestToTheDefaultSizeNoControlOverlapsOrCutsIts
         bool editing;
         AddVariableMode mode;
         bool inspector;
+        const char* pasted = "";
     };
+    // Three of the longest diagnostic, the rule a key breaks, and the count of the others.
+    const char* longestDiagnostics = "1A=x\n2B=x\n3C=x\n4D=x\n";
     const std::vector<Case> cases{
         {"prompt", false, AddVariableMode::single, true},
         {"single key", true, AddVariableMode::single, true},
         {"paste", true, AddVariableMode::paste, true},
+        {"paste with the longest diagnostics", true, AddVariableMode::paste, true, longestDiagnostics},
         {"inspector collapsed", true, AddVariableMode::single, false},
     };
     auto* scroll = find<QScrollArea>("rootScrollArea");
@@ -609,6 +613,7 @@ TEST_F(MainWindowTest, FromTheSmallestToTheDefaultSizeNoControlOverlapsOrCutsIts
             window->windowState().composer.showEditControls = c.editing;
             window->windowState().composer.addVariableMode = c.mode;
             window->windowState().inspector.showInspector = c.inspector;
+            window->windowState().composer.pastedDotenvText = c.pasted;
             window->scheduleRender();
             window->resize(size);
             settle();
@@ -616,6 +621,10 @@ TEST_F(MainWindowTest, FromTheSmallestToTheDefaultSizeNoControlOverlapsOrCutsIts
             const QWidget& checked = c.inspector ? *window : *find<QWidget>("workspaceColumn");
             for (const std::string& fault : layoutFaults(checked))
                 ADD_FAILURE() << fault;
+            if (*c.pasted != '\0')
+                saveScreenshot(*window, QStringLiteral("main-window-paste-diagnostics-%1x%2")
+                                            .arg(size.width())
+                                            .arg(size.height()));
             // The content fits without scrolling down to the smallest size.
             EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
             EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());

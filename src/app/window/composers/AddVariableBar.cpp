@@ -83,6 +83,7 @@ AddVariableBar::AddVariableBar(PaneContext& window, ComposerState& state, QWidge
     scopeGroup_->addWidget(sheetChrome::caption(styles_, this, tr("Scope")));
     scope_ = makeOwned<QLineEdit>(this);
     scope_->setObjectName("scopeField");
+    scope_->setAccessibleName(tr("Scope"));
     scope_->setPlaceholderText(QStringLiteral("project"));
     scope_->setFont(style::font(style::Font::body, QFont::Normal, true));
     scope_->setFixedWidth(130);

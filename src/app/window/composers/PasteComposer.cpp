@@ -27,6 +27,9 @@ namespace quorvel {
 namespace {
 
 constexpr int shownDiagnosticRows = 4; // three diagnostics and the "more" line
+// A diagnostic states the rule a line breaks, which must be read whole: the longest fits in two lines at the
+// narrowest composer. Only a message quoting a very long key is cut, after its third line.
+constexpr int diagnosticLines = 3;
 
 // The editor's text exactly as typed: Qt keeps blocks apart with U+2029, which stands for a line feed
 // here. toPlainText() would also turn no-break spaces into spaces and change a pasted secret.
@@ -49,6 +52,9 @@ PasteComposer::PasteComposer(WindowContext& window, ComposerState& state, Delays
     editorRow->setSpacing(10);
     editor_ = makeOwned<QPlainTextEdit>(static_cast<QWidget*>(this));
     editor_->setObjectName("pasteEditor");
+    editor_->setAccessibleName(tr("Dotenv lines"));
+    editor_->setAccessibleDescription(
+        tr("Paste or type KEY=value lines. Save stores the valid ones; the invalid lines stay here."));
     editor_->setFixedHeight(86);
     editor_->setFont(style::font(style::Font::body, QFont::Normal, true));
     editor_->setPlaceholderText(QStringLiteral("SERVICE_API_KEY=abc123...\nDATABASE_URL=postgres://..."));
@@ -86,7 +92,7 @@ PasteComposer::PasteComposer(WindowContext& window, ComposerState& state, Delays
     diagnosticsLayout->setContentsMargins(0, 0, 0, 0);
     diagnosticsLayout->setSpacing(3);
     for (int i = 0; i < shownDiagnosticRows; ++i) {
-        auto* row = makeOwned<ElidedLabel>(diagnostics_);
+        auto* row = makeOwned<ElidedLabel>(diagnostics_, diagnosticLines, ElidedLabel::Elision::end);
         row->setObjectName(QStringLiteral("pasteDiagnosticRow%1").arg(i));
         row->setFont(style::font(style::Font::caption));
         diagnosticRows_.push_back(row);

@@ -41,6 +41,7 @@ SingleKeyComposer::SingleKeyComposer(WindowContext& window, ComposerState& state
     QWidget* keyColumn = fieldStack(this, styles_, tr("Key"));
     key_ = makeOwned<QLineEdit>(keyColumn);
     key_->setObjectName("newKeyField");
+    key_->setAccessibleName(tr("Key"));
     key_->setPlaceholderText(QStringLiteral("SERVICE_API_KEY"));
     key_->setFont(style::font(style::Font::body, QFont::Normal, true));
     keyColumn->layout()->addWidget(key_);
@@ -49,6 +50,7 @@ SingleKeyComposer::SingleKeyComposer(WindowContext& window, ComposerState& state
     QWidget* valueColumn = fieldStack(this, styles_, tr("Value"));
     value_ = makeOwned<QLineEdit>(valueColumn);
     value_->setObjectName("newValueField");
+    value_->setAccessibleName(tr("Value"));
     value_->setPlaceholderText(tr("secret value"));
     value_->setEchoMode(QLineEdit::Password);
     valueColumn->layout()->addWidget(value_);

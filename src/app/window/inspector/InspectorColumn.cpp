@@ -27,6 +27,8 @@ InspectorColumn::InspectorColumn(PaneContext& window, ComposerState& composer,
     setObjectName("inspector");
     setFixedWidth(360);
     setFrameShape(QFrame::NoFrame);
+    // A frame, not a control: Tab goes to its buttons, and it scrolls to the focused one.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
