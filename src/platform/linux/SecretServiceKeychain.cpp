@@ -303,7 +303,8 @@ public:
     ~Session() { close(); }
 
     // Whether the connection is still open and the daemon that opened the session still owns the name, as
-    // the bus says: the proxy follows no owner change of its own (see open()).
+    // the bus says. Only then is what the bus queued handled: a restarted provider's signals would reach
+    // libsecret's handlers with the old daemon's properties gone, and crash them.
     bool usable() {
         if (g_dbus_connection_is_closed(connection_.get()))
             return false;
@@ -480,21 +481,13 @@ private:
         call(secretsPath, "org.freedesktop.DBus.Peer", "Ping", nullptr, "()", serviceUnavailable);
         owner_ = nameOwner();
 
-        // A proxy of our own rather than libsecret's shared one, so that its session is ours alone; it
-        // keeps no properties and subscribes to no signals, so nothing of libsecret runs on what the bus
-        // delivers (a restarted provider announcing its collections, say).
-        const char* owned = busName_.c_str();
+        // A proxy of our own rather than libsecret's shared one, so that its session is ours alone.
         const auto opened =
-            runBounded(context_, [owned](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
-                g_async_initable_new_async(
-                    SECRET_TYPE_SERVICE, G_PRIORITY_DEFAULT, cancellable, done, data, "g-flags",
-                    G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES | G_DBUS_PROXY_FLAGS_DO_NOT_CONNECT_SIGNALS,
-                    "g-name", owned, "g-bus-type", G_BUS_TYPE_SESSION, "g-object-path", secretsPath,
-                    "g-interface-name", serviceInterface, "flags", SECRET_SERVICE_OPEN_SESSION, nullptr);
+            runBounded(context_, [](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+                secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable,
+                                    done, data);
             });
-        GObjectPtr<GObject> source(g_async_result_get_source_object(opened.get()));
-        service_.reset(SECRET_SERVICE(
-            g_async_initable_new_finish(G_ASYNC_INITABLE(source.get()), opened.get(), &error)));
+        service_.reset(secret_service_open_finish(opened.get(), &error));
         if (service_ == nullptr)
             fail(error, serviceUnavailable);
         g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service_.get()), timeoutMs);
@@ -510,8 +503,7 @@ private:
         g_main_context_unref(context_);
     }
 
-    // Releases what finished steps left queued on the context. Nothing of libsecret runs here: the proxy
-    // subscribes to no signal.
+    // Handles what the bus queued for this session; after close() nothing of the proxy is left to run.
     void drain() {
         while (g_main_context_iteration(context_, FALSE)) {
         }
