@@ -11,6 +11,7 @@
 #include "app/window/WindowContext.hpp"
 #include "core/support/BundleIdentifier.hpp"
 #include "platform/linux/PamWorkers.hpp"
+#include "platform/linux/SecretServiceKeychain.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -131,6 +132,8 @@ bool QuorvelDesktopApp::shutDown(std::chrono::milliseconds bound) {
         shutDown_ = true;
         model_->stopDotenvScan();
         conversation_->close();
+        // A keyring prompt or a provider's dialog still open would hold its service thread.
+        SecretServiceKeychain::cancelPromptsInProcess();
         if (clipboard_)
             clipboard_->clearPendingNow();
         // The process may end without its destructors.

@@ -402,6 +402,10 @@ public:
 
 private:
     void enter(Secrets secrets, std::chrono::milliseconds storeWait) QUORVEL_ACQUIRE(service_.mutex_) {
+        // The keyring's own prompt waits for a person: it is answered before the locks are taken, so that
+        // neither this service's other calls nor another process wait behind it.
+        if (secrets == Secrets::loaded)
+            service_.store_->unlockProtectedState();
         service_.mutex_.lock();
         try {
             readProtectedState_ = service_.lockStore(storeWait, secrets == Secrets::loaded);

@@ -73,6 +73,11 @@ class Keychain {
 public:
     virtual ~Keychain() = default;
 
+    // Opens whatever keeps the item from being read or written (a locked keyring), with the system's own
+    // prompt when the context allows interaction, waiting as long as the person takes. Called before the
+    // caller takes any lock of its own, so that the later calls find nothing to ask. A keychain with
+    // nothing to open succeeds at once.
+    virtual KeychainResult unlock(const KeychainItemQuery&, const KeychainReadContext&) { return {}; }
     // The data of the first item matching the query.
     virtual KeychainReadResult copyMatching(const KeychainItemQuery& query,
                                             const KeychainReadContext& context) = 0;

@@ -49,14 +49,28 @@ KeychainItemQuery KeychainStore::baseQuery() const {
     return {service_, account_};
 }
 
+void KeychainStore::unlockProtectedState() {
+    KeychainResult result = keychain_->unlock(baseQuery(), {operationPrompt, true, 0});
+    if (result.status != keychainSuccess)
+        throw keychainError(*keychain_, result.status, std::move(result.message));
+}
+
 AppState KeychainStore::loadState() {
     // The item holds at least what its redacted copy holds.
     std::error_code error;
     const auto metadataSize = std::filesystem::file_size(metadataPath_, error);
     auto data = readKeychainItem(*keychain_, baseQuery(),
                                  {operationPrompt, true, error ? 0 : static_cast<std::size_t>(metadataSize)});
-    if (!data)
+    if (!data) {
+        if (const auto listed = loadMetadata().vaults.size(); listed > 0)
+            throw QuorvelError::keychain(
+                "The system keyring holds no Quorvel vaults, but " + metadataPath_.string() + " lists " +
+                std::to_string(listed) + (listed == 1 ? " vault" : " vaults") +
+                ": they may sit in a locked or closed keyring. Open it and try again; nothing was changed. "
+                "If "
+                "the vaults were removed from the keyring on purpose, move that file away to start empty.");
         return {};
+    }
     const ScopedWipe wipe(*data);
     if (data->size() > maxSize_)
         throw QuorvelError::invalidRequest("The vaults in the system keyring take " + bytes(data->size()) +

@@ -27,7 +27,10 @@ public:
     const std::string& account() const { return account_; }
     const std::filesystem::path& metadataPath() const { return metadataPath_; }
 
-    // The empty state when there is no item.
+    // Unlocks the keyring holding the item, or with no item every collection, with the keyring's prompt.
+    void unlockProtectedState() override;
+    // The empty state when there is no item, unless the metadata file lists vaults: then the item is out of
+    // reach (a closed keyring the search cannot see), and reading it as empty would lose them.
     AppState loadState() override;
     // Updates the item (or adds it); the metadata file is the caller's next step.
     void saveState(const AppState& state) override;

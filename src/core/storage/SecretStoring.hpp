@@ -20,6 +20,11 @@ public:
     // which of the two steps failed.
     virtual void saveState(const AppState& state) = 0;
 
+    // Opens what the full state sits behind (a locked keyring), through the system's own prompt, which
+    // waits for a person; the caller takes its locks only afterwards. Stores with nothing to open do
+    // nothing.
+    virtual void unlockProtectedState() {}
+
     // Stores without a redacted copy of their own read the full state and redact it, and keep nothing.
     virtual AppState loadMetadata() { return loadState().redactedForMetadata(); }
     virtual void saveMetadata(const AppState&) {}

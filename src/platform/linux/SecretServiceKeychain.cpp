@@ -22,9 +22,14 @@ constexpr const char* serviceInterface = "org.freedesktop.Secret.Service";
 constexpr const char* collectionInterface = "org.freedesktop.Secret.Collection";
 constexpr const char* itemInterface = "org.freedesktop.Secret.Item";
 constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
+constexpr const char* busDaemon = "org.freedesktop.DBus";
 constexpr const char* noObject = "/";
 constexpr const char* contentType = "text/plain";
 constexpr int timeoutMs = static_cast<int>(SecretServiceKeychain::callTimeout.count());
+// A call that may show the keyring's own dialog waits as long as the person takes, until quit cancels it.
+constexpr int untilAnswered = -1;
+// A save at least this large that the bus cuts off was too large for it: no bus refuses smaller messages.
+constexpr std::size_t largeMessage = std::size_t{1} << 20;
 
 // What a failure says about the session it happened on.
 enum class Cause {
@@ -33,7 +38,7 @@ enum class Cause {
     gone,
     // The session or the connection is no longer good; a new one may succeed.
     stale,
-    // No answer in time; whatever was asked may still happen.
+    // No answer, in time or at all; whatever was asked may still happen.
     timedOut,
 };
 
@@ -76,14 +81,21 @@ bool isOneOf(std::string_view name, std::initializer_list<std::string_view> name
 bool timedOut(const GError* error) {
     return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
-           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT) ||
-           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY);
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT);
+}
+
+// The bus gave up on the call: the peer left without answering, or the bus's own reply time ran out.
+bool noReply(const GError* error) {
+    return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY);
+}
+
+bool connectionClosed(const GError* error) {
+    return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED) ||
+           g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED);
 }
 
 bool unreachable(const GError* error) {
-    return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED) ||
-           g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED) ||
-           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+    return connectionClosed(error) || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_DISCONNECTED);
 }
@@ -112,6 +124,9 @@ int waitMsFor(std::size_t secretSize) {
     }
     if (timedOut(error.get()))
         throw timeoutFailure(waitedMs);
+    // Only quit cancels a call, and only one that waits for a person.
+    if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        throw Failure{SecretServiceKeychain::unlockDismissed, "the program is quitting"};
     if (remote == "org.freedesktop.Secret.Error.IsLocked" ||
         g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
         throw Failure{SecretServiceKeychain::collectionLocked, error->message};
@@ -126,12 +141,10 @@ int waitMsFor(std::size_t secretSize) {
     throw Failure{status, error->message};
 }
 
-// Starts one asynchronous step with its cancellable and completion callback.
-using StartStep = void (*)(GCancellable*, GAsyncReadyCallback, gpointer);
-
 // Runs one asynchronous step to its end on `context`, the thread's default context while it runs, and
-// cancels it once callTimeout has passed without an answer.
-GObjectPtr<GAsyncResult> runBounded(GMainContext* context, StartStep start) {
+// cancels it once callTimeout has passed without an answer. `start` starts the step with its cancellable,
+// completion callback and callback data.
+template <typename StartStep> GObjectPtr<GAsyncResult> runBounded(GMainContext* context, StartStep start) {
     struct Waiting {
         GCancellable* cancellable;
         GAsyncResult* result = nullptr;
@@ -235,10 +248,20 @@ std::optional<std::string> describe(KeychainStatus status, const std::string& de
     case SecretServiceKeychain::serviceFailed:
         sentence = "The system keyring reported an error";
         break;
-    case SecretServiceKeychain::timedOut:
-        sentence = "The system keyring did not answer within " + std::to_string((waitedMs + 999) / 1000) +
-                   " seconds: the outcome is not known";
+    case SecretServiceKeychain::timedOut: {
+        // What was waited, in whole seconds, never more: a call cut off at 5.3 s did not answer within 5.
+        const int seconds = std::max(1, waitedMs / 1000);
+        sentence = "The system keyring did not answer within " + std::to_string(seconds) +
+                   (seconds == 1 ? " second" : " seconds") + ": the outcome is not known";
         break;
+    }
+    case SecretServiceKeychain::stoppedDuringCall:
+        sentence = "The system keyring stopped during the call: the outcome is not known";
+        break;
+    case SecretServiceKeychain::tooLargeForBus:
+        // The detail is the size, and the sentence is whole without it.
+        return "The save of " + detail +
+               " bytes was too large for the session bus, which closed the connection.";
     default:
         return std::nullopt;
     }
@@ -266,7 +289,8 @@ public:
         std::size_t count() const { return unlocked.size() + locked.size(); }
     };
 
-    Session() : context_(g_main_context_new()) {
+    // `quit` cancels every wait for a person.
+    explicit Session(GCancellable* quit) : context_(g_main_context_new()), quit_(quit) {
         try {
             open();
         } catch (...) {
@@ -278,15 +302,20 @@ public:
     Session& operator=(const Session&) = delete;
     ~Session() { close(); }
 
-    // Whether the connection is still open and the daemon that opened the session still owns the name.
+    // Whether the connection is still open and the daemon that opened the session still owns the name, as
+    // the bus says. Only then is what the bus queued handled: a restarted provider's signals would reach
+    // libsecret's handlers with the old daemon's properties gone, and crash them.
     bool usable() {
-        drain();
         if (g_dbus_connection_is_closed(connection_.get()))
             return false;
-        gchar* owner = g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service_.get()));
-        const bool same = owner != nullptr && owner_ == owner;
-        g_free(owner);
-        return same;
+        try {
+            if (nameOwner() != owner_)
+                return false;
+        } catch (const Failure&) {
+            return false;
+        }
+        drain();
+        return true;
     }
 
     // Runs one step with the session's context as the thread's default, so that whatever libsecret sets up
@@ -305,12 +334,35 @@ public:
     }
     void forget(const KeychainItemQuery& query) { found_.erase({query.service, query.account}); }
 
-    // The items matching the query, after making sure an empty answer means no such item.
-    Matches find(const KeychainItemQuery& query, bool interactionAllowed) {
-        Matches items = search(query);
+    // The items matching the query, after making sure an empty answer means no such item. `searchWait`
+    // bounds the search, which some providers hold open while their own unlock dialog is up.
+    Matches find(const KeychainItemQuery& query, bool interactionAllowed, int searchWait = timeoutMs) {
+        Matches items = search(query, searchWait);
         if (items.empty() && openAllCollections(interactionAllowed))
-            items = search(query);
+            items = search(query, searchWait);
         return items;
+    }
+
+    // Whether the object says it is unlocked; one that is gone is not.
+    bool unlocked(const std::string& path) {
+        try {
+            const VariantPtr locked = property(path, itemInterface, "Locked");
+            return !g_variant_get_boolean(locked.get());
+        } catch (const Failure& failure) {
+            if (failure.cause != Cause::gone)
+                throw;
+            return false;
+        }
+    }
+
+    // The remembered item of the query, when it is still there and unlocked; otherwise it is forgotten.
+    Found* rememberedUnlocked(const KeychainItemQuery& query) {
+        Found* known = remembered(query);
+        if (known != nullptr && !unlocked(known->path)) {
+            forget(query);
+            return nullptr;
+        }
+        return known;
     }
 
     // Unlocks every one of `objects`, through the keyring's prompt when it asks for one, or fails.
@@ -342,8 +394,12 @@ public:
             throw Failure{serviceFailed, "its answer could not be decrypted", Cause::stale};
         gsize length = 0;
         const gchar* bytes = secret_value_get(value.get(), &length);
-        if (bytes == nullptr || length == 0)
+        if (bytes == nullptr || length == 0) {
+            // A closed wallet answers with an empty secret: that is data only from an open one.
+            if (!unlocked(item))
+                throw Failure{collectionLocked, {}};
             return {};
+        }
         std::string data(bytes, length);
         OPENSSL_cleanse(const_cast<gchar*>(bytes), length);
         return data;
@@ -354,7 +410,7 @@ public:
         if (attributes.data)
             call(item.path, itemInterface, "SetSecret",
                  g_variant_new("(@(oayays))", encodedSecret(*attributes.data)), "()", serviceFailed,
-                 waitMsFor(attributes.data->size()));
+                 waitMsFor(attributes.data->size()), attributes.data->size());
         if (attributes.label) {
             if (!item.label) {
                 const VariantPtr label = property(item.path, itemInterface, "Label");
@@ -390,7 +446,8 @@ public:
             call(collection, collectionInterface, "CreateItem",
                  g_variant_new("(a{sv}@(oayays)b)", &properties,
                                encodedSecret(attributes.data ? *attributes.data : none), TRUE),
-                 "(oo)", serviceFailed, waitMsFor(attributes.data ? attributes.data->size() : 0));
+                 "(oo)", serviceFailed, waitMsFor(attributes.data ? attributes.data->size() : 0),
+                 attributes.data ? attributes.data->size() : 0);
         const gchar* item = nullptr;
         const gchar* prompt = nullptr;
         g_variant_get(reply.get(), "(&o&o)", &item, &prompt);
@@ -422,6 +479,7 @@ private:
         const char* name = g_getenv("SECRET_SERVICE_BUS_NAME");
         busName_ = name != nullptr ? name : "org.freedesktop.secrets";
         call(secretsPath, "org.freedesktop.DBus.Peer", "Ping", nullptr, "()", serviceUnavailable);
+        owner_ = nameOwner();
 
         // A proxy of our own rather than libsecret's shared one, so that its session is ours alone.
         const auto opened =
@@ -435,11 +493,6 @@ private:
         g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service_.get()), timeoutMs);
         if (secret_service_get_session_dbus_path(service_.get()) == nullptr)
             throw Failure{serviceFailed, "no session could be opened"};
-        gchar* owner = g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service_.get()));
-        if (owner == nullptr)
-            throw Failure{serviceUnavailable, {}};
-        owner_ = owner;
-        g_free(owner);
     }
 
     void close() {
@@ -450,22 +503,60 @@ private:
         g_main_context_unref(context_);
     }
 
-    // Handles what the bus delivered since the last call, such as the daemon going away.
+    // Handles what the bus queued for this session; after close() nothing of the proxy is left to run.
     void drain() {
         while (g_main_context_iteration(context_, FALSE)) {
         }
     }
 
-    // One method call that waits at most `waitMs` for its answer.
+    // The unique name that owns the Secret Service's name now, as the bus says.
+    std::string nameOwner() {
+        const VariantPtr reply = callOn(busDaemon, "/org/freedesktop/DBus", busDaemon, "GetNameOwner",
+                                        g_variant_new("(s)", busName_.c_str()), "(s)", serviceUnavailable);
+        const gchar* owner = nullptr;
+        g_variant_get(reply.get(), "(&s)", &owner);
+        return owner;
+    }
+
+    // One method call to the Secret Service that waits at most `waitMs` for its answer, or, with
+    // untilAnswered, until it is answered or quit cancels it. `carried` is the size of the secret it sends.
     VariantPtr call(const std::string& path, const char* interface, const char* method, GVariant* parameters,
-                    const char* replyType, KeychainStatus status = serviceFailed, int waitMs = timeoutMs) {
+                    const char* replyType, KeychainStatus status = serviceFailed, int waitMs = timeoutMs,
+                    std::size_t carried = 0) {
+        return callOn(busName_.c_str(), path, interface, method, parameters, replyType, status, waitMs,
+                      carried);
+    }
+
+    VariantPtr callOn(const char* destination, const std::string& path, const char* interface,
+                      const char* method, GVariant* parameters, const char* replyType, KeychainStatus status,
+                      int waitMs = timeoutMs, std::size_t carried = 0) {
         GError* error = nullptr;
+        const auto start = std::chrono::steady_clock::now();
         GVariant* reply = g_dbus_connection_call_sync(
-            connection_.get(), busName_.c_str(), path.c_str(), interface, method, parameters,
-            G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, waitMs, nullptr, &error);
-        if (reply == nullptr)
-            fail(error, status, waitMs);
-        return VariantPtr(reply);
+            connection_.get(), destination, path.c_str(), interface, method, parameters,
+            G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, waitMs == untilAnswered ? G_MAXINT : waitMs,
+            waitMs == untilAnswered ? quit_ : nullptr, &error);
+        if (reply != nullptr)
+            return VariantPtr(reply);
+        const auto waited = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (noReply(error) || (connectionClosed(error) && carried >= largeMessage)) {
+            const ErrorPtr owned(error);
+            if (connectionClosed(error))
+                throw Failure{tooLargeForBus, std::to_string(carried)};
+            // The peer left without answering when the name has another owner now, or none; before the
+            // owner is known, the one called is the one that left.
+            std::string owner;
+            try {
+                owner = nameOwner();
+            } catch (const Failure&) {
+            }
+            if (owner_.empty() || owner != owner_)
+                throw Failure{stoppedDuringCall, {}, Cause::timedOut};
+            throw timeoutFailure(waited);
+        }
+        fail(error, status, waited);
     }
 
     VariantPtr property(const std::string& path, const char* interface, const char* name) {
@@ -480,7 +571,7 @@ private:
     GVariant* promptFor(const gchar* prompt, const GVariantType* resultType) {
         GError* error = nullptr;
         GVariant* result =
-            secret_service_prompt_at_dbus_path_sync(service_.get(), prompt, nullptr, resultType, &error);
+            secret_service_prompt_at_dbus_path_sync(service_.get(), prompt, quit_, resultType, &error);
         if (error != nullptr)
             fail(error);
         if (result == nullptr)
@@ -500,9 +591,10 @@ private:
     }
 
     // Every item matching the query, in every collection.
-    Matches search(const KeychainItemQuery& query) {
-        const VariantPtr reply = call(secretsPath, serviceInterface, "SearchItems",
-                                      g_variant_new("(@a{ss})", itemAttributes(query)), "(aoao)");
+    Matches search(const KeychainItemQuery& query, int waitMs) {
+        const VariantPtr reply =
+            call(secretsPath, serviceInterface, "SearchItems",
+                 g_variant_new("(@a{ss})", itemAttributes(query)), "(aoao)", serviceFailed, waitMs);
         const VariantPtr unlocked(g_variant_get_child_value(reply.get(), 0));
         const VariantPtr locked(g_variant_get_child_value(reply.get(), 1));
         return {pathsOf(unlocked.get()), pathsOf(locked.get())};
@@ -537,6 +629,7 @@ private:
     }
 
     GMainContext* context_;
+    GCancellable* quit_;
     GObjectPtr<GDBusConnection> connection_;
     GObjectPtr<SecretService> service_;
     std::string busName_;
@@ -550,8 +643,37 @@ std::chrono::milliseconds SecretServiceKeychain::callTimeoutFor(std::size_t secr
     return callTimeout + timeoutPerMiB * mebibytes;
 }
 
-SecretServiceKeychain::SecretServiceKeychain() = default;
-SecretServiceKeychain::~SecretServiceKeychain() = default;
+namespace {
+
+// Every live keychain, so that quit reaches the prompts of each.
+std::mutex liveMutex;
+std::vector<SecretServiceKeychain*> live;
+
+} // namespace
+
+SecretServiceKeychain::SecretServiceKeychain() : quit_(g_cancellable_new()) {
+    const std::lock_guard lock(liveMutex);
+    live.push_back(this);
+}
+
+SecretServiceKeychain::~SecretServiceKeychain() {
+    {
+        const std::lock_guard lock(liveMutex);
+        std::erase(live, this);
+    }
+    kept_.reset();
+    g_object_unref(quit_);
+}
+
+void SecretServiceKeychain::cancelPrompts() {
+    g_cancellable_cancel(quit_);
+}
+
+void SecretServiceKeychain::cancelPromptsInProcess() {
+    const std::lock_guard lock(liveMutex);
+    for (auto* keychain : live)
+        keychain->cancelPrompts();
+}
 
 template <typename Result, typename Step> Result SecretServiceKeychain::withSession(Step step) {
     std::unique_ptr<Session> session;
@@ -569,7 +691,7 @@ template <typename Result, typename Step> Result SecretServiceKeychain::withSess
     };
     for (;;) {
         if (session == nullptr)
-            session = std::make_unique<Session>();
+            session = std::make_unique<Session>(quit_);
         try {
             Result result = session->run(step);
             keep(session);
@@ -594,7 +716,7 @@ KeychainReadResult SecretServiceKeychain::copyMatching(const KeychainItemQuery& 
     try {
         const int waitMs = waitMsFor(std::max<std::size_t>(largestSecret_, context.expectedSize));
         auto result = withSession<KeychainReadResult>([&](Session& session) -> KeychainReadResult {
-            if (const Session::Found* known = session.remembered(query)) {
+            if (const Session::Found* known = session.rememberedUnlocked(query)) {
                 try {
                     return {keychainSuccess, session.readSecret(known->path, waitMs), std::nullopt};
                 } catch (const Failure& failure) {
@@ -634,7 +756,7 @@ KeychainResult SecretServiceKeychain::update(const KeychainItemQuery& query,
         noteSecretSize(attributes.data->size());
     try {
         return withSession<KeychainResult>([&](Session& session) -> KeychainResult {
-            if (Session::Found* known = session.remembered(query)) {
+            if (Session::Found* known = session.rememberedUnlocked(query)) {
                 try {
                     session.write(*known, attributes);
                     return {keychainSuccess, std::nullopt};
@@ -658,6 +780,28 @@ KeychainResult SecretServiceKeychain::update(const KeychainItemQuery& query,
             if (items.count() == 1)
                 session.remember(query, std::move(last));
             return {keychainSuccess, std::nullopt};
+        });
+    } catch (const Failure& failure) {
+        return {failure.status, describe(failure.status, failure.detail, failure.waitedMs)};
+    }
+}
+
+KeychainResult SecretServiceKeychain::unlock(const KeychainItemQuery& query,
+                                             const KeychainReadContext& context) {
+    if (!context.interactionAllowed)
+        return {};
+    try {
+        return withSession<KeychainResult>([&](Session& session) -> KeychainResult {
+            if (session.rememberedUnlocked(query) != nullptr)
+                return {};
+            const Session::Matches items = session.find(query, true, untilAnswered);
+            if (!items.locked.empty())
+                session.unlock(items.locked);
+            if (items.count() == 1)
+                session.remember(
+                    query,
+                    {items.unlocked.empty() ? items.locked.front() : items.unlocked.front(), std::nullopt});
+            return {};
         });
     } catch (const Failure& failure) {
         return {failure.status, describe(failure.status, failure.detail, failure.waitedMs)};

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+typedef struct _GCancellable GCancellable;
+
 namespace quorvel {
 
 // The keychain on the freedesktop Secret Service (gnome-keyring and its peers), through libsecret.
@@ -34,6 +36,10 @@ public:
     static constexpr KeychainStatus serviceFailed = -2070;
     // No answer in time: the call may still take effect afterwards.
     static constexpr KeychainStatus timedOut = -2071;
+    // The keyring left the bus with the call unanswered: it may have taken effect.
+    static constexpr KeychainStatus stoppedDuringCall = -2072;
+    // The bus cut the connection as a large secret was sent.
+    static constexpr KeychainStatus tooLargeForBus = -2073;
 
     static constexpr std::chrono::milliseconds callTimeout{5000};
     // What a step that carries a secret waits on top, per whole MiB of the secret: a large item on a
@@ -51,6 +57,10 @@ public:
     // collectionLocked.
     KeychainReadResult copyMatching(const KeychainItemQuery& query,
                                     const KeychainReadContext& context) override;
+    // With interaction allowed: unlocks what holds the item, or with no item every collection, through the
+    // keyring's prompt or the provider's own dialogs (a search some providers hold open while theirs is
+    // up), waiting as long as the person takes; cancelPrompts() ends the wait.
+    KeychainResult unlock(const KeychainItemQuery& query, const KeychainReadContext& context) override;
     // May show the keyring's unlock prompt for a locked collection.
     KeychainResult update(const KeychainItemQuery& query, const KeychainAttributes& attributes) override;
     KeychainResult add(const KeychainItemQuery& query, const KeychainAttributes& attributes) override;
@@ -60,6 +70,11 @@ public:
                                                              KeychainAccessControlFlags flags) override;
     // A sentence for each status of this layer; a failed call carries its own, with what the service said.
     std::optional<std::string> errorMessage(KeychainStatus status) override;
+
+    // Ends every wait of this keychain for a person, now and later: the program is quitting.
+    void cancelPrompts();
+    // cancelPrompts() of every keychain in the process.
+    static void cancelPromptsInProcess();
 
 private:
     class Session;
@@ -71,6 +86,8 @@ private:
     void noteSecretSize(std::size_t size);
 
     std::mutex mutex_;
+    // Cancelled at quit.
+    GCancellable* quit_;
     std::unique_ptr<Session> kept_;
     std::atomic<std::size_t> largestSecret_ = 0;
 };

@@ -4,8 +4,11 @@
 #include "core/storage/KeychainStore.hpp"
 #include "core/support/FileLock.hpp"
 #include "support/HistoryFixtures.hpp"
+#include "support/InMemoryKeychain.hpp"
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +132,109 @@ TEST_F(SharedStore, AWaitingPromptDoesNotHoldTheStore) {
     prompt->release();
     change.get();
     EXPECT_EQ(storedKeys(), (std::set<std::string>{"A", "B"}));
+}
+
+namespace {
+
+// A keyring as one process sees it: locked until its own prompt, which a person answers, is answered. The
+// items are shared with the other processes' keyrings.
+class PromptingKeychain final : public Keychain {
+public:
+    explicit PromptingKeychain(std::shared_ptr<InMemoryKeychain> items, bool locked)
+        : items_(std::move(items)), locked_(locked) {}
+
+    KeychainResult unlock(const KeychainItemQuery&, const KeychainReadContext& context) override {
+        if (context.interactionAllowed)
+            prompt();
+        return {};
+    }
+    KeychainReadResult copyMatching(const KeychainItemQuery& query,
+                                    const KeychainReadContext& context) override {
+        if (context.interactionAllowed)
+            prompt();
+        return items_->copyMatching(query, context);
+    }
+    KeychainResult update(const KeychainItemQuery& query, const KeychainAttributes& attributes) override {
+        prompt();
+        return items_->update(query, attributes);
+    }
+    KeychainResult add(const KeychainItemQuery& query, const KeychainAttributes& attributes) override {
+        prompt();
+        return items_->add(query, attributes);
+    }
+    std::optional<KeychainAccessControl> createAccessControl(KeychainAccessibility accessibility,
+                                                             KeychainAccessControlFlags flags) override {
+        return items_->createAccessControl(accessibility, flags);
+    }
+    std::optional<std::string> errorMessage(KeychainStatus status) override {
+        return items_->errorMessage(status);
+    }
+
+    void waitForPrompt() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return prompting_; });
+    }
+    void answer() {
+        const std::lock_guard lock(mutex_);
+        locked_ = false;
+        changed_.notify_all();
+    }
+
+private:
+    void prompt() {
+        std::unique_lock lock(mutex_);
+        if (!locked_)
+            return;
+        prompting_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !locked_; });
+    }
+
+    std::shared_ptr<InMemoryKeychain> items_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool locked_;
+    bool prompting_ = false;
+};
+
+} // namespace
+
+// The keyring's own prompt is answered before the locks are taken: while it waits for a person, the same
+// service records an event and another process changes the store.
+TEST_F(SharedStore, AWaitingKeyringPromptHoldsNeitherTheStoreNorTheService) {
+    auto items = std::make_shared<InMemoryKeychain>();
+    const auto metadata = dir / "data" / "vault-metadata.json";
+    const auto open = [&](std::shared_ptr<Keychain> keychain, std::chrono::milliseconds wait) {
+        return std::make_unique<VaultService>(
+            std::make_shared<KeychainStore>(std::move(keychain), "org.quorvel.Quorvel", "vault-state",
+                                            metadata),
+            std::make_shared<NoopAuthenticator>(), FileAccess::local(), currentDate, wait);
+    };
+    auto other = open(std::make_shared<PromptingKeychain>(items, false), std::chrono::milliseconds(0));
+    other->unlock("Unlock", ApprovalCapability::readSecrets);
+    const EnvVault vault = other->upsertVault("shop", (dir / "shop").string(), std::nullopt);
+
+    auto keyring = std::make_shared<PromptingKeychain>(items, true);
+    auto waiting = open(keyring, VaultService::defaultStoreWait);
+    auto unlock =
+        std::async(std::launch::async, [&] { waiting->unlock("Unlock", ApprovalCapability::readSecrets); });
+    keyring->waitForPrompt();
+    auto proceed = std::async(std::launch::async, [&] {
+        waiting->recordAuditEvent({Uuid::random(), AuditEvent::EventType::scan, currentDate(), "noted", {}});
+        other->setVariable(vault.id, "B", "2", "project");
+    });
+    // Long enough for any machine; on a service that prompted under its locks, both would wait for the
+    // person.
+    const bool proceeded = proceed.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    keyring->answer();
+    unlock.get();
+    proceed.get();
+    EXPECT_TRUE(proceeded);
+    ASSERT_EQ(waiting->snapshot()->vaults.size(), 1u);
+    EXPECT_EQ(waiting->snapshot()->vaults[0].variables.at(0).key, "B");
+    const auto& events = waiting->snapshot()->auditEvents;
+    EXPECT_TRUE(
+        std::any_of(events.begin(), events.end(), [](const AuditEvent& e) { return e.summary == "noted"; }));
 }
 
 // A refused prompt never waits on a store that another process holds: the caller hears the refusal at once,

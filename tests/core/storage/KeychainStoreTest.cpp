@@ -379,3 +379,32 @@ TEST_F(KeychainStoreTest, AStateOverTheCapLosesItsOldestHistoryFirst) {
     EXPECT_EQ(small->loadState(), stored);
     EXPECT_EQ(next.snapshot()->auditEvents, history);
 }
+
+// An item the search cannot find while the metadata file lists vaults sits in a keyring out of reach (a
+// closed database, say): it never reads as an empty state, and the service's unlock rewrites nothing.
+TEST_F(KeychainStoreTest, AnItemOutOfReachWhileTheMetadataListsVaultsIsAnErrorAndNothingIsRewritten) {
+    auto shared =
+        std::make_shared<KeychainStore>(keychain, "org.quorvel.Quorvel", "vault-state", metadataPath);
+    shared->saveState(stateWithValues());
+    shared->saveMetadata(stateWithValues());
+    const std::string metadata = readFile(metadataPath);
+    keychain->failOn(Operation::copyMatching, keychainItemNotFound);
+
+    const std::string outOfReach =
+        "Keychain error: The system keyring holds no Quorvel vaults, but " + metadataPath.string() +
+        " lists 2 vaults: they may sit in a locked or closed keyring. Open it and try again; nothing was "
+        "changed. If the vaults were removed from the keyring on purpose, move that file away to start "
+        "empty.";
+    EXPECT_EQ(thrownMessage<QuorvelError>([&] { shared->loadState(); }), outOfReach);
+    VaultService service(shared, std::make_shared<NoopAuthenticator>());
+    EXPECT_EQ(thrownMessage<QuorvelError>([&] { service.unlock("Unlock", ApprovalCapability::readSecrets); }),
+              outOfReach);
+    EXPECT_EQ(readFile(metadataPath), metadata);
+    EXPECT_EQ(service.snapshot()->vaults.size(), 2u);
+    EXPECT_FALSE(service.hasLoadedSecretState());
+
+    // Once the item is in reach again, it is what the service reads.
+    keychain->stopFailing();
+    service.unlock("Unlock", ApprovalCapability::readSecrets);
+    EXPECT_EQ(service.snapshot()->vaults[0].variables[0].value, secretValue);
+}

@@ -28,10 +28,14 @@ const std::filesystem::path& socketFolder() {
 } // namespace
 
 PrivateSessionBus PrivateSessionBus::empty() {
+    return empty(QUORVEL_TEST_BUS_CONFIG);
+}
+
+PrivateSessionBus PrivateSessionBus::empty(const std::string& configFile) {
     static int count = 0;
     const std::string socket = (socketFolder() / ("bus-" + std::to_string(++count))).string();
-    PrivateSessionBus bus({"dbus-daemon", std::string("--config-file=") + QUORVEL_TEST_BUS_CONFIG,
-                           "--address=unix:path=" + socket, "--nofork", "--print-address=1"});
+    PrivateSessionBus bus({"dbus-daemon", "--config-file=" + configFile, "--address=unix:path=" + socket,
+                           "--nofork", "--print-address=1"});
     bus.address_ = bus.readLine();
     return bus;
 }

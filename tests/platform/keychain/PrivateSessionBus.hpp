@@ -12,6 +12,8 @@ class PrivateSessionBus {
 public:
     // A bus on which nothing answers: nothing runs on it and nothing is started on demand.
     static PrivateSessionBus empty();
+    // The same, with a configuration file of the test's own.
+    static PrivateSessionBus empty(const std::string& configFile);
     // A bus with an unlocked gnome-keyring of its own, through scripts/with-test-services.sh.
     static PrivateSessionBus withKeyring();
 

@@ -15,11 +15,15 @@
 #include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace quorvel;
@@ -228,10 +232,11 @@ TEST_F(LockedSecretServiceTest, ALockedCollectionIsAnErrorNeverAnEmptyStateAndNo
 
 namespace {
 
-// Owns the Secret Service's name on a bus and never answers a call.
-class SilentSecretService {
+// Owns the Secret Service's name on a bus; what becomes of each call it gets is up to `onCall`, which sees
+// every incoming message first.
+class FakeSecretService {
 public:
-    explicit SilentSecretService(const std::string& address) {
+    FakeSecretService(const std::string& address, GDBusMessageFilterFunction onCall) {
         connection_ = g_dbus_connection_new_for_address_sync(
             address.c_str(),
             static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
@@ -239,7 +244,8 @@ public:
             nullptr, nullptr, nullptr);
         if (connection_ == nullptr)
             throw std::runtime_error("could not connect to the private bus");
-        g_dbus_connection_add_filter(connection_, dropCalls, nullptr, nullptr);
+        g_dbus_connection_set_exit_on_close(connection_, FALSE);
+        g_dbus_connection_add_filter(connection_, onCall, nullptr, nullptr);
         GVariant* reply = g_dbus_connection_call_sync(
             connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
             "RequestName", g_variant_new("(su)", "org.freedesktop.secrets", 0u), nullptr,
@@ -248,24 +254,38 @@ public:
             throw std::runtime_error("could not own the Secret Service's name");
         g_variant_unref(reply);
     }
-    SilentSecretService(const SilentSecretService&) = delete;
-    SilentSecretService& operator=(const SilentSecretService&) = delete;
-    ~SilentSecretService() {
+    FakeSecretService(const FakeSecretService&) = delete;
+    FakeSecretService& operator=(const FakeSecretService&) = delete;
+    ~FakeSecretService() {
         g_dbus_connection_close_sync(connection_, nullptr, nullptr);
         g_object_unref(connection_);
     }
 
 private:
-    static GDBusMessage* dropCalls(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) {
-        if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
-            g_object_unref(message);
-            return nullptr;
-        }
-        return message;
-    }
-
     GDBusConnection* connection_ = nullptr;
 };
+
+bool isCall(GDBusMessage* message, gboolean incoming) {
+    return incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL;
+}
+
+// Never answers a call.
+GDBusMessage* dropCalls(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) {
+    if (!isCall(message, incoming))
+        return message;
+    g_object_unref(message);
+    return nullptr;
+}
+
+// Leaves the bus at the first call it gets, without answering it.
+GDBusMessage* leaveAtFirstCall(GDBusConnection* connection, GDBusMessage* message, gboolean incoming,
+                               gpointer) {
+    if (!isCall(message, incoming))
+        return message;
+    g_dbus_connection_close(connection, nullptr, nullptr, nullptr);
+    g_object_unref(message);
+    return nullptr;
+}
 
 using SteadyClock = std::chrono::steady_clock;
 constexpr auto boundedWait = SecretServiceKeychain::callTimeout + std::chrono::seconds(5);
@@ -296,7 +316,7 @@ TEST_F(SecretServiceTest, WithoutASecretServiceEveryOperationFailsClearlyAndWrit
 
 TEST_F(SecretServiceTest, AServiceThatNeverAnswersFailsWithinTheBoundedWait) {
     const PrivateSessionBus bus = PrivateSessionBus::empty();
-    const SilentSecretService silent(bus.address());
+    const FakeSecretService silent(bus.address(), dropCalls);
     const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
     KeychainStore store(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
 
@@ -332,6 +352,95 @@ TEST_F(SecretServiceTest, AKeptSessionOutlivesARestartOfTheDaemon) {
         << message;
     daemon = std::make_unique<KeyringDaemon>(bus.address(), keyrings.path(), "throwaway");
     EXPECT_EQ(store.loadState(), second);
+}
+
+// A restarted provider announces its collections: the signal reaches a session of the daemon that went.
+// libsecret's handler of it would walk that daemon's property cache, which is gone, and crash.
+TEST_F(SecretServiceTest, ASaveAfterARestartedProviderAnnouncedACollectionIsStored) {
+    const PrivateSessionBus bus = PrivateSessionBus::empty();
+    const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    const TemporaryDirectory keyrings;
+    auto daemon = std::make_unique<KeyringDaemon>(bus.address(), keyrings.path(), "throwaway");
+    KeychainStore store(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
+    store.saveState(stateWithVariables(3, "before-"));
+
+    daemon.reset();
+    daemon = std::make_unique<KeyringDaemon>(bus.address(), keyrings.path(), "throwaway");
+    SecretServiceProbe(bus.address()).createCollection("Announced " + account, "throwaway");
+    const AppState second = stateWithVariables(3, "after-");
+    store.saveState(second);
+    EXPECT_EQ(store.loadState(), second);
+    EXPECT_EQ(SecretServiceProbe(bus.address()).search(service, account).count(), 1u);
+}
+
+namespace {
+
+// Drops this process's outgoing calls of the given methods on the session bus, as a bus that lost them
+// would: the call waits for an answer that never comes. Counts what it dropped.
+class DroppedCalls {
+public:
+    explicit DroppedCalls(std::vector<std::string> methods) : methods_(std::move(methods)) {
+        connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (connection_ == nullptr)
+            throw std::runtime_error("no session bus");
+        filter_ = g_dbus_connection_add_filter(connection_, drop, this, nullptr);
+    }
+    DroppedCalls(const DroppedCalls&) = delete;
+    DroppedCalls& operator=(const DroppedCalls&) = delete;
+    ~DroppedCalls() {
+        g_dbus_connection_remove_filter(connection_, filter_);
+        g_object_unref(connection_);
+    }
+    int dropped() const { return dropped_; }
+
+private:
+    static GDBusMessage* drop(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
+        auto& self = *static_cast<DroppedCalls*>(data);
+        const char* member = g_dbus_message_get_member(message);
+        if (!incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL &&
+            member != nullptr &&
+            std::find(self.methods_.begin(), self.methods_.end(), member) != self.methods_.end()) {
+            ++self.dropped_;
+            g_object_unref(message);
+            return nullptr;
+        }
+        return message;
+    }
+
+    std::vector<std::string> methods_;
+    GDBusConnection* connection_ = nullptr;
+    guint filter_ = 0;
+    std::atomic<int> dropped_ = 0;
+};
+
+} // namespace
+
+// A keyring that goes away with the call unanswered is not a slow one: its sentence says so, at once.
+TEST_F(SecretServiceTest, AProviderThatLeavesMidCallStoppedAndWasNotSlow) {
+    const PrivateSessionBus bus = PrivateSessionBus::empty();
+    const FakeSecretService leaving(bus.address(), leaveAtFirstCall);
+    const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    KeychainStore store(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
+
+    const auto start = SteadyClock::now();
+    EXPECT_EQ(keychainMessage([&] { store.loadState(); }),
+              "Keychain error: The system keyring stopped during the call: the outcome is not known.");
+    EXPECT_LT(SteadyClock::now() - start, SecretServiceKeychain::callTimeout);
+}
+
+// The unlock before the caller's locks may wait for the provider's own dialog (a search held open while it
+// is up) as long as the person takes: no bound cuts it off, and quit ends it.
+TEST_F(SharedSecretServiceTest, AnUnlockWaitingForTheProvidersDialogEndsAtQuit) {
+    const DroppedCalls held({"SearchItems"});
+    std::string outcome;
+    std::thread waiting([&] { outcome = keychainMessage([&] { store.unlockProtectedState(); }); });
+    while (held.dropped() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    SecretServiceKeychain::cancelPromptsInProcess();
+    waiting.join();
+    EXPECT_EQ(outcome,
+              "Keychain error: The system keyring stayed locked: its unlock was dismissed (the program is "
+              "quitting).");
 }
 
 // A daemon of the test's own on a bus of its own, which the test may stop (SIGSTOP) and let go on.
@@ -452,18 +561,20 @@ TEST_F(StoppableDaemonTest, TheBoundOfAStepGrowsWithTheSizeOfItsSecret) {
     ASSERT_LT(size, std::size_t{4} << 20);
     store.saveState(large);
 
-    // 5 s and 3 whole MiB at 0.4 s each.
+    // 5 s and 3 whole MiB at 0.4 s each; the sentence gives the whole seconds waited.
     const std::string notKnown =
-        "Keychain error: The system keyring did not answer within 7 seconds: the outcome is not known.";
+        "Keychain error: The system keyring did not answer within 6 seconds: the outcome is not known.";
     EXPECT_EQ(SecretServiceKeychain::callTimeoutFor(size), std::chrono::milliseconds(6200));
-    // Each on a kept session that knows the item, so the step that times out is the one with the secret.
-    for (const auto& [what, operation] : std::vector<std::pair<std::string, std::function<void()>>>{
-             {"read", [&] { store.loadState(); }}, {"save", [&] { store.saveState(large); }}}) {
+    // Only the step with the secret goes unanswered.
+    for (const auto& [what, method, operation] :
+         std::vector<std::tuple<std::string, std::string, std::function<void()>>>{
+             {"read", "GetSecret", [&] { store.loadState(); }},
+             {"save", "SetSecret", [&] { store.saveState(large); }}}) {
         SCOPED_TRACE(what);
         EXPECT_EQ(store.loadState(), large);
-        daemon->suspend();
+        const DroppedCalls lost({method});
         EXPECT_EQ(keychainMessage(operation), notKnown);
-        daemon->resume();
+        EXPECT_EQ(lost.dropped(), 1);
     }
 }
 
@@ -510,4 +621,32 @@ TEST_F(StoppableDaemonTest, TheNoteOfASaveOutlivesAKeyringThatStaysStoppedPastEv
     ASSERT_TRUE(stored == "1" || stored == "2");
     EXPECT_EQ(readFile(dotenv), "A=" + stored + "\n");
     EXPECT_FALSE(noted());
+}
+
+// A bus that takes smaller messages than a save needs closes the connection as it comes: the sentence says
+// the save was too large for it, with its size; the item keeps what it held.
+TEST_F(SecretServiceTest, ASaveTooLargeForTheSessionBusSaysSo) {
+    const TemporaryDirectory config;
+    const auto configFile = config / "small-messages.conf";
+    {
+        std::ofstream out(configFile);
+        out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig>\n<include>"
+            << QUORVEL_TEST_BUS_CONFIG
+            << "</include>\n<limit name=\"max_message_size\">2097152</limit>\n</busconfig>\n";
+    }
+    const PrivateSessionBus bus = PrivateSessionBus::empty(configFile.string());
+    const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    const TemporaryDirectory keyrings;
+    const KeyringDaemon daemon(bus.address(), keyrings.path(), "throwaway");
+    KeychainStore store(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
+    const AppState small = stateWithVariables(3, "small-");
+    store.saveState(small);
+
+    const AppState large = stateWithVariables(3000, std::string(1024, 'v'));
+    const std::size_t size = AppStateJson::encodeAppState(large, JsonLayout::compact).size();
+    EXPECT_EQ(keychainMessage([&] { store.saveState(large); }),
+              "Keychain error: The save of " + std::to_string(size) +
+                  " bytes was too large for the session bus, which closed the connection.");
+    EXPECT_EQ(SecretServiceProbe(bus.address()).search(service, account).count(), 1u);
 }
