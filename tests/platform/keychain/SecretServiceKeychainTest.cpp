@@ -595,12 +595,15 @@ TEST_F(StoppableDaemonTest, TheNoteOfASaveOutlivesAKeyringThatStaysStoppedPastEv
         vaults->unlock("Unlock", ApprovalCapability::readSecrets);
         const EnvVault vault = vaults->upsertVault("shop", (dir / "shop").string(), std::string(".env"));
         vaults->setVariable(vault.id, "A", "1", "project");
-        daemon->suspend();
+        // The save itself goes unanswered: the steps before it still reach the keyring.
+        const DroppedCalls lost({"SetSecret"});
         EXPECT_NE(keychainMessage([&] {
                       vaults->setVariable(vault.id, "A", "2", "project");
                   }).find("the outcome is not known"),
                   std::string::npos);
+        EXPECT_EQ(lost.dropped(), 1);
     }
+    daemon->suspend();
     EXPECT_EQ(readFile(dotenv), "A=1\n");
     EXPECT_TRUE(noted());
     {
