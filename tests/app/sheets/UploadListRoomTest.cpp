@@ -39,8 +39,8 @@ TEST(UploadListRoom, AtTheSheetsSizeTheListShowsAtLeastFiveRows) {
     const auto files = manyNames();
     UploadExistingProjectDialog sheet(nullptr);
     const auto choices = makeChoices(files);
-    sheet.setInputs(
-        {"shop", "/home/dev/Code/shop", choices, selectAll(choices), scanstate::Completed{files}});
+    const DotenvScanState scan = scanstate::Completed{files};
+    sheet.setInputs({"shop", "/home/dev/Code/shop", choices, selectAll(choices), &scan});
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     ASSERT_EQ(sheet.size(), QSize(620, 560));
