@@ -72,7 +72,12 @@ TEST_F(SharedSecretServiceTest, AStateWithManyVariablesRoundTripsAndNoValueReach
 // A long-used vault's history at the sizes users' sessions carry: the item holds 40 MiB of it, more than
 // dbus-daemon's built-in limit of a message, and the metadata file 30 MiB more, recorded while locked. Merged
 // they are past the cap; the unlock and the next change save again, with the history cut to its bound.
-TEST_F(SharedSecretServiceTest, AHistoryPastTheCapIsSavedAgainWithinItsBound) {
+TEST_F(SecretServiceTest, AHistoryPastTheCapIsSavedAgainWithinItsBound) {
+    // A keyring of its own: tens of MiB keep a daemon busy for seconds, and the other tests share theirs.
+    const PrivateSessionBus bus = PrivateSessionBus::withKeyring();
+    const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    const auto keychain = std::make_shared<SecretServiceKeychain>();
+    KeychainStore store{keychain, service, account, metadataPath};
     const Date longAgo = makeUtcDate(2020, 1, 1);
     AppState inItem = stateWithVariables(3, "value-");
     inItem.auditEvents = quorvel::testing::importHistory(std::size_t{40} << 20, longAgo);
