@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <span>
 #include <stdexcept>
-#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,26 +21,6 @@ struct Mapping {
     std::uintptr_t start;
     std::uintptr_t end;
 };
-
-std::vector<Mapping> writableMappings() {
-    std::vector<Mapping> mappings;
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        std::istringstream fields(line);
-        std::string range;
-        std::string permissions;
-        fields >> range >> permissions;
-        if (permissions.size() < 4 || permissions[0] != 'r' || permissions[1] != 'w' || permissions[3] != 'p')
-            continue;
-        const std::size_t dash = range.find('-');
-        const auto start = std::uintptr_t(std::stoull(range.substr(0, dash), nullptr, 16));
-        const auto end = std::uintptr_t(std::stoull(range.substr(dash + 1), nullptr, 16));
-        if (end - start <= largestMapping)
-            mappings.push_back({start, end});
-    }
-    return mappings;
-}
 
 // A private anonymous mapping that holds the needle and the chunk read, so that neither is found.
 class ScanBuffer {
@@ -66,14 +45,49 @@ private:
     std::byte* data_;
 };
 
+constexpr std::size_t largestMapsText = std::size_t(16) << 20;
+
+// The writable private mappings, read and kept in a buffer of the scan's own: an allocation on the heap
+// here would take a freed block before it is read, and hide what that block held.
+std::span<const Mapping> writableMappings(const ScanBuffer& buffer) {
+    char* text = reinterpret_cast<char*>(buffer.data());
+    const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (maps < 0)
+        throw std::runtime_error("/proc/self/maps cannot be opened");
+    std::size_t size = 0;
+    for (ssize_t read = 0; (read = ::read(maps, text + size, largestMapsText - size)) > 0;)
+        size += std::size_t(read);
+    ::close(maps);
+    if (size == largestMapsText)
+        throw std::runtime_error("/proc/self/maps is too long");
+    // The mappings go after the text, aligned.
+    auto* first = reinterpret_cast<Mapping*>(buffer.data() + largestMapsText);
+    Mapping* next = first;
+    const char* end = text + size;
+    for (const char* line = text; line < end;) {
+        const char* lineEnd = std::find(line, end, '\n');
+        char* after = nullptr;
+        const auto start = std::uintptr_t(std::strtoull(line, &after, 16));
+        const auto stop = std::uintptr_t(std::strtoull(after + 1, &after, 16));
+        const char* permissions = after + 1;
+        if (permissions + 4 <= lineEnd && permissions[0] == 'r' && permissions[1] == 'w' &&
+            permissions[3] == 'p' && stop - start <= largestMapping)
+            *next++ = {start, stop};
+        line = lineEnd + 1;
+    }
+    return {first, std::size_t(next - first)};
+}
+
 } // namespace
 
 std::vector<const std::byte*> utf16CopiesInMemory(std::string_view ascii) {
     if (ascii.empty())
         throw std::invalid_argument("nothing to look for");
-    const std::vector<Mapping> mappings = writableMappings();
     const std::size_t length = 2 * ascii.size();
     ScanBuffer buffer(length + chunkSize + length);
+    // Room for a line per mapping at most, each at least 26 characters long.
+    const ScanBuffer mapsBuffer(largestMapsText + largestMapsText / 26 * sizeof(Mapping));
+    const std::span<const Mapping> mappings = writableMappings(mapsBuffer);
     std::byte* needle = buffer.data();
     for (std::size_t i = 0; i < ascii.size(); ++i) {
         if (static_cast<unsigned char>(ascii[i]) >= 0x80)
@@ -87,8 +101,11 @@ std::vector<const std::byte*> utf16CopiesInMemory(std::string_view ascii) {
         throw std::runtime_error("/proc/self/mem cannot be opened");
 
     std::vector<const std::byte*> found;
+    // Beyond the heap's threshold for a mapping of its own, so that no freed block is taken before it is
+    // read.
+    found.reserve(std::size_t(1) << 15);
     for (const Mapping& mapping : mappings) {
-        if (buffer.holds(mapping.start))
+        if (buffer.holds(mapping.start) || mapsBuffer.holds(mapping.start))
             continue;
         // Chunks overlap by one pattern less a byte, so that a copy across their border is seen once.
         for (std::uintptr_t at = mapping.start; at < mapping.end;) {

@@ -1,7 +1,7 @@
 // The clipboard against a real X server, read back by another X client (xclip), as clipboard managers and
 // other programs see it.
 #include "app/clipboard/ClipboardTestSupport.hpp"
-#include "app/support/XvfbServer.hpp"
+#include "app/support/XvfbApplication.hpp"
 #include "support/ProcessMemory.hpp"
 
 #include <QApplication>
@@ -17,16 +17,8 @@ using namespace std::chrono_literals;
 
 class X11Clipboard : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        server_ = std::make_unique<XvfbServer>();
-        server_->useForQt();
-        application_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-
-    static void TearDownTestSuite() {
-        application_.reset();
-        server_.reset();
-    }
+    static void SetUpTestSuite() { application_ = std::make_unique<XvfbApplication>(); }
+    static void TearDownTestSuite() { application_.reset(); }
 
     void TearDown() override {
         if (otherOwner_.state() != QProcess::NotRunning) {
@@ -60,11 +52,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([] { return !QGuiApplication::clipboard()->ownsClipboard(); }, 10000));
     }
 
-    static inline std::unique_ptr<XvfbServer> server_;
-    static inline int argc_ = 1;
-    static inline char name_[] = "app_x11_tests";
-    static inline char* argv_[] = {name_, nullptr};
-    static inline std::unique_ptr<QApplication> application_;
+    static inline std::unique_ptr<XvfbApplication> application_;
 
     QProcess otherOwner_;
 };

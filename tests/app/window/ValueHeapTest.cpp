@@ -4,6 +4,7 @@
 #include "app/window/RenameVaultDialog.hpp"
 #include "app/window/SheetPresenter.hpp"
 #include "app/window/WindowTestSupport.hpp"
+#include "core/service/VaultService.hpp"
 #include "support/ScopedEnvironment.hpp"
 
 #include <QAction>
@@ -109,6 +110,28 @@ TEST_F(ValueHeap, ConfirmationsHoldNoValueAndATypedValueIsHeldOnce) {
     // Typed and not saved: held by the window's copy of the field only.
     setText("editValueField", "typed-but-never-saved-value");
     EXPECT_EQ(occurrences("typed-but-never-saved-value"), 1u);
+}
+
+// Shown in the inspector, a value is held once more only by the window's copy for the edit box.
+TEST_F(ValueHeap, TheShownVariablesValueIsCopiedOnceForTheEditBox) {
+    const Seeded ids = seed();
+    const std::string value = "shown-in-the-inspector-value-1234";
+    {
+        VaultService service(store, std::make_shared<ScriptedAuthenticator>());
+        service.unlock("seed", ApprovalCapability::readSecrets);
+        service.setVariable(ids.beta, "SHOWN", value, "project");
+    }
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    model->setSelectedVaultID(ids.alpha);
+    settle();
+    const std::size_t held = occurrences(value);
+    model->setSelectedVaultID(ids.beta);
+    const EnvVariable* shown = variableNamed(vault(ids.beta), "SHOWN");
+    ASSERT_NE(shown, nullptr);
+    model->setSelectedVariableID(shown->id);
+    settle();
+    EXPECT_EQ(occurrences(value), held + 1);
 }
 
 } // namespace

@@ -58,7 +58,12 @@ EditVariableBox::~EditVariableBox() = default;
 
 void EditVariableBox::render() {
     keyBinding_->render();
-    valueBinding_->render();
+    // The value only while the box is open: closed, the field would hold the selected variable's value
+    // in a string of its own, beyond the clipboard's clear and any other wipe.
+    if (composer_.showEditControls)
+        valueBinding_->render();
+    else
+        valueBinding_->empty();
     scopeBinding_->render();
     remove_->setEnabled(window_.selectedVariable() != nullptr);
     save_->setEnabled(!text::isBlank(composer_.editKey) && !window_.model().isWorking());

@@ -1,5 +1,6 @@
 #include "app/window/composers/TextBinding.hpp"
 
+#include "app/clipboard/SensitiveMimeData.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/window/WindowContext.hpp"
 
@@ -7,6 +8,21 @@
 #include <QSignalBlocker>
 
 namespace quorvel {
+
+namespace {
+
+// The replaced text may be a value: once the field lets go of it, this holds its buffer alone and
+// overwrites it.
+void replaceWiped(QLineEdit& field, const QString& text) {
+    QString replaced = field.text();
+    {
+        const QSignalBlocker blocker(&field);
+        field.setText(text);
+    }
+    wipe(replaced);
+}
+
+} // namespace
 
 TextBinding::TextBinding(WindowContext& context, QLineEdit& field, std::string& text)
     : context_(context), field_(field), text_(text) {
@@ -22,8 +38,12 @@ void TextBinding::render() {
     // would not be wiped.
     if (QAnyStringView::equal(field_.text(), QUtf8StringView(text_)))
         return;
-    const QSignalBlocker blocker(&field_);
-    field_.setText(qtText::toQString(text_));
+    replaceWiped(field_, qtText::toQString(text_));
+}
+
+void TextBinding::empty() {
+    if (!field_.text().isEmpty())
+        replaceWiped(field_, QString());
 }
 
 } // namespace quorvel

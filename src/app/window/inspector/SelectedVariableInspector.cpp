@@ -157,7 +157,7 @@ SelectedVariableInspector::SelectedVariableInspector(PaneContext& window, Compos
 SelectedVariableInspector::~SelectedVariableInspector() = default;
 
 void SelectedVariableInspector::render(const EnvVariable& variable) {
-    variable_ = variable;
+    shownID_ = variable.id;
     const QString key = qtText::toQString(variable.key);
     const QString first = firstCharacter(key);
     if (badge_->text() != first)
@@ -188,14 +188,23 @@ void SelectedVariableInspector::hover(DetailRow* row, bool inside) {
     trackDetailHover(window_, hover_, *row, inside);
 }
 
+const EnvVariable* SelectedVariableInspector::shownVariable() const {
+    const EnvVariable* selected = window_.selectedVariable();
+    return selected != nullptr && selected->id == shownID_ ? selected : nullptr;
+}
+
 void SelectedVariableInspector::copyKey() {
-    window_.model().copyToClipboard(variable_.key, "key");
-    showDetailCopiedFeedback(window_, hover_, "Key");
+    if (const EnvVariable* variable = shownVariable()) {
+        window_.model().copyToClipboard(variable->key, "key");
+        showDetailCopiedFeedback(window_, hover_, "Key");
+    }
 }
 
 void SelectedVariableInspector::copyValue() {
-    window_.model().copySensitiveToClipboard(variable_.value, variable_.key);
-    showDetailCopiedFeedback(window_, hover_, "Value");
+    if (const EnvVariable* variable = shownVariable()) {
+        window_.model().copySensitiveToClipboard(variable->value, variable->key);
+        showDetailCopiedFeedback(window_, hover_, "Value");
+    }
 }
 
 } // namespace quorvel

@@ -41,6 +41,8 @@ public:
 private:
     void copyKey();
     void copyValue();
+    // The variable shown, looked up at a press rather than copied: a copy would hold its value once more.
+    const EnvVariable* shownVariable() const;
     void hover(DetailRow* row, bool inside);
 
     PaneContext& window_;
@@ -48,7 +50,7 @@ private:
     HoverState& hover_;
     std::shared_ptr<const DateText> dates_;
     style::ThemedStyles styles_;
-    EnvVariable variable_;
+    Uuid shownID_;
     QLabel* badge_ = nullptr;
     FittedLabel* key_ = nullptr;
     DetailRow* keyRow_ = nullptr;
