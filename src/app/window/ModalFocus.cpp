@@ -48,13 +48,13 @@ bool ModalFocus::eventFilter(QObject* watched, QEvent* event) {
         return false;
     // Only a dialog that had the keyboard hands it on; one closed while another program has it does not.
     const QWindow* focused = QGuiApplication::focusWindow();
-    if (focused != nullptr && (focused == dialog->windowHandle() || isBlocked(focused)))
+    if (focused != nullptr && (focused == dialog->windowHandle() || strands(focused)))
         queueSettle();
     return false;
 }
 
 void ModalFocus::onFocusWindowChanged(QWindow* focused) {
-    if (focused != nullptr && isBlocked(focused))
+    if (focused != nullptr && strands(focused))
         queueSettle();
 }
 
@@ -74,6 +74,10 @@ bool ModalFocus::isBlocked(const QWindow* window) const {
         blocking->isAncestorOf(window, QWindow::IncludeTransients))
         return false;
     return isOurs(window);
+}
+
+bool ModalFocus::strands(const QWindow* window) const {
+    return isOurs(window) && (!window->isVisible() || isBlocked(window));
 }
 
 QWidget* ModalFocus::topmostDialog() const {

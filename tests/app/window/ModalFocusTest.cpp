@@ -225,6 +225,29 @@ TEST_F(QUORVEL_MODAL_FOCUS_SUITE, ASheetOverThePromptOverASheetHandsTheKeyboardD
     ASSERT_TRUE(spinUntil([&] { return keysReach(tutorial); })) << "the welcome sheet did not get it back";
 }
 
+// A sheet the program closes in the same pass that opened it: the activation its opening asked for lands
+// after it is hidden, and the keyboard still ends on the main window.
+TEST_F(QUORVEL_MODAL_FOCUS_SUITE, ASheetClosedAsItOpensLeavesTheKeyboardOnTheMainWindow) {
+    settings->setValue("hasSeenWelcomeTutorial", true);
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    window->activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return focusWindow() == window->windowHandle(); }));
+
+    window->windowState().sheets.showNewProjectCreator = true;
+    window->renderNow();
+    ASSERT_NE(window->sheets().createProjectSheet(), nullptr);
+    window->windowState().sheets.showNewProjectCreator = false;
+    window->renderNow();
+    ASSERT_EQ(window->sheets().createProjectSheet(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return keysReach(window.get()); }))
+        << "the keyboard was left on "
+        << (focusWindow() ? focusWindow()->objectName().toStdString() : "none");
+    // Settled: no late activation takes it away again.
+    settle();
+    EXPECT_TRUE(keysReach(window.get()));
+}
+
 // With nothing else open, the alert's Return leaves the keyboard on the main window.
 TEST_F(QUORVEL_MODAL_FOCUS_SUITE, WithNoSheetTheAlertLeavesTheKeyboardOnTheMainWindow) {
     settings->setValue("hasSeenWelcomeTutorial", true);
