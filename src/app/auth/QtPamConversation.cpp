@@ -5,9 +5,7 @@
 #include "core/auth/DeviceAuthError.hpp"
 #include "core/auth/SecretText.hpp"
 
-#include <QGuiApplication>
 #include <QWidget>
-#include <QWindow>
 
 namespace quorvel {
 
@@ -23,29 +21,7 @@ struct QtPamConversation::Request {
     SecretText answer;
 };
 
-QtPamConversation::QtPamConversation(QObject* parent) : QObject(parent) {
-    // Keyboard focus on a window the prompt blocks is lost typing. Qt's X11 back end even puts it there
-    // itself: a sheet open under a new prompt hands its focus to the main window.
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
-        if (blocks(focused))
-            dialog_->takeFocus();
-    });
-}
-
-bool QtPamConversation::blocks(const QWindow* focused) const {
-    if (!focused || !dialog_ || !dialog_->isVisible() || !window_)
-        return false;
-    // A modal window opened over the prompt blocks the prompt in turn: that one keeps the keyboard.
-    const QWindow* prompt = dialog_->windowHandle();
-    if (focused == prompt || QGuiApplication::modalWindow() != prompt)
-        return false;
-    const QWindow* owner = window_->window()->windowHandle();
-    for (const QWindow* shown = focused; shown; shown = shown->transientParent()) {
-        if (shown == owner)
-            return true;
-    }
-    return false;
-}
+QtPamConversation::QtPamConversation(QObject* parent) : QObject(parent) {}
 
 QtPamConversation::~QtPamConversation() {
     close();

@@ -11,7 +11,6 @@
 #include <mutex>
 
 class QWidget;
-class QWindow;
 
 namespace quorvel {
 
@@ -47,8 +46,6 @@ private:
     void showNext();
     // The one dialog, made at the first question, on the window's side.
     PamPromptDialog& dialog();
-    // Whether the open prompt keeps `focused`, the main window or one of its sheets, from taking keys.
-    bool blocks(const QWindow* focused) const;
     static void finish(Request& request, bool accepted, bool systemCancel);
 
     QPointer<QWidget> window_;

@@ -8,6 +8,7 @@
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/Style.hpp"
 #include "app/window/Delays.hpp"
+#include "app/window/ModalFocus.hpp"
 #include "app/window/OpaqueBlurEffect.hpp"
 #include "app/window/SheetPresenter.hpp"
 #include "app/window/SidebarSearch.hpp"
@@ -70,6 +71,8 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChanged);
     // The sheets follow the window's flags in every render.
     sheets_ = makeOwned<SheetPresenter>(this, *this, state_.sheets, *delays_);
+    // Whichever dialog closes, the keyboard goes where it can be used.
+    makeOwned<ModalFocus>(static_cast<QWidget*>(this));
     renderNow();
 }
 

@@ -37,9 +37,10 @@ TEST(UploadListRoom, AtTheSheetsSizeTheListShowsAtLeastFiveRows) {
     const ScopedAppearance theme(Appearance::light);
     useLegibleFont();
     const auto files = manyNames();
+    // The sheet reads the scan's state in place, so the state outlives it.
+    const DotenvScanState scan = scanstate::Completed{files};
     UploadExistingProjectDialog sheet(nullptr);
     const auto choices = makeChoices(files);
-    const DotenvScanState scan = scanstate::Completed{files};
     sheet.setInputs({"shop", "/home/dev/Code/shop", choices, selectAll(choices), &scan});
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace quorvel::testing {
@@ -147,12 +148,17 @@ TEST_F(DesktopApp, TheMenuBarOpensFromTheKeyboard) {
         return app->model().hasUnlockedSecretState() && !app->conversation().currentDialog();
     }));
     QMainWindow& window = app->window();
-    // Out of the way without being marked seen in the settings, which are the session's own.
+    // Hidden as the sheet presenter hides it, but not marked seen in the settings, which are the session's
+    // own.
     if (auto* tutorial = window.findChild<QDialog*>("welcomeTutorial"))
         tutorial->hide();
     ASSERT_TRUE(spinUntil([&] { return QApplication::activeModalWidget() == nullptr; }));
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The keyboard comes back to the window by itself. QTest::qWaitForWindowActive would not wait: it counts
+    // the window active while the hidden sheet, its transient, still holds the focus.
+    ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == &window; }))
+        << "the keyboard was left on "
+        << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->objectName().toStdString()
+                                           : "none");
     QMenuBar* bar = window.menuBar();
     QStringList titles;
     for (QAction* menu : bar->actions())
