@@ -12,4 +12,14 @@ namespace quorvel::testing {
 // more than a few gigabytes are skipped: they are reserved address space or a sanitizer's shadow.
 std::vector<const std::byte*> utf16CopiesInMemory(std::string_view ascii);
 
+// AddressSanitizer keeps freed blocks out of reuse for a while, so a sweep there also finds the freed
+// temporaries of Qt's own text handling, which the program neither holds nor can wipe: the sweeps for
+// what is left after a clear are made in builds without it.
+inline constexpr bool freedBlocksStayUnused =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
+
 } // namespace quorvel::testing

@@ -96,6 +96,8 @@ TEST_F(X11Clipboard, QuittingClearsWhatWouldOtherwiseOutliveTheProgram) {
 // Once cleared, the value is nowhere in the program's memory as Qt's strings hold it, freed blocks included,
 // also after another client read it in every text form: the contents held its one such copy.
 TEST_F(X11Clipboard, TheClearLeavesNoCopyOfTheValueInMemory) {
+    if (testing::freedBlocksStayUnused)
+        GTEST_SKIP() << "freed blocks are kept out of reuse in this build";
     constexpr std::string_view value = "swept-value-5c1d";
     ClipboardWithTestClock test;
     test.clipboard.copySensitive(std::string(value));

@@ -70,6 +70,8 @@ protected:
 // The copied variable stays selected, as after a person's copy: the window holds its value in no Qt string
 // of its own while the edit controls are closed.
 TEST_F(CopiedValue, AValueCellsCopyLeavesNoCopyAfterTheClear) {
+    if (testing::freedBlocksStayUnused)
+        GTEST_SKIP() << "freed blocks are kept out of reuse in this build";
     clickCell(rowOf("COPIED"), VariableTableModel::valueColumn);
     ASSERT_EQ(QGuiApplication::clipboard()->text().toStdString(), copiedValue);
     passTheClear();
@@ -78,6 +80,8 @@ TEST_F(CopiedValue, AValueCellsCopyLeavesNoCopyAfterTheClear) {
 }
 
 TEST_F(CopiedValue, TheInspectorsCopyLeavesNoCopyAfterTheClear) {
+    if (testing::freedBlocksStayUnused)
+        GTEST_SKIP() << "freed blocks are kept out of reuse in this build";
     clickCell(rowOf("COPIED"), VariableTableModel::keyColumn);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
@@ -90,6 +94,8 @@ TEST_F(CopiedValue, TheInspectorsCopyLeavesNoCopyAfterTheClear) {
 
 // The edit field holds the value while it is open, and nothing of it stays once it closes.
 TEST_F(CopiedValue, TheEditFieldHoldsTheValueOnlyWhileItIsOpen) {
+    if (testing::freedBlocksStayUnused)
+        GTEST_SKIP() << "freed blocks are kept out of reuse in this build";
     clickCell(rowOf("COPIED"), VariableTableModel::valueColumn);
     click("editKeyButton");
     EXPECT_EQ(find<QLineEdit>("editValueField")->text().toStdString(), copiedValue);

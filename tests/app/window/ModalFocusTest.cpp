@@ -184,6 +184,10 @@ TEST_F(QUORVEL_MODAL_FOCUS_SUITE, AfterTheAlertAtFirstStartTheKeysReachTheWelcom
              {"laterButton", "scanFoldersButton", "uploadProjectButton", "createProjectButton"})
             EXPECT_TRUE(round.contains(QLatin1String(button))) << button << " is not reached by Tab";
 
+        // Where a round of Tabs ends depends on how many controls take keys: Tab on to Later, then Return.
+        for (int i = 0; i < 12 && focused() != nullptr && focused()->objectName() != "laterButton"; ++i)
+            press(Qt::Key_Tab);
+        ASSERT_EQ(focused()->objectName(), "laterButton");
         press(Qt::Key_Return);
         ASSERT_TRUE(spinUntil([&] { return window->sheets().tutorial() == nullptr; }))
             << "Return is not Later";
