@@ -25,6 +25,17 @@ trap cleanup EXIT
 
 fail() {
     echo "$(basename "$0"): $1" >&2
+    # Whether the display was still there tells a program fault from a lost X server.
+    if [ -n "$xvfb_pid" ]; then
+        if kill -0 "$xvfb_pid" 2>/dev/null; then
+            echo "Xvfb on ${DISPLAY:-?} runs; a client $(display_answers && echo reaches || echo does not reach) it" >&2
+        else
+            local status=0
+            wait "$xvfb_pid" || status=$?
+            xvfb_pid=""
+            echo "Xvfb on ${DISPLAY:-?} ended with status $status" >&2
+        fi
+    fi
     for log in "$work"/*.log; do
         [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 40 "$log" >&2; }
     done
@@ -40,14 +51,32 @@ wait_for() {
     done
 }
 
+# Starts Xvfb and exports its DISPLAY once a client reaches it. A server that gave its number but takes no
+# connection is started again: a launch failing on the display says nothing of the program.
+display_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+start_xvfb() {
+    local attempt
+    for attempt in 1 2 3; do
+        rm -f "$work/display"
+        Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        wait_for test -s "$work/display" || fail "Xvfb did not start"
+        export DISPLAY=":$(head -n 1 "$work/display")"
+        if kill -0 "$xvfb_pid" 2>/dev/null && display_answers; then
+            return 0
+        fi
+        echo "$(basename "$0"): Xvfb gave $DISPLAY but takes no connection (attempt $attempt)" >&2
+        stop_processes "$xvfb_pid"
+        xvfb_pid=""
+    done
+    fail "no Xvfb took connections"
+}
+
 # Starts Xvfb, then the program for an account whose password is $1, in private HOME and XDG folders. With
 # `first_start=1` the program starts as it does the first time, welcome sheet and all.
 first_start=${first_start:-0}
 start_program() {
-    Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    wait_for test -s "$work/display" || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n 1 "$work/display")"
+    start_xvfb
 
     printf '%s:%s:quorvel\n' "$(id -un)" "$1" >"$work/passdb"
     mkdir -p "$work/home" "$work/data" "$work/config/org.quorvel.Quorvel"

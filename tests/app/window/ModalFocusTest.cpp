@@ -60,6 +60,16 @@ private:
     std::future<std::optional<std::string>> question_;
 };
 
+// Runs what the last change set off, however slow the machine: each round waits for the X server to have
+// handled every request so far (nothing to wait for offscreen), then delivers what came of them, so a
+// focus change and the activation it asks for have both landed after the last round.
+void runWhatIsPending() {
+    for (int round = 0; round < 4; ++round) {
+        QGuiApplication::sync();
+        QCoreApplication::processEvents();
+    }
+}
+
 class ModalFocusFixture : public ::testing::Test, public WindowHarness {
 protected:
     static void SetUpTestSuite() {
@@ -218,7 +228,7 @@ TEST_F(QUORVEL_MODAL_FOCUS_SUITE, ASheetOverThePromptOverASheetHandsTheKeyboardD
     ASSERT_NE(create, nullptr);
     ASSERT_TRUE(spinUntil([&] { return keysReach(create); })) << "the newest sheet has no keyboard";
     // Settled: the prompt under it does not take the keyboard back.
-    spinUntil([] { return false; }, std::chrono::milliseconds(200));
+    runWhatIsPending();
     ASSERT_TRUE(keysReach(create));
 
     ASSERT_TRUE(tabTo("cancelButton"));
