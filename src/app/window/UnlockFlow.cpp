@@ -17,9 +17,13 @@ void UnlockFlow::unlockFromLaunch() {
         return;
     state_.isUnlocking = true;
     context_.requestRender();
-    onUnlockAnswer([this](bool unlocked) {
+    // The model fails silently only while it has no service; every other failure sets its message. That is
+    // read here, not when the answer arrives: the answer reaches this window a turn of the event loop after
+    // the message opened the alert, and an alert closed in that turn must not read as a silent failure.
+    const bool silentIfRefused = context_.model().service() == nullptr;
+    onUnlockAnswer([this, silentIfRefused](bool unlocked) {
         // A silent failure means the service is not built yet: one more try, a quarter second later.
-        if (!unlocked && !context_.model().errorMessage()) {
+        if (!unlocked && silentIfRefused && !context_.model().errorMessage()) {
             delays_.after(retryDelay, *this,
                           [this] { onUnlockAnswer([this](bool again) { finishUnlock(again); }); });
             return;

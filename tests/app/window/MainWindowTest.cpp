@@ -184,6 +184,31 @@ TEST_F(MainWindowTest, ARefusedUnlockShowsTheAlertAndLeavesTheGateReadyForAnothe
     EXPECT_FALSE(find<QWidget>("unlockGate")->isVisible());
 }
 
+// The alert closed in the turn between the model's failure and the window hearing of it, as a key already
+// waiting would close it: the failure had its message, so it is not taken for a silent one and retried.
+TEST_F(MainWindowTest, AFailedUnlockWhoseAlertClosesAtOnceIsNotTriedAgain) {
+    seed();
+    prompt->holdPrompts();
+    open();
+    ASSERT_TRUE(spinUntil([&] { return prompt->held() == 1; }));
+    const QMetaObject::Connection closing =
+        QObject::connect(model.get(), &AppModel::errorMessageChanged, model.get(), [&] {
+            if (model->errorMessage())
+                model->dismissError();
+        });
+    prompt->cancel();
+    prompt->release();
+    ASSERT_TRUE(spinUntil([&] {
+        return prompt->prompts().size() == 1 && !window->windowState().isUnlocking;
+    })) << "the gate waits for a retry";
+    QObject::disconnect(closing);
+    delays->pass(retryPause);
+    settle();
+    EXPECT_EQ(prompt->prompts().size(), 1u);
+    EXPECT_FALSE(window->windowState().isUnlocked);
+    EXPECT_TRUE(find<QPushButton>("unlockGateButton")->isEnabled());
+}
+
 TEST_F(MainWindowTest, ALaunchUnlockThatFailsSilentlyIsTriedOnceMoreWhileTheGateWaits) {
     seed();
     // The first build finds no service, as when the keyring is not there yet at launch; the model builds

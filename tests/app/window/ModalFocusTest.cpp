@@ -162,10 +162,6 @@ class QUORVEL_MODAL_FOCUS_SUITE : public ModalFocusFixture {};
 // leaves the keyboard on the welcome sheet, whose buttons Tab then reaches; its Return ("Later") leaves it on
 // the main window's first control.
 TEST_F(QUORVEL_MODAL_FOCUS_SUITE, AfterTheAlertAtFirstStartTheKeysReachTheWelcomeSheet) {
-    // Offscreen, the hand-off after Later was lost now and then in loaded sanitizer runs; the X11 run of
-    // this test and the real program's first-start tests are the ones that count.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "checked on X11";
     for (const bool cancelled : {true, false}) {
         SCOPED_TRACE(cancelled ? "Escape in the prompt" : "a wrong password");
         openAtFirstStart();
