@@ -91,7 +91,10 @@ AppModel::Dependencies AppModelHarness::dependencies() {
     AppModel::Dependencies deps;
     auto store = this->store;
     auto prompt = this->prompt;
-    deps.makeService = [store, prompt] { return std::make_shared<VaultService>(store, prompt); };
+    // The services keep the harness's time, as the model does, so that what they stamp reads true in it.
+    deps.makeService = [this, store, prompt] {
+        return std::make_shared<VaultService>(store, prompt, FileAccess::local(), [this] { return now; });
+    };
     const auto grants = grantsPath;
     deps.readValidGrants = [grants](Date at) { return FileAuthorizationGrantStore(grants).validGrants(at); };
     deps.now = [this] { return now; };
@@ -138,7 +141,7 @@ bool AppModelHarness::runUntilQuiet() {
 
 AppModelHarness::Seeded AppModelHarness::seed() {
     auto approving = std::make_shared<ScriptedAuthenticator>();
-    VaultService service(store, approving);
+    VaultService service(store, approving, FileAccess::local(), [this] { return now; });
     service.unlock("seed", ApprovalCapability::readSecrets);
     Seeded ids{};
     ids.alpha = service.upsertVault("alpha", (dir / "alpha").string(), std::nullopt).id;

@@ -310,9 +310,8 @@ TEST_F(MainWindowTest, AFinishedScanTicksEveryFoundVariableOnlyWhileTheUploadShe
 }
 
 TEST_F(MainWindowTest, TheTableShowsMaskedRowsFiltersByKeyOrScopeAndCopiesAValueWithOneClick) {
+    // The rows are written at the harness's time, which stays: "now".
     const Seeded ids = seed();
-    // The rows were written just now.
-    now = currentDate();
     open();
     ASSERT_TRUE(waitUntilUnlocked());
     ASSERT_EQ(table()->model()->rowCount(), 2);
