@@ -51,11 +51,17 @@ export XDG_RUNTIME_DIR="$work/runtime"
 # No display: the command starts its own Xvfb, and the launcher needs none.
 env -u DISPLAY "$launcher" --launch-immediately --a11y=1 >"$work/launcher.log" 2>&1 &
 launcher_pid=$!
+# The bus must be this launcher's own: a launcher started while another one holds its name on the session
+# bus ends at once, and its programs and client would then share that other bus with another test.
+own_bus() {
+    dbus-send --session --print-reply --reply-timeout=1000 --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress 2>/dev/null | grep -qF "$XDG_RUNTIME_DIR/"
+}
 deadline=$((SECONDS + 20))
-until dbus-send --session --print-reply --reply-timeout=1000 --dest=org.a11y.Bus /org/a11y/bus \
-    org.a11y.Bus.GetAddress >/dev/null 2>&1; do
+until own_bus; do
     if [ "$SECONDS" -ge "$deadline" ] || ! kill -0 "$launcher_pid" 2>/dev/null; then
-        echo "with-accessibility-bus: the accessibility bus did not answer" >&2
+        echo "with-accessibility-bus: no accessibility bus of its own answered (another launcher may hold" \
+            "org.a11y.Bus on this session bus)" >&2
         cat "$work/launcher.log" >&2
         exit 1
     fi

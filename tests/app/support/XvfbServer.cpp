@@ -2,15 +2,12 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -34,43 +31,9 @@ bool waitForExit(pid_t pid, int boundMilliseconds) {
     return false;
 }
 
-// Whether a client reaches the display's socket, as libxcb does first on Linux (the abstract name).
-bool displayAnswers(const std::string& number) {
-    const std::string name = "/tmp/.X11-unix/X" + number;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (name.size() + 1 > sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    const int socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socketFd < 0)
-        return false;
-    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    const bool connected = connect(socketFd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
-    close(socketFd);
-    return connected;
-}
-
-constexpr int startAttempts = 3;
-
 } // namespace
 
 XvfbServer::XvfbServer() {
-    // A server that gave its number but does not take connections is started again: a launch failing on
-    // the display says nothing of the code under test.
-    for (int attempt = 1;; ++attempt) {
-        try {
-            start();
-            return;
-        } catch (const std::runtime_error&) {
-            stop();
-            if (attempt == startAttempts)
-                throw;
-        }
-    }
-}
-
-void XvfbServer::start() {
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0)
         throw std::runtime_error("Could not make a pipe for Xvfb");
@@ -78,8 +41,10 @@ void XvfbServer::start() {
     posix_spawn_file_actions_init(&actions);
     // The display number comes back on the child's fd 3, which dup2 leaves open across exec.
     posix_spawn_file_actions_adddup2(&actions, channel[1], 3);
-    std::vector<std::string> arguments{"Xvfb", "-displayfd", "3", "-nolisten",
-                                       "tcp",  "-screen",    "0", "1280x800x24"};
+    // -noreset: by default the server resets when its last client leaves, and drops a client that
+    // connects meanwhile, which ends a Qt application at its start.
+    std::vector<std::string> arguments{"Xvfb",     "-displayfd", "3", "-nolisten",  "tcp",
+                                       "-noreset", "-screen",    "0", "1280x800x24"};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -106,16 +71,12 @@ void XvfbServer::start() {
         number.append(buffer, std::size_t(count));
     }
     close(channel[0]);
-    if (number.empty() || number.back() != '\n')
+    if (number.empty() || number.back() != '\n') {
+        stop();
         throw std::runtime_error("Xvfb gave no display number");
+    }
     number.pop_back();
     display_ = ":" + number;
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        throw std::runtime_error("Xvfb ended after it gave the display " + display_);
-    }
-    if (!displayAnswers(number))
-        throw std::runtime_error("Xvfb gave the display " + display_ + " but takes no connection on it");
 }
 
 void XvfbServer::useForQt() const {

@@ -9,8 +9,7 @@ namespace quorvel {
 // listens on no TCP port, and is stopped (only the process this started) when the object goes.
 class XvfbServer {
 public:
-    // Throws std::runtime_error when no Xvfb, in a few attempts, gives a display within the bound that
-    // takes connections.
+    // Throws std::runtime_error when Xvfb cannot be started or gives no display within the bound.
     XvfbServer();
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
@@ -22,8 +21,6 @@ public:
     void useForQt() const;
 
 private:
-    // Throws std::runtime_error unless the server runs and takes connections.
-    void start();
     void stop();
 
     pid_t pid_ = -1;

@@ -51,32 +51,19 @@ wait_for() {
     done
 }
 
-# Starts Xvfb and exports its DISPLAY once a client reaches it. A server that gave its number but takes no
-# connection is started again: a launch failing on the display says nothing of the program.
 display_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
-start_xvfb() {
-    local attempt
-    for attempt in 1 2 3; do
-        rm -f "$work/display"
-        Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-        xvfb_pid=$!
-        wait_for test -s "$work/display" || fail "Xvfb did not start"
-        export DISPLAY=":$(head -n 1 "$work/display")"
-        if kill -0 "$xvfb_pid" 2>/dev/null && display_answers; then
-            return 0
-        fi
-        echo "$(basename "$0"): Xvfb gave $DISPLAY but takes no connection (attempt $attempt)" >&2
-        stop_processes "$xvfb_pid"
-        xvfb_pid=""
-    done
-    fail "no Xvfb took connections"
-}
 
 # Starts Xvfb, then the program for an account whose password is $1, in private HOME and XDG folders. With
 # `first_start=1` the program starts as it does the first time, welcome sheet and all.
 first_start=${first_start:-0}
 start_program() {
-    start_xvfb
+    # -noreset: by default the server resets whenever its last client leaves, as each xdotool call here
+    # does, and drops a client that connects meanwhile; the program would end at its start, unable to open
+    # the display.
+    Xvfb -displayfd 3 -noreset -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for test -s "$work/display" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n 1 "$work/display")"
 
     printf '%s:%s:quorvel\n' "$(id -un)" "$1" >"$work/passdb"
     mkdir -p "$work/home" "$work/data" "$work/config/org.quorvel.Quorvel"
