@@ -43,8 +43,11 @@ TEST_F(ActivityPanel, ShowsValidGrantsAndTheNewestEventsAfterOperations) {
     ASSERT_NE(refresh, nullptr);
     EXPECT_EQ(refresh->toolTip().toStdString(), "Refresh approvals");
 
+    // A second apart, so that "newest" names one event.
     await(model->createNewProject("shop", home.string()));
+    now += std::chrono::seconds(1);
     await(model->setVariable("API_KEY", "fake-value", "project"));
+    now += std::chrono::seconds(1);
     await(model->deleteVariable(model->selectedVault()->variables.front().id, "API_KEY"));
     // History follows the state in the window's next render pass: newest first, with its icon per type.
     ASSERT_TRUE(
