@@ -6,7 +6,6 @@
 #include "core/support/WipedString.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -182,49 +181,109 @@ std::vector<EnvVariable> parseInParallel(std::string_view source, const std::str
     return variables;
 }
 
-// ASCII bytes that make a value need quotes: "#", the two quotes and the White_Space characters.
-const std::array<bool, 0x80> quotedAsciiBytes = [] {
-    std::array<bool, 0x80> table{};
-    for (char32_t c = 0; c < 0x80; ++c)
-        table[c] = c == U'#' || c == U'"' || c == U'\'' || text::hasWhiteSpaceProperty(c);
-    return table;
-}();
+// How a value is written so that this reader, python-dotenv and npm dotenv all read it back as it is.
+enum class ValueForm { bare, singleQuoted, doubleQuoted, none };
 
-bool needsQuotes(std::string_view value) {
+// What decides a value's form, found in one pass.
+struct ValueTraits {
+    bool special = false; // anything but bare text: white space, "#", a quote or a backtick
+    bool hash = false;    // npm dotenv ends a bare value at any "#"
+    bool singleQuote = false;
+    bool doubleQuote = false;
+    bool backslashPair = false;      // python-dotenv reads \\ as one backslash, in either quotes
+    bool doubleQuotedEscape = false; // a backslash before one of \\'"abfnrtv, an escape in double quotes
+    bool trailingBackslash = false;  // it would escape a closing quote
+    bool oddTrailingBackslashes = false;
+    bool opensLikeQuote = false; // a quote or white space first, or a backtick that npm dotenv may pair
+    bool endsInSpace = false;
+};
+
+// White_Space, and what python's str.isspace (U+001C to U+001F) or JavaScript's trim (U+FEFF) strips too.
+bool isSpaceToSomeReader(char32_t c) {
+    return text::hasWhiteSpaceProperty(c) || (c >= 0x1C && c <= 0x1F) || c == 0xFEFF;
+}
+
+bool isQuoteCharacter(char32_t c) {
+    return c == U'"' || c == U'\'' || c == U'`';
+}
+
+ValueTraits traitsOf(std::string_view value) {
+    ValueTraits traits;
+    bool first = true;
+    char32_t last = 0;
+    char32_t previous = 0;
+    bool leadingBacktick = false;
+    bool closedBacktick = false; // a later backtick not after a backslash, which npm dotenv cannot read past
+    std::size_t backslashes = 0; // the run that ends at the current scalar
     for (std::size_t i = 0; i < value.size();) {
         const auto byte = static_cast<unsigned char>(value[i]);
-        if (byte < 0x80) {
-            if (quotedAsciiBytes[byte])
-                return true;
-            ++i;
-        } else if (text::hasWhiteSpaceProperty(text::decodeScalar(value, i))) {
-            return true;
+        const char32_t c = byte < 0x80 ? value[i++] : text::decodeScalar(value, i);
+        const bool space = isSpaceToSomeReader(c);
+        if (backslashes % 2 == 1) {
+            traits.backslashPair = traits.backslashPair || c == U'\\';
+            traits.doubleQuotedEscape =
+                traits.doubleQuotedEscape ||
+                std::u32string_view(U"\\'\"abfnrtv").find(c) != std::u32string_view::npos;
         }
+        backslashes = c == U'\\' ? backslashes + 1 : 0;
+        traits.hash = traits.hash || c == U'#';
+        traits.singleQuote = traits.singleQuote || c == U'\'';
+        traits.doubleQuote = traits.doubleQuote || c == U'"';
+        traits.special = traits.special || space || c == U'#' || isQuoteCharacter(c);
+        if (first) {
+            traits.opensLikeQuote = space || c == U'"' || c == U'\'';
+            leadingBacktick = c == U'`';
+        } else if (c == U'`' && previous != U'\\') {
+            closedBacktick = true;
+        }
+        first = false;
+        previous = c;
+        last = c;
     }
-    return false;
+    traits.endsInSpace = !first && isSpaceToSomeReader(last);
+    // A leading backtick opens a value that npm dotenv reads up to a closing one, also on a later line, and
+    // unquotes when it ends the value. One that a later backtick inside the value closes before other text
+    // is only text.
+    traits.opensLikeQuote = traits.opensLikeQuote || (leadingBacktick && (!closedBacktick || last == U'`'));
+    traits.trailingBackslash = backslashes > 0;
+    traits.oddTrailingBackslashes = backslashes % 2 == 1;
+    return traits;
+}
+
+// Bare when nothing in it means anything to a reader; else single quotes, where python-dotenv reads only two
+// backslashes and \' differently; else double quotes, where it reads its escapes and npm dotenv \n and \r;
+// else bare again when no reader trims, unquotes or cuts it. A value none of them keeps is not written
+// (none). Line breaks are refused before.
+ValueForm formOf(const ValueTraits& traits) {
+    if (!traits.special)
+        return ValueForm::bare;
+    if (!traits.singleQuote && !traits.backslashPair && !traits.trailingBackslash)
+        return ValueForm::singleQuoted;
+    if (!traits.doubleQuote && !traits.doubleQuotedEscape && !traits.trailingBackslash)
+        return ValueForm::doubleQuoted;
+    if (!traits.hash && !traits.opensLikeQuote && !traits.endsInSpace)
+        return ValueForm::bare;
+    return ValueForm::none;
 }
 
 // Appends the value part of a written line (see quoteIfNeeded).
 void appendValue(std::string& out, std::string_view value) {
-    if (!needsQuotes(value)) {
-        out += value;
-        return;
-    }
-    // Other readers take a backslash in double quotes for an escape (C:\new dir would read with a line
-    // break); in single quotes they keep it, as this reader does.
-    if (value.find('\\') != std::string_view::npos && value.find('\'') == std::string_view::npos) {
+    switch (formOf(traitsOf(value))) {
+    case ValueForm::singleQuoted:
         out.push_back('\'');
         out += value;
         out.push_back('\'');
         return;
+    case ValueForm::doubleQuoted:
+        out.push_back('"');
+        out += value;
+        out.push_back('"');
+        return;
+    case ValueForm::bare:
+    case ValueForm::none: // refused by requireWritableValue before anything is handed out
+        out += value;
+        return;
     }
-    out.push_back('"');
-    for (std::size_t quote; (quote = value.find('"')) != std::string_view::npos;) {
-        out.append(value.substr(0, quote)).append("\\\"");
-        value.remove_prefix(quote + 1);
-    }
-    out += value;
-    out.push_back('"');
 }
 
 void appendAssignmentLine(std::string& out, const EnvVariable& variable) {
@@ -341,15 +400,27 @@ void DotenvCodec::requireWritableValue(std::string_view key, std::string_view va
             throw QuorvelError::invalidRequest(
                 "The value of " + std::string(key) +
                 " contains a line break and cannot be written to a .env file.");
+    const ValueTraits traits = traitsOf(value);
+    if (formOf(traits) != ValueForm::none)
+        return;
     // In quotes, the last of an odd run of backslashes would escape the closing quote, and readers would
     // read on into the lines after it.
-    const std::size_t lastOther = value.find_last_not_of('\\');
-    const std::size_t backslashes =
-        lastOther == std::string_view::npos ? value.size() : value.size() - lastOther - 1;
-    if (backslashes % 2 == 1 && needsQuotes(value))
+    if (traits.oddTrailingBackslashes)
         throw QuorvelError::invalidRequest("The value of " + std::string(key) +
                                            " ends with a backslash that would escape its closing quote, and "
                                            "cannot be written to a .env file.");
+    throw QuorvelError::invalidRequest("The value of " + std::string(key) +
+                                       " cannot be written to a .env file: it needs quotes (for a \"#\", "
+                                       "a quote at its start or white space at its ends), and other "
+                                       "programs would read its quotes and backslashes differently inside "
+                                       "either kind of quotes.");
+}
+
+bool DotenvCodec::isWritableValue(std::string_view value) {
+    for (std::size_t i = 0; i < value.size(); ++i)
+        if (lineBreakLength(value, i) != 0)
+            return false;
+    return formOf(traitsOf(value)) != ValueForm::none;
 }
 
 std::string DotenvCodec::patch(std::string_view source, const std::vector<EnvVariable>& upserting,
@@ -439,7 +510,7 @@ std::string DotenvCodec::patch(std::string_view source, const std::vector<EnvVar
     // loses its later lines.
     std::size_t growth = 0;
     for (auto& replacement : replacements) {
-        // Room for the longest line: every quote escaped, an export prefix, quotes and an ending.
+        // Room for the longest line, with room to spare: an export prefix, quotes and an ending.
         growth += replacement.variable->key.size() + 2 * replacement.variable->value.size() + 16;
         if (!replacement.seen)
             continue;

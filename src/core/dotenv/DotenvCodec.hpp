@@ -37,10 +37,13 @@ std::vector<EnvVariable> parse(std::string_view text, std::string_view scope);
 // Callers that hand the text out first refuse what requireWritableValue refuses.
 std::string render(const std::vector<EnvVariable>& variables);
 
-// The value part of a written line: quoted when the value holds white space, "#" or a quote, else the value
-// unchanged. A value with a backslash and no single quote goes in single quotes, where this reader keeps
-// every backslash and other readers at least a lone one; any other in double quotes, with inner double
-// quotes escaped.
+// The value part of a written line, in a form this reader, python-dotenv and npm dotenv all read back as the
+// value: bare when it holds no white space, "#", quote or backtick; else in single quotes when it holds no
+// single quote, no two backslashes together and does not end with one; else in double quotes when it holds no
+// double quote, no backslash before one of \'"abfnrtv and does not end with one; else bare when it holds no
+// "#", starts with no quote or white space, ends with no white space, and a backtick that starts it is
+// followed by another one, not after a backslash, and does not end it. A value with none of these forms comes
+// back as it is; requireWritableValue refuses it.
 std::string quoteIfNeeded(std::string_view value);
 
 // What an import reads from a file or text: the variables of parse(), less those read from the lines of a
@@ -54,10 +57,12 @@ SingleLineParse parseSingleLineValues(std::string_view text, std::string_view sc
 // The sentence that says a multi-line value was not imported; it names the key, never the value.
 std::string multiLineValueMessage(std::string_view key);
 
-// Throws QuorvelError::invalidRequest when the value cannot be written so that it reads back the same: it
-// holds a line break (a dotenv file cannot keep it on one line, and reading it back would cut it in two), or
-// it needs quotes and ends with an odd run of backslashes, the last of which would escape the closing quote.
+// Throws QuorvelError::invalidRequest when the value cannot be written so that every reader reads it back the
+// same: it holds a line break (a dotenv file cannot keep it on one line, and reading it back would cut it in
+// two), or it has none of the forms of quoteIfNeeded. The sentence names the key, never the value.
 void requireWritableValue(std::string_view key, std::string_view value);
+// Whether requireWritableValue lets the value through.
+bool isWritableValue(std::string_view value);
 
 // Edits dotenv text in place. An upserted key (the last variable of a key wins) whose last line already
 // reads as the value keeps every line byte for byte. Otherwise its first assignment line becomes KEY=value

@@ -5,6 +5,7 @@
 #include "core/model/QuorvelError.hpp"
 #include "core/model/SecretValueValidator.hpp"
 #include "core/model/TextRequirement.hpp"
+#include "core/service/DotenvWriteCheck.hpp"
 #include "core/service/TrackedSecretWriter.hpp"
 #include "core/storage/StateTooLargeError.hpp"
 #include "core/support/FileSystem.hpp"
@@ -545,6 +546,21 @@ void VaultService::authenticate(const std::string& reason, const ApprovalSubject
     }
 }
 
+void VaultService::requireWritableBeforeAsking(const Uuid& vaultID,
+                                               const std::vector<EnvVariable>& upserting) {
+    std::optional<EnvVault> tracked;
+    {
+        const MutexLock lock(mutex_);
+        for (const auto& vault : state_.vaults)
+            if (vault.id == vaultID && vault.dotenvFileName)
+                tracked = trackedFileOf(vault);
+    }
+    // An unknown vault is the operation's own error, after the password as before.
+    if (tracked)
+        requireWritableDotenvPatch(*files_, paths::expandTilde(tracked->projectPath),
+                                   *tracked->dotenvFileName, files::Directory::Links::refuse, upserting);
+}
+
 void VaultService::unlock(const std::string& reason, ApprovalCapability capability) {
     unlock(reason, ApprovalSubject(capability));
 }
@@ -860,16 +876,18 @@ AuditEvent VaultService::importIntoState(const std::vector<EnvVariable>& variabl
 
 std::vector<MultiLineValue> VaultService::importDotenv(const std::string& dotenvText, const Uuid& vaultID,
                                                        const std::string& scope) {
+    auto read = DotenvCodec::parseSingleLineValues(dotenvText, scope);
+    requireWritableBeforeAsking(vaultID, read.variables);
     const Hold hold(*this, Hold::WriteAccess{std::string(importReason)});
     requireText(dotenvText, "The imported text");
     requireText(scope, "The scope");
-    auto read = DotenvCodec::parseSingleLineValues(dotenvText, scope);
     validateDotenvVariables(read.variables);
     importVariablesWithoutUnlock(read.variables, vaultID, std::nullopt, std::nullopt);
     return std::move(read.multiLineValues);
 }
 
 void VaultService::importVariables(const std::vector<EnvVariable>& variables, const Uuid& vaultID) {
+    requireWritableBeforeAsking(vaultID, variables);
     const Hold hold(*this, Hold::WriteAccess{std::string(importReason)});
     validateDotenvVariables(variables);
     importVariablesWithoutUnlock(variables, vaultID, std::nullopt, std::nullopt);
@@ -877,6 +895,9 @@ void VaultService::importVariables(const std::vector<EnvVariable>& variables, co
 
 void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFile>& detected,
                                              const std::optional<std::string>& rootName) {
+    for (const auto& file : detected)
+        requireWritableDotenvPatch(*files_, paths::expandTilde(file.projectPath), file.fileName,
+                                   files::Directory::Links::refuse, file.variables);
     const Hold hold(*this, Hold::WriteAccess{std::string(importReason)});
     std::size_t keyCount = 0;
     requireText(rootName, "The project name");
@@ -926,6 +947,7 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
 
 void VaultService::setVariable(const Uuid& vaultID, const std::string& key, const std::string& value,
                                const std::string& scope) {
+    requireWritableBeforeAsking(vaultID, {{Uuid(), key, value, scope, {}}});
     const Hold hold(*this, Hold::WriteAccess{"Store " + key + " in the system keyring."});
 
     validateVariable(key, value, scope);
@@ -943,6 +965,7 @@ void VaultService::setVariable(const Uuid& vaultID, const std::string& key, cons
 
 void VaultService::updateVariable(const Uuid& vaultID, const Uuid& variableID, const std::string& key,
                                   const std::string& value, const std::string& scope) {
+    requireWritableBeforeAsking(vaultID, {{variableID, key, value, scope, {}}});
     const Hold hold(*this, Hold::WriteAccess{"Update " + key + " in the system keyring."});
 
     validateVariable(key, value, scope);
@@ -1248,6 +1271,29 @@ std::vector<EnvVariable> filter(const std::vector<EnvVariable>& variables,
 
 } // namespace
 
+void VaultService::requireExportableBeforeAsking(const Uuid& vaultID,
+                                                 const std::optional<std::vector<std::string>>& keys,
+                                                 const std::optional<std::string>& target) {
+    // Only values read already: the keyring is not read before the password.
+    if (!hasLoadedSecretState_)
+        return;
+    std::optional<WipedSelection> selection;
+    try {
+        selection.emplace(filter(state_.vaults[vaultIndex(vaultID)].variables, keys));
+    } catch (const QuorvelError& error) {
+        if (error.kind() == QuorvelError::Kind::variableNotFound)
+            return; // told after the password, as before
+        throw;
+    }
+    if (!target) {
+        requireWritableValues(selection->variables);
+        return;
+    }
+    const fs::path path = fs::absolute(*target);
+    requireWritableDotenvPatch(*files_, path.parent_path(), path.filename().string(),
+                               files::Directory::Links::follow, selection->variables);
+}
+
 std::string VaultService::exportDotenv(const Uuid& vaultID,
                                        const std::optional<std::vector<std::string>>& keys,
                                        const ApprovalDestination& destination,
@@ -1258,6 +1304,7 @@ std::string VaultService::exportDotenv(const Uuid& vaultID,
     {
         const MutexLock lock(mutex_);
         keySet = requestedKeySet(vaultID, keys);
+        requireExportableBeforeAsking(vaultID, keys, std::nullopt);
     }
     const std::string reason(exportReason);
     authenticate(reason, ApprovalSubject(ApprovalCapability::readSecrets, vaultID, keySet, destination,
@@ -1285,6 +1332,7 @@ DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const st
     {
         const MutexLock lock(mutex_);
         keySet = requestedKeySet(vaultID, keys);
+        requireExportableBeforeAsking(vaultID, keys, target);
     }
     const std::string reason = std::string(fileExportReasonStart) + target + ".";
     authenticate(reason,

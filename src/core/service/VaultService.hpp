@@ -88,6 +88,13 @@ private:
 
     // Asks the authenticator with the lock released; a refusal is recorded and rethrown.
     void authenticate(const std::string& reason, const ApprovalSubject& subject) QUORVEL_EXCLUDES(mutex_);
+    // Before the password: refuses values the vault's tracked file could not take (DotenvWriteCheck), and
+    // those an export to the clipboard or to `target` could not write when the values are read already.
+    void requireWritableBeforeAsking(const Uuid& vaultID, const std::vector<EnvVariable>& upserting)
+        QUORVEL_EXCLUDES(mutex_);
+    void requireExportableBeforeAsking(const Uuid& vaultID,
+                                       const std::optional<std::vector<std::string>>& keys,
+                                       const std::optional<std::string>& target) QUORVEL_REQUIRES(mutex_);
     void reloadSecretState() QUORVEL_REQUIRES(mutex_);
     // Takes the store's lock for the operation, then reads what another process wrote meanwhile.
     // Returns whether it read the protected state again; `secretsNeeded` when the operation reads it anyway.

@@ -230,7 +230,7 @@ TEST(DotenvParse, LargeTextCutInsideLineBreaks) {
 
 TEST(DotenvRender, SortsQuotesAndEndsEveryLine) {
     EXPECT_EQ(DotenvCodec::render({}), "");
-    EXPECT_EQ(DotenvCodec::render({variable("B", "x y"), variable("A", "z")}), "A=z\nB=\"x y\"\n");
+    EXPECT_EQ(DotenvCodec::render({variable("B", "x y"), variable("A", "z")}), "A=z\nB='x y'\n");
     EXPECT_EQ(
         DotenvCodec::render({variable("a", "1"), variable("_", "2"), variable("Z", "3"), variable("1", "4")}),
         "1=4\nZ=3\n_=2\na=1\n");
@@ -245,56 +245,77 @@ TEST(DotenvRender, SortsByCodePointsOfCanonicalForms) {
     EXPECT_EQ(DotenvCodec::render(variables), "Z=4\nZ=6\nz=2\ne\xCC\x81=1\n\xC3\xA9=3\n\xE5\x90\x8D=5\n");
 }
 
+// White space by any reader's measure (White_Space, python's U+001C to U+001F, JavaScript's U+FEFF), "#",
+// quotes and backticks make a value quoted; nothing else does.
 TEST(DotenvRender, QuotesForEveryWhiteSpaceScalarAndNothingElse) {
     for (char c = 1; c > 0; ++c) {
-        const bool quoted = c == '#' || c == '"' || c == '\'' || c == ' ' || (c >= '\t' && c <= '\r');
+        const bool quoted = c == '#' || c == '"' || c == '\'' || c == '`' || c == ' ' ||
+                            (c >= '\t' && c <= '\r') || (c >= '\x1C' && c <= '\x1F');
         const std::string value = std::string("a") + c + "b";
-        EXPECT_EQ(DotenvCodec::quoteIfNeeded(value).front() == '"', quoted) << static_cast<int>(c);
+        EXPECT_EQ(DotenvCodec::quoteIfNeeded(value) != value, quoted) << static_cast<int>(c);
     }
-    for (const std::string value :
-         {"\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x8A", "\xE2\x80\xAF", "\xE3\x80\x80"})
-        EXPECT_EQ(DotenvCodec::quoteIfNeeded("x" + value), "\"x" + value + "\"") << value;
+    for (const std::string value : {"\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x8A", "\xE2\x80\xAF",
+                                    "\xE3\x80\x80", "\xEF\xBB\xBF"})
+        EXPECT_EQ(DotenvCodec::quoteIfNeeded("x" + value), "'x" + value + "'") << value;
     // Zero-width and format characters, ill-formed bytes and other scalars are no white space.
-    for (const std::string value :
-         {"\xE2\x80\x8B", "\xEF\xBB\xBF", "\xE1\xA0\x8E", "\xFF", "\xC2", "caf\xC3\xA9"})
+    for (const std::string value : {"\xE2\x80\x8B", "\xE1\xA0\x8E", "\xFF", "\xC2", "caf\xC3\xA9"})
         EXPECT_EQ(DotenvCodec::quoteIfNeeded(value), value) << value;
 }
 
+// Bare where nothing in the value means anything to a reader, else single quotes, else double quotes, else
+// bare again where no reader changes it.
 TEST(DotenvRender, QuoteIfNeeded) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""},
         {"plain", "plain"},
-        {"a b", "\"a b\""},
-        {"a#b", "\"a#b\""},
-        {"it's", "\"it's\""},
-        {"say \"hi\"", "\"say \\\"hi\\\"\""},
         {"back\\slash", "back\\slash"},
-        {"nbsp\xC2\xA0", "\"nbsp\xC2\xA0\""},
-        {"line\nbreak", "\"line\nbreak\""},
+        {"C:\\new", "C:\\new"},
+        {"\\\\\\", "\\\\\\"},
+        {"a b", "'a b'"},
+        {"a#b", "'a#b'"},
+        {"`cmd`", "'`cmd`'"},
+        {"say \"hi\"", "'say \"hi\"'"},
+        {"C:\\new dir", "'C:\\new dir'"},
+        {"a \\\" b", "'a \\\" b'"},
+        {"nbsp\xC2\xA0", "'nbsp\xC2\xA0'"},
+        // A single quote, or backslashes python-dotenv reads in single quotes: double quotes, where no
+        // backslash escapes.
+        {"it's", "\"it's\""},
+        {"it's C:\\x", "\"it's C:\\x\""},
+        {"'#'", "\"'#'\""},
+        // Neither: bare, where it holds no "#" and no reader trims or unquotes it.
+        {"it's C:\\new", "it's C:\\new"},
+        {"it's \"q\"", "it's \"q\""},
+        {"\\\\server\\share name", "\\\\server\\share name"},
+        {"C:\\Program Files\\", "C:\\Program Files\\"},
+        {"`it's` \"x\"", "`it's` \"x\""},
+        {"line\nbreak", "'line\nbreak'"}, // refused by requireWritableValue
     };
     for (const auto& [value, written] : cases)
         EXPECT_EQ(DotenvCodec::quoteIfNeeded(value), written) << value;
 }
 
-// Other readers take backslashes in double quotes for escapes, so a value with a backslash and no single
-// quote goes in single quotes, which they and this reader read literally. Each value as it is written, by a
-// render and by a patch, and read back by an import, with a line after it that stays its own.
-TEST(DotenvRoundTrip, ValuesWithBackslashesAreWrittenAsEveryReaderReadsThem) {
+// Each value as it is written, by a render and by a patch, and read back by an import, with a line after it
+// that stays its own.
+TEST(DotenvRoundTrip, ValuesWithBackslashesAndQuotesAreWrittenAsEveryReaderReadsThem) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"C:\\new dir", "'C:\\new dir'"},
         {"C:\\new", "C:\\new"}, // no quotes needed, none written
         {"\\\\\\", "\\\\\\"},   // only backslashes
-        {"a \\\\", "'a \\\\'"},
-        {"\\\\ \\\\", "'\\\\ \\\\'"},
         {"say \"hi\" \\n", "'say \"hi\" \\n'"},
         {"a \\\" b", "'a \\\" b'"},
         {"\\\"", "'\\\"'"},
         {"#\\x", "'#\\x'"},
-        // With a single quote it stays in double quotes; only \" is read back there.
+        {"say \"hi\"", "'say \"hi\"'"},
         {"it's C:\\x", "\"it's C:\\x\""},
-        {"it's \\\"q\\\"", "\"it's \\\\\"q\\\\\"\""},
-        {"it's \"q\"", "\"it's \\\"q\\\"\""},
-        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        // Bare, since python-dotenv reads two backslashes as one in either quotes, or the value ends with
+        // a backslash that would escape a closing quote.
+        {"a \\\\", "a \\\\"},
+        {"\\\\ \\\\", "\\\\ \\\\"},
+        {"it's \\\"q\\\"", "it's \\\"q\\\""},
+        {"it's \"q\"", "it's \"q\""},
+        {"a \\", "a \\"},
+        {"x\"\\", "x\"\\"},
     };
     for (const auto& [value, written] : cases) {
         EXPECT_EQ(DotenvCodec::quoteIfNeeded(value), written) << value;
@@ -311,12 +332,12 @@ TEST(DotenvRoundTrip, ValuesWithBackslashesAreWrittenAsEveryReaderReadsThem) {
     }
 }
 
-// A value that needs quotes and ends with an odd run of backslashes cannot be written: its last backslash
+// A value that cannot go bare and ends with an odd run of backslashes cannot be written: its last backslash
 // would escape the closing quote. It is refused, unless the file already reads as it.
 TEST(DotenvRoundTrip, AValueWhoseBackslashWouldEscapeItsClosingQuoteIsRefused) {
     const std::string message = "The value of K ends with a backslash that would escape its closing quote, "
                                 "and cannot be written to a .env file.";
-    for (const std::string value : {"a \\", "\\ \\", "#\\\\\\", "it's \\", "x\"\\", " \\"}) {
+    for (const std::string value : {"#\\\\\\", " \\", "# a\\", "\t\\", "'q' \\"}) {
         try {
             DotenvCodec::requireWritableValue("K", value);
             ADD_FAILURE() << value;
@@ -326,10 +347,8 @@ TEST(DotenvRoundTrip, AValueWhoseBackslashWouldEscapeItsClosingQuoteIsRefused) {
         EXPECT_THROW(DotenvCodec::patch("K=old\n", {variable("K", value)}, {}), QuorvelError) << value;
         EXPECT_THROW(DotenvCodec::patch("", {variable("K", value)}, {}), QuorvelError) << value;
     }
-    // Unquoted, such a value reads back as it is, and a file that holds it keeps it.
-    EXPECT_EQ(DotenvCodec::patch("K=a \\\n", {variable("K", "a \\")}, {}), "K=a \\\n");
-    EXPECT_NO_THROW(DotenvCodec::requireWritableValue("K", "a\\"));
-    EXPECT_NO_THROW(DotenvCodec::requireWritableValue("K", "a \\\\"));
+    // A file that holds such a value as this reader reads it keeps it.
+    EXPECT_EQ(DotenvCodec::patch("K=# a\\\n", {variable("K", "# a\\")}, {}), "K=# a\\\n");
 }
 
 TEST(DotenvRoundTrip, ValuesWithoutLineBreaksComeBackUnchanged) {

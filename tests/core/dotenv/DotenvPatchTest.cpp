@@ -113,7 +113,7 @@ TEST(DotenvPatch, Table) {
          "X=0\n\nB=3\nA=2\n"},
         {"upsert wins over removal in place", "A=1\nB=2\n", {{"A", "9"}}, {"A", "B"}, "A=9\n"},
         {"upsert wins over removal when appended", "B=2\n", {{"A", "9"}}, {"A"}, "B=2\n\nA=9\n"},
-        {"quotes the written value", "A=1\n", {{"A", "x \"y\""}}, {}, "A=\"x \\\"y\\\"\"\n"},
+        {"quotes the written value", "A=1\n", {{"A", "x \"y\""}}, {}, "A='x \"y\"'\n"},
         {"comments and keyless lines stay", "#A=1\n=2\nA\n", {{"A", "3"}}, {}, "#A=1\n=2\nA\n\nA=3\n"},
         {"keys are case-sensitive", "a=1\n", {{"A", "2"}}, {}, "a=1\n\nA=2\n"},
         {"keys match by canonical equivalence", "E\xCC\x81=1\n", {{"\xC3\x89", "2"}}, {}, "\xC3\x89=2\n"},
@@ -203,7 +203,7 @@ TEST(DotenvPatch, ARepeatedKeyWrittenAsTheValueItHasKeepsEveryLine) {
          "export A=1\r\nB=2\nA=3\n",
          {{"A", "x y"}},
          {},
-         "export A=\"x y\"\r\nB=2\n"},
+         "export A='x y'\r\nB=2\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DotenvCodec::patch(c.text, variables(c.upserting), c.removing), c.expected) << c.name;
@@ -288,7 +288,7 @@ TEST(DotenvPatch, AChangedLineKeepsItsExportPrefix) {
          "  export  A = 'old' # c\r\nB=2\r\n",
          {{"A", "x y"}},
          {},
-         "export A=\"x y\"\r\nB=2\r\n"},
+         "export A='x y'\r\nB=2\r\n"},
         {"without export", "A=old\n", {{"A", "new"}}, {}, "A=new\n"},
     };
     for (const auto& c : cases)
@@ -301,7 +301,7 @@ TEST(DotenvPatch, TheLinesOfAMultiLineValueStayAsTheyAre) {
     const std::string key = "K=\"-----BEGIN\nMIIEv=C7\nA=inside\n-----END\" # k\n";
     const std::vector<PatchCase> cases = {
         {"a key on a body line is no line of it", key + "B=2\n", {{"A", "1"}}, {}, key + "B=2\n\nA=1\n"},
-        {"the opening key is not rewritten", key, {{"K", "one line"}}, {}, key + "\nK=\"one line\"\n"},
+        {"the opening key is not rewritten", key, {{"K", "one line"}}, {}, key + "\nK='one line'\n"},
         {"nor removed", key, {}, {"K", "A"}, key},
         {"appended keys go before a quote that never closes",
          "A=1\r\nB='open\r\nC=3\r\n",

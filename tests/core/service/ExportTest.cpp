@@ -31,7 +31,7 @@ TEST_F(Exports, TextExportOfTheWholeVault) {
     for (const auto& none : {std::optional<std::vector<std::string>>(), keys({})}) {
         const std::string text =
             service->exportDotenv(vault.id, none, ApprovalDestination::clipboard(), std::nullopt);
-        EXPECT_EQ(text, "A=1\nB=\"b value\"\n");
+        EXPECT_EQ(text, "A=1\nB='b value'\n");
         const auto prompted = prompt->prompts().back();
         EXPECT_EQ(prompted.reason, "Export environment variables from the system keyring.");
         EXPECT_EQ(prompted.subject,
@@ -49,7 +49,7 @@ TEST_F(Exports, TextExportOfTheWholeVault) {
 TEST_F(Exports, RepeatedKeysAreSelectedEachTime) {
     const std::string text =
         service->exportDotenv(vault.id, keys({"B", "A", "B"}), ApprovalDestination::standardOutput(), "cli");
-    EXPECT_EQ(text, "A=1\nB=\"b value\"\nB=\"b value\"\n");
+    EXPECT_EQ(text, "A=1\nB='b value'\nB='b value'\n");
     EXPECT_EQ(prompt->prompts().back().subject.keySet, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(prompt->prompts().back().subject.requester, "cli");
     const AuditEvent event = state().auditEvents.back();
@@ -61,7 +61,7 @@ TEST_F(Exports, RepeatedKeysAreSelectedEachTime) {
     const auto receipt =
         service->exportDotenv(vault.id, (dir / "out.env").string(), keys({"B", "A", "B"}), "cli");
     EXPECT_EQ(receipt.keys, (std::vector<std::string>{"A", "B", "B"}));
-    EXPECT_EQ(readFile(dir / "out.env"), "B=\"b value\"\nA=1\n");
+    EXPECT_EQ(readFile(dir / "out.env"), "B='b value'\nA=1\n");
 }
 
 TEST_F(Exports, RefusalsRecordNothing) {
@@ -125,26 +125,28 @@ TEST_F(Exports, PlaceholdersAndLineBreaksAreNeverExported) {
     EXPECT_FALSE(std::filesystem::exists(dir / "x.env"));
 }
 
-// A backslash goes out in single quotes, which other readers keep as it is; a value whose last backslash
-// would escape its closing quote goes out nowhere.
+// A backslash goes out in single quotes, which other readers keep as it is, or bare where a quote would be
+// escaped by it; a value that no form keeps goes out nowhere.
 TEST_F(Exports, BackslashesLeaveAsOtherReadersReadThem) {
-    service->importVariables({makeVariable("P", "C:\\new dir"), makeVariable("W", "C:\\Program Files\\")},
+    service->importVariables({makeVariable("P", "C:\\new dir"), makeVariable("W", "C:\\Program Files\\"),
+                              makeVariable("X", "# C:\\Program Files\\")},
                              vault.id);
-    EXPECT_EQ(service->exportDotenv(vault.id, keys({"P"}), ApprovalDestination::clipboard(), std::nullopt),
-              "P='C:\\new dir'\n");
+    EXPECT_EQ(
+        service->exportDotenv(vault.id, keys({"P", "W"}), ApprovalDestination::clipboard(), std::nullopt),
+        "P='C:\\new dir'\nW=C:\\Program Files\\\n");
     const auto target = dir.write("out.env", "P=old\n");
     service->exportDotenv(vault.id, target.string(), keys({"P"}), std::nullopt);
     EXPECT_EQ(readFile(target), "P='C:\\new dir'\n");
 
     const std::size_t eventsBefore = state().auditEvents.size();
     const std::string refused =
-        "The value of W ends with a backslash that would escape its closing quote, and "
+        "The value of X ends with a backslash that would escape its closing quote, and "
         "cannot be written to a .env file.";
     EXPECT_TRUE(throwsError<QuorvelError>(
-        [&] { service->exportDotenv(vault.id, keys({"W"}), ApprovalDestination::clipboard(), std::nullopt); },
+        [&] { service->exportDotenv(vault.id, keys({"X"}), ApprovalDestination::clipboard(), std::nullopt); },
         refused));
     EXPECT_TRUE(throwsError<QuorvelError>(
-        [&] { service->exportDotenv(vault.id, target.string(), keys({"W"}), std::nullopt); }, refused));
+        [&] { service->exportDotenv(vault.id, target.string(), keys({"X"}), std::nullopt); }, refused));
     EXPECT_EQ(readFile(target), "P='C:\\new dir'\n");
     EXPECT_EQ(state().auditEvents.size(), eventsBefore);
 }
@@ -153,7 +155,7 @@ TEST_F(Exports, FileExportMergesIntoTheTargetAndMakesItPrivate) {
     const auto target = dir.write("out.env", "# team settings\nB=old\r\nOTHER=keep\n\n");
     ::chmod(target.c_str(), 0644);
     const auto receipt = service->exportDotenv(vault.id, target.string(), std::nullopt, std::nullopt);
-    EXPECT_EQ(readFile(target), "# team settings\nB=\"b value\"\r\nOTHER=keep\n\n\nA=1\n");
+    EXPECT_EQ(readFile(target), "# team settings\nB='b value'\r\nOTHER=keep\n\n\nA=1\n");
     EXPECT_EQ(modeOf(target), 0600u);
     EXPECT_EQ(receipt, (DotenvFileExportReceipt{vault.id, "shop", target.string(), {"A", "B"}}));
     EXPECT_EQ(receipt.description(), "exported 2 variables from shop (" + vault.id.toString() + ") to " +
