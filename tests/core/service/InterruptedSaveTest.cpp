@@ -173,3 +173,47 @@ TEST_F(InterruptedSave, ASettlementTakesANewStoreGenerationAndADamagedNotesFileI
     EXPECT_TRUE(notice->starts_with("The notes file " + (dir / "data" / "state.json.notes").string()))
         << *notice;
 }
+
+// A hand-edited note that points a vault's save at a file outside its project, with a kept text and the
+// fingerprints that would let it be put back there: the next unlock changes nothing, keeps the note as it
+// is and names the metadata file that holds it.
+TEST_F(InterruptedSave, AHandEditedNotePointingOutsideItsProjectChangesNothingAndIsSaid) {
+    const auto metadataPath = dir / "data" / "vault-metadata.json";
+    const auto keychain = std::make_shared<InMemoryKeychain>();
+    const auto store = [&] {
+        return std::make_shared<KeychainStore>(keychain, "org.quorvel.Quorvel", "vault-state", metadataPath);
+    };
+    Uuid shopID;
+    {
+        auto first = open(store());
+        shopID = first->upsertVault("shop", (dir / "shop").string(), std::string(".env")).id;
+        first->setVariable(shopID, "A", "secret-1", "project");
+    }
+    const auto victim = dir.write("elsewhere/.env", "MINE=1\n");
+    const std::string kept = Uuid::random().toString() + ".kept";
+    dir.write("data/unfinished-saves/" + kept, "STOLEN=1\n");
+    const SaveNote::File file{shopID,
+                              (dir / "elsewhere").string(),
+                              ".env",
+                              {"A"},
+                              {},
+                              true,
+                              kept,
+                              sha256Hex("STOLEN=1\n"),
+                              sha256Hex("MINE=1\n"),
+                              {}};
+    auto document = nlohmann::json::parse(readFile(metadataPath));
+    document["saveNotes"] = SaveNoteJson::encode(SaveNotes{{{Uuid::random(), {file}}}, {}, std::nullopt});
+    files::writeAtomically(metadataPath, document.dump());
+    const nlohmann::json noted = document["saveNotes"];
+
+    auto service = open(store());
+    EXPECT_EQ(readFile(victim), "MINE=1\n");
+    EXPECT_EQ(service->takeNotice(),
+              "A note of a save that did not finish, in " + metadataPath.string() + ", names the file " +
+                  victim.string() +
+                  ", which its vault does not track; it was kept as it is, and nothing "
+                  "it names was changed");
+    EXPECT_EQ(nlohmann::json::parse(readFile(metadataPath))["saveNotes"], noted);
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "A=secret-1\n");
+}
