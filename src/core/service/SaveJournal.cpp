@@ -82,9 +82,10 @@ std::optional<std::string> problemOf(const SaveNote::File& file) {
     return std::nullopt;
 }
 
-// A vault's project folder as a note names it: "~" expanded, absolute, without "." or a trailing slash.
+// A vault's project folder as a note names it: "~" expanded, without "." or a trailing slash. A folder that
+// is not absolute stays so, and a note naming it is never used.
 fs::path noteFolderOf(const std::string& projectPath) {
-    std::string folder = fs::absolute(paths::expandTilde(projectPath)).lexically_normal().string();
+    std::string folder = fs::path(paths::expandTilde(projectPath)).lexically_normal().string();
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;
@@ -483,8 +484,9 @@ SaveJournal::Settled SaveJournal::settleFile(const SaveNote::File& file, bool la
             } else if (vault) {
                 followVault(*files_, *folder, file.name, current, vault, keysOf(file));
                 tell_(keysChangedSentence(path, keysOf(file),
-                                          "had its old text kept for a save that did not "
-                                          "finish missing or changed"));
+                                          file.kept ? "had its old text kept for a save that did not finish "
+                                                      "missing or changed"
+                                                    : "still held what a save that did not finish wrote"));
             } else {
                 tell_("A save that did not finish had changed " + path.string() +
                       ", whose old text is missing and which no vault tracks; the file was left as it is");
