@@ -14,6 +14,7 @@ TEST_PACKAGES=(
     dbus gnome-keyring keepassxc libkf5wallet-bin libqca-qt5-2-plugins
     xvfb xauth xclip xdotool fonts-dejavu-core desktop-file-utils
     at-spi2-core python3-dbus python3-gi python3-dotenv
+    exfat-fuse exfatprogs
 )
 
 # The program's own build, which ./run starts.

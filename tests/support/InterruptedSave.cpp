@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <map>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,6 +179,14 @@ std::vector<InterruptedChange> interruptedChanges(const std::filesystem::path& d
     };
 }
 
+std::string startRound(const std::filesystem::path& dir, const InterruptedChange& change, int step,
+                       bool handEdited) {
+    for (const char* folder : {"shop", "found", "new", "data"})
+        std::filesystem::remove_all(dir / folder);
+    return std::string(change.name) + ", killed after write " + std::to_string(step) +
+           (handEdited ? ", a line added by hand" : "");
+}
+
 ChildEnd runKilledAt(int step, const std::function<std::shared_ptr<SecretStoring>()>& store,
                      const InterruptedChange& change, std::string* reported) {
     return runInChild(
@@ -193,16 +202,30 @@ ChildEnd runKilledAt(int step, const std::function<std::shared_ptr<SecretStoring
         reported);
 }
 
-std::string wrongAfterRestart(VaultService& restarted, SecretStoring& store,
-                              const std::filesystem::path& dir) {
+std::string strangersInProjects(const std::filesystem::path& dir) {
+    const std::set<std::filesystem::path> allowed = {"shop", "shop/.env", "found",        "found/.env",
+                                                     "new",  "new/deep",  "new/deep/.env"};
+    std::string out;
+    for (const char* project : {"shop", "found", "new"}) {
+        if (!std::filesystem::exists(dir / project))
+            continue;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / project))
+            if (!allowed.contains(entry.path().lexically_relative(dir)))
+                out += entry.path().string() + " is in a project folder\n";
+    }
+    return out;
+}
+
+std::string wrongAfterRestart(VaultService& restarted, SecretStoring& store, const std::filesystem::path& dir,
+                              bool handEdited) {
     const AppState item = store.loadState();
-    std::string wrong = trackedFileDisagreements(item);
+    std::string wrong = trackedFileDisagreements(item) + strangersInProjects(dir);
     if (item.vaults != restarted.snapshot()->vaults)
         wrong += "the service shows other vaults than the item holds\n";
     if (!store.loadSaveNotes().empty())
         wrong += "a note was left\n";
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
-        if (entry.path().filename().string().find(".quorvel-") != std::string::npos)
+    if (const auto kept = store.keptTextFolder(); kept && std::filesystem::exists(*kept))
+        for (const auto& entry : std::filesystem::directory_iterator(*kept))
             wrong += entry.path().string() + " was left behind\n";
     const bool reached =
         valuesOf(vaultNamed(item, "shop")) != std::map<std::string, std::string>{{"A", "1"}, {"B", "b"}} ||
@@ -210,15 +233,31 @@ std::string wrongAfterRestart(VaultService& restarted, SecretStoring& store,
     const auto text = [](const std::filesystem::path& path) {
         return files::readRegularFileIfExists(path).value_or("(missing)");
     };
+    std::string shop = text(dir / "shop" / ".env");
+    if (handEdited) {
+        const auto line = shop.find(handAddedLine);
+        if (line == std::string::npos)
+            wrong += "the line added by hand is gone\n";
+        else
+            shop.erase(line, handAddedLine.size());
+    }
     if (!reached) {
-        if (text(dir / "shop" / ".env") != shopText || text(dir / "found" / ".env") != "X=1\n")
-            wrong += "a file the save never reached the item with is not as it was\n";
+        // By hand edited, the file is the user's: only its keys follow the item.
+        if ((!handEdited && shop != shopText) || text(dir / "found" / ".env") != "X=1\n")
+            wrong += "a file the save never reached the item with is not as it was: shop/.env holds \"" +
+                     shop + "\", found/.env \"" + text(dir / "found" / ".env") + "\"\n";
         if (std::filesystem::exists(dir / "new"))
             wrong += "the folders the save made are still there\n";
     }
-    if (text(dir / "shop" / ".env").rfind("# keep me\n", 0) != 0)
+    if (shop.rfind("# keep me\n", 0) != 0)
         wrong += "a line no save touched was lost\n";
     return wrong;
+}
+
+void addLineByHand(const std::filesystem::path& dir) {
+    const auto path = dir / "shop" / ".env";
+    files::writeAtomically(path, files::readRegularFile(path) + std::string(handAddedLine),
+                           files::ModePolicy::keepExisting);
 }
 
 } // namespace quorvel::testing

@@ -40,6 +40,8 @@ public:
     SaveNotes loadSaveNotes() override { return inner_->loadSaveNotes(); }
     void saveMetadata(const AppState& state, const SaveNotes& notes) override;
     std::optional<std::filesystem::path> lockPath() const override { return inner_->lockPath(); }
+    std::string saveNotesPlace() const override { return inner_->saveNotesPlace(); }
+    std::optional<std::filesystem::path> keptTextFolder() const override { return inner_->keptTextFolder(); }
 
 private:
     std::shared_ptr<SecretStoring> inner_;
@@ -81,16 +83,30 @@ struct InterruptedChange {
 };
 std::vector<InterruptedChange> interruptedChanges(const std::filesystem::path& dir);
 
+// Clears what an earlier round left (the project folders and the store's folder); the round's name.
+std::string startRound(const std::filesystem::path& dir, const InterruptedChange& change, int step,
+                       bool handEdited);
+
 // Makes `change` in a child, with a service over `store()` (made in the child) that is killed right after
 // write `step` of the change's save. `finished` when the save ended before that write.
 ChildEnd runKilledAt(int step, const std::function<std::shared_ptr<SecretStoring>()>& store,
                      const InterruptedChange& change, std::string* reported);
 
+// A line the user adds by hand to shop/.env after the kill, before the next start.
+inline constexpr std::string_view handAddedLine = "# added by hand\n";
+
+// What the project folders hold that the save may not leave in them: anything but the tracked files and the
+// folders the save makes for them. Empty when nothing is.
+std::string strangersInProjects(const std::filesystem::path& dir);
+// Adds handAddedLine to the end of shop/.env.
+void addLineByHand(const std::filesystem::path& dir);
+
 // What is wrong after a service over the store has started again (and unlocked) after a save was cut short:
-// a tracked file that disagrees with the item, a note left, an old file left beside its file, and, where
-// the item shows the save never reached it, a file not as it was or a folder the save made still there.
-// Empty when nothing is.
-std::string wrongAfterRestart(VaultService& restarted, SecretStoring& store,
-                              const std::filesystem::path& dir);
+// a tracked file that disagrees with the item, a note or a kept old text left, anything left in a project
+// folder, and, where the item shows the save never reached it, a file not as it was (with `handEdited`, as
+// it was but for the hand-added line, which must be there) or a folder the save made still there. Empty when
+// nothing is.
+std::string wrongAfterRestart(VaultService& restarted, SecretStoring& store, const std::filesystem::path& dir,
+                              bool handEdited);
 
 } // namespace quorvel::testing

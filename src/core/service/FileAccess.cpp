@@ -1,5 +1,6 @@
 #include "core/service/FileAccess.hpp"
 
+#include "core/model/QuorvelError.hpp"
 #include "core/model/TextRequirement.hpp"
 #include "core/support/WipedString.hpp"
 
@@ -45,14 +46,38 @@ void FileAccess::removeFile(const files::Directory& folder, const std::string& n
     files::removeFileAt(folder, name);
 }
 
-void FileAccess::linkFile(const files::Directory& folder, const std::string& name,
-                          const std::string& linkName) {
-    if (::linkat(folder.fd(), name.c_str(), folder.fd(), linkName.c_str(), 0) != 0)
-        files::throwErrno(errno, "Could not link", folder.path() / name);
+void FileAccess::removeEmptyFolder(const std::filesystem::path& path) {
+    const auto parent = files::Directory::open(path.parent_path(), files::Directory::Links::refuse);
+    const std::string name = path.filename().string();
+    if (::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        files::throwErrno(errno, "Could not remove the folder", path);
 }
 
 std::shared_ptr<FileAccess> FileAccess::local() {
     return std::make_shared<FileAccess>();
+}
+
+std::optional<WipedString> readWipedText(FileAccess& files, const files::Directory& folder,
+                                         const std::string& name) {
+    auto text = files.readTextIfExists(folder, name);
+    if (!text)
+        return std::nullopt;
+    return WipedString(std::move(*text));
+}
+
+void putBackText(FileAccess& files, const files::Directory& folder, const std::string& name,
+                 const std::optional<WipedString>& originalText) {
+    if (originalText)
+        files.writeAtomically(folder, name, originalText->str(), files::ModePolicy::keepExisting);
+    else
+        files.removeFile(folder, name);
+}
+
+void requireReadableSize(std::string_view text, const std::string& whatWouldGrow) {
+    if (text.size() > files::maxTextFileSize)
+        throw QuorvelError::invalidRequest(whatWouldGrow + " larger than " +
+                                           std::to_string(files::maxTextFileSize) +
+                                           " bytes, the most that is read back; nothing was changed.");
 }
 
 } // namespace quorvel

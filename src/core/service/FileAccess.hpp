@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/support/FileSystem.hpp"
+#include "core/support/WipedString.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -27,11 +28,20 @@ public:
     virtual void createDirectories(const std::filesystem::path& path);
     // Removes a file; nothing there is no error.
     virtual void removeFile(const files::Directory& folder, const std::string& name);
-    // Gives the file a second name in the same folder (a hard link), never through a link.
-    virtual void linkFile(const files::Directory& folder, const std::string& name,
-                          const std::string& linkName);
+    // Removes a folder only when it is empty (rmdir, never a file or anything inside), reached without
+    // following a link at it; nothing there is no error.
+    virtual void removeEmptyFolder(const std::filesystem::path& path);
 
     static std::shared_ptr<FileAccess> local();
 };
+
+// readTextIfExists, into a buffer that is wiped when it goes.
+std::optional<WipedString> readWipedText(FileAccess& files, const files::Directory& folder,
+                                         const std::string& name);
+// What a write replaced: the earlier text, or no file.
+void putBackText(FileAccess& files, const files::Directory& folder, const std::string& name,
+                 const std::optional<WipedString>& originalText);
+// Dotenv text that a later change or export could not read back is never written.
+void requireReadableSize(std::string_view text, const std::string& whatWouldGrow);
 
 } // namespace quorvel

@@ -7,6 +7,7 @@
 #include "core/model/TextRequirement.hpp"
 #include "core/service/DotenvWriteCheck.hpp"
 #include "core/service/TrackedSecretWriter.hpp"
+#include "core/service/WipedSelection.hpp"
 #include "core/storage/StateTooLargeError.hpp"
 #include "core/support/FileSystem.hpp"
 #include "core/support/Paths.hpp"
@@ -209,164 +210,10 @@ void requireWritableValues(const std::vector<EnvVariable>& variables) {
         DotenvCodec::requireWritableValue(variable.key, variable.value);
 }
 
-// The tracked file is named by the vault, never a path: it must stay inside the project folder.
-void requirePlainFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-        throw QuorvelError::invalidRequest("The tracked file name " + name + " is not a plain file name.");
-}
-
-// Dotenv text that a later change or export could not read back is never written.
-void requireReadableSize(std::string_view text, const std::string& whatWouldGrow) {
-    if (text.size() > files::maxTextFileSize)
-        throw QuorvelError::invalidRequest(whatWouldGrow + " larger than " +
-                                           std::to_string(files::maxTextFileSize) +
-                                           " bytes, the most that is read back; nothing was changed.");
-}
-
-std::optional<WipedString> readWiped(FileAccess& files, const files::Directory& folder,
-                                     const std::string& name) {
-    auto text = files.readTextIfExists(folder, name);
-    if (!text)
-        return std::nullopt;
-    return WipedString(std::move(*text));
-}
-
-// What a write replaced: the earlier text, or no file.
-void putBack(FileAccess& files, const files::Directory& folder, const std::string& name,
-             const std::optional<WipedString>& originalText) {
-    if (originalText)
-        files.writeAtomically(folder, name, originalText->str(), files::ModePolicy::keepExisting);
-    else
-        files.removeFile(folder, name);
-}
-
-// One commit's change of a tracked dotenv file, with what it replaced. The folder is opened once, so
-// the read, the write and the restore all happen in the same folder.
-struct DotenvFilePatch {
-    files::Directory folder;
-    std::string name;
-    std::optional<WipedString> originalText;
-    WipedString patchedText;
-
-    bool changesText() const { return !originalText || originalText->str() != patchedText.str(); }
-    // A file that keeps its text keeps its bytes, its inode and its modification time.
-    bool writeIfChanged(FileAccess& files) const {
-        if (!changesText())
-            return false;
-        files.writeAtomically(folder, name, patchedText.str(), files::ModePolicy::keepExisting);
-        return true;
-    }
-    void restoreOriginal(FileAccess& files) const { putBack(files, folder, name, originalText); }
-};
-
-std::optional<DotenvFilePatch> makeDotenvFilePatch(FileAccess& files, const EnvVault& vault,
-                                                   const std::vector<EnvVariable>& upserting,
-                                                   const std::set<std::string>& removingKeys) {
-    if (!vault.dotenvFileName)
-        return std::nullopt;
-    const std::string& name = *vault.dotenvFileName;
-    requirePlainFileName(name);
-    const fs::path folder = paths::expandTilde(vault.projectPath);
-    files.createDirectories(folder);
-    DotenvFilePatch patch{files.openFolder(folder, files::Directory::Links::refuse), name, std::nullopt, {}};
-    patch.originalText = readWiped(files, patch.folder, name);
-    patch.patchedText = WipedString(
-        DotenvCodec::patch(patch.originalText ? std::string_view(*patch.originalText) : std::string_view(),
-                           upserting, removingKeys));
-    requireReadableSize(patch.patchedText.str(),
-                        "The change would make the tracked file " + (folder / name).string());
-    return patch;
-}
-
-// The folders that writing the vault's tracked file would make, the deepest first.
-std::vector<fs::path> missingFolders(const EnvVault& vault) {
-    std::vector<fs::path> missing;
-    if (vault.dotenvFileName)
-        for (fs::path folder = paths::expandTilde(vault.projectPath);
-             !folder.empty() && files::entryKind(folder) == files::EntryKind::missing;
-             folder = folder.parent_path())
-            missing.push_back(folder);
-    return missing;
-}
-
-// The second name of a tracked file's old text while a save is under way: it begins like the file, so that
-// an ignore rule for the file's name pattern (".env*") covers it too.
-constexpr const char* backupMarker = ".quorvel-backup-";
-
-// Best effort: a file that cannot be opened or removed now is taken by the next settlement.
-void removeBackups(FileAccess& files, const SaveNote& note) {
-    for (const auto& file : note.files) {
-        if (!file.backup)
-            continue;
-        try {
-            files.removeFile(files.openFolder(file.folder, files::Directory::Links::refuse), *file.backup);
-        } catch (const std::exception&) {
-        }
-    }
-}
-
 // Only what says where the vault's tracked file lies.
 EnvVault trackedFileOf(const EnvVault& vault) {
     return {vault.id, vault.name, vault.projectPath, vault.dotenvFileName, {}, vault.updatedAt};
 }
-
-// The tracked files one change has written, so that a failed save puts each back as it was.
-class TrackedFileWrites {
-public:
-    explicit TrackedFileWrites(FileAccess& files) : files_(files) {}
-
-    // Writes the vault's tracked file when the patch changes it, giving the old file the `backup` name first.
-    void patch(const EnvVault& vault, const std::vector<EnvVariable>& upserting,
-               const std::set<std::string>& removingKeys,
-               const std::optional<std::string>& backup = std::nullopt) {
-        // Noted before they are made, so that a failure later on takes away every folder made for it.
-        for (auto& folder : missingFolders(vault))
-            createdFolders_.push_back(std::move(folder));
-        auto patch = makeDotenvFilePatch(files_, vault, upserting, removingKeys);
-        if (patch && backup && patch->originalText && patch->changesText())
-            files_.linkFile(patch->folder, patch->name, *backup);
-        if (patch && patch->writeIfChanged(files_))
-            written_.push_back(std::move(*patch));
-    }
-
-    bool wroteAny() const { return !written_.empty(); }
-
-    // The latest first, so a file written twice ends with the text it had before the change.
-    void restoreAll() noexcept {
-        for (auto it = written_.rbegin(); it != written_.rend(); ++it) {
-            try {
-                it->restoreOriginal(files_);
-            } catch (...) {
-                // The save's error is the one to report.
-            }
-        }
-        // Deepest first, also across the files: a later file's folder may lie inside an earlier one's. A
-        // path sorts after its parent, so the reverse order puts every folder before its parent. A folder
-        // that is not empty (someone else's file) stays.
-        std::sort(createdFolders_.begin(), createdFolders_.end(), std::greater<>());
-        for (const auto& folder : createdFolders_) {
-            std::error_code ignored;
-            fs::remove(folder, ignored);
-        }
-    }
-
-private:
-    FileAccess& files_;
-    std::vector<DotenvFilePatch> written_;
-    std::vector<fs::path> createdFolders_;
-};
-
-// A selection of variables whose values are wiped when it goes.
-struct WipedSelection {
-    std::vector<EnvVariable> variables;
-    explicit WipedSelection(std::vector<EnvVariable> selected) : variables(std::move(selected)) {}
-    WipedSelection(const WipedSelection&) = delete;
-    WipedSelection& operator=(const WipedSelection&) = delete;
-    ~WipedSelection() {
-        for (auto& variable : variables)
-            wipe(variable.value);
-    }
-};
 
 } // namespace
 
@@ -501,18 +348,15 @@ VaultService::VaultService(std::shared_ptr<SecretStoring> store,
                            std::shared_ptr<Authenticating> authenticator, std::shared_ptr<FileAccess> files,
                            Clock now, std::chrono::milliseconds storeWait)
     : store_(std::move(store)), authenticator_(std::move(authenticator)), files_(std::move(files)),
-      now_(std::move(now)), storeWait_(storeWait) {
+      now_(std::move(now)), storeWait_(storeWait),
+      journal_(files_, store_->keptTextFolder(), store_->saveNotesPlace(),
+               [this](std::string sentence) { addNotice(std::move(sentence)); }) {
     // Read before the metadata, and without the lock, which would create the file: a write in between
     // only makes the first operation read the store again.
     if (const auto path = store_->lockPath())
         storeGeneration_ = peekGeneration(*path);
     state_ = metadataState(*store_, now_());
-    saveNotes_ = store_->loadSaveNotes();
-    if (!saveNotes_.unreadable.empty())
-        addNotice(
-            "A note of a save that did not finish could not be read by this version of Quorvel (a newer "
-            "version may have written it); it was kept, and the dotenv files it names were left as they "
-            "are");
+    journal_.take(store_->loadSaveNotes());
     publish();
 }
 
@@ -601,7 +445,7 @@ bool VaultService::lockStore(std::chrono::milliseconds wait, bool secretsNeeded)
     // before anything here changes, or the next save would put the old state back over it. One read: the
     // protected state where it is held or the operation needs it, else the redacted copy.
     const bool readProtected = hasLoadedSecretState_ || secretsNeeded;
-    saveNotes_ = store_->loadSaveNotes();
+    journal_.take(store_->loadSaveNotes());
     if (readProtected) {
         hasLoadedSecretState_ = false;
         reloadSecretState();
@@ -625,7 +469,10 @@ void VaultService::markStoreWritten() {
 void VaultService::reloadSecretState() {
     AppState loaded = store_->loadState();
     hydrateLegacyInventoryIfNeeded(loaded, now_());
-    settleSaveNotes(loaded);
+    // What the settlement leaves is written with a generation of its own, so that no other process writes
+    // the settled notes back.
+    if (journal_.settle(loaded, state_))
+        markStoreWritten();
     loaded.auditEvents = mergedHistory(loaded.auditEvents);
     state_ = std::move(loaded);
     hasLoadedSecretState_ = true;
@@ -649,13 +496,9 @@ void VaultService::persist() {
         hasLoadedSecretState_ = false;
         throw;
     }
-    // The metadata written after the item clears the note of this save; the old files go first, so that
+    // The metadata written after the item clears the note of this save; its kept texts go first, so that
     // none is left behind without its note.
-    if (pendingNote_) {
-        removeBackups(*files_, *pendingNote_);
-        const Uuid saved = pendingNote_->eventID;
-        std::erase_if(saveNotes_.notes, [&](const SaveNote& note) { return note.eventID == saved; });
-    }
+    journal_.saved();
     saveWithinCap(Saved::metadata);
 }
 
@@ -913,8 +756,7 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
     // All or nothing: one save for every file, and on any failure the files written so far get their old
     // text back, so no vault is left half imported.
     AppState previous = state_;
-    TrackedFileWrites writes(*files_);
-    std::vector<TrackedChange> changes;
+    std::vector<SaveJournal::Change> changes;
     bool saving = false;
     try {
         for (const auto& file : detected) {
@@ -922,7 +764,7 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
                 upsertVaultInState(rootNameForFile(file, rootName), file.projectPath, file.fileName);
             state_.auditEvents.push_back(importIntoState(file.variables, index, file.fileName, file.path));
             // Where the file lies now: a later file of the same project may change what the vault tracks.
-            changes.push_back({trackedFileOf(state_.vaults[index]), keysOf(file.variables), {}});
+            changes.push_back({trackedFileOf(state_.vaults[index]), file.variables, {}});
         }
         AuditEvent scan = makeEvent(
             AuditEvent::EventType::scan,
@@ -930,17 +772,12 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
             {{"fileCount", std::to_string(detected.size())}, {"keyCount", std::to_string(keyCount)}});
         const Uuid scanID = scan.id;
         state_.auditEvents.push_back(std::move(scan));
-        writeSaveNote(previous, scanID, changes);
-        for (std::size_t i = 0; i < detected.size(); ++i)
-            writes.patch(changes[i].vault, detected[i].variables, {},
-                         pendingNote_ ? pendingNote_->files.at(i).backup : std::nullopt);
+        writeTrackedFiles(previous, scanID, changes);
         saving = true;
         persist();
-        pendingNote_.reset();
+        journal_.finished();
     } catch (...) {
-        writes.restoreAll();
-        rollBack(std::move(previous), saving);
-        keepOrDropSaveNote(writes.wroteAny());
+        undoTrackedFiles(std::move(previous), saving);
         throw;
     }
 }
@@ -1026,193 +863,44 @@ void VaultService::commitStateWithDotenvPatch(std::size_t index, const std::vect
                                               const std::set<std::string>& removingKeys,
                                               AppState previousState,
                                               const std::optional<AuditEvent>& auditEvent) {
-    TrackedFileWrites writes(*files_);
     bool saving = false;
     try {
-        if (auditEvent)
-            writeSaveNote(previousState, auditEvent->id,
-                          {{trackedFileOf(state_.vaults[index]), keysOf(upserting), removingKeys}});
-        writes.patch(state_.vaults[index], upserting, removingKeys,
-                     pendingNote_ ? pendingNote_->files.at(0).backup : std::nullopt);
+        writeTrackedFiles(previousState, auditEvent ? std::optional<Uuid>(auditEvent->id) : std::nullopt,
+                          {{trackedFileOf(state_.vaults[index]), upserting, removingKeys}});
         if (auditEvent)
             state_.auditEvents.push_back(*auditEvent);
         saving = true;
         persist();
-        pendingNote_.reset();
+        journal_.finished();
     } catch (...) {
-        writes.restoreAll();
-        rollBack(std::move(previousState), saving);
-        keepOrDropSaveNote(writes.wroteAny());
+        undoTrackedFiles(std::move(previousState), saving);
         throw;
     }
 }
 
-void VaultService::writeSaveNote(const AppState& stored, const Uuid& eventID,
-                                 const std::vector<TrackedChange>& changes) {
-    SaveNote note{eventID, {}};
-    for (const auto& change : changes) {
-        if (!change.vault.dotenvFileName)
-            continue;
-        const fs::path folder = paths::expandTilde(change.vault.projectPath);
-        const std::string& name = *change.vault.dotenvFileName;
-        const bool existed = files::entryKind(folder / name) != files::EntryKind::missing;
-        SaveNote::File file{
-            change.vault.id,
-            folder.string(),
-            name,
-            change.upsertingKeys,
-            {change.removingKeys.begin(), change.removingKeys.end()},
-            existed,
-            existed ? std::optional<std::string>(name + backupMarker + Uuid::random().toString().substr(0, 8))
-                    : std::nullopt,
-            {}};
-        for (const auto& made : missingFolders(change.vault))
-            file.createdFolders.push_back(made.string());
-        note.files.push_back(std::move(file));
+void VaultService::writeTrackedFiles(const AppState& stored, const std::optional<Uuid>& eventID,
+                                     const std::vector<SaveJournal::Change>& changes) {
+    if (journal_.begin(eventID, changes)) {
+        // The others read the store again before their next change, and with it the note.
+        markStoreWritten();
+        store_->saveMetadata(stored, journal_.notes());
     }
-    if (note.files.empty())
-        return;
-    pendingNote_ = note;
-    saveNotes_.notes.push_back(std::move(note));
-    // The others read the store again before their next change, and with it the note.
-    markStoreWritten();
-    store_->saveMetadata(stored, saveNotes_);
+    journal_.write();
 }
 
-void VaultService::keepOrDropSaveNote(bool wroteFiles) {
-    if (!pendingNote_)
+void VaultService::undoTrackedFiles(AppState previous, bool saving) {
+    journal_.undo(previous);
+    rollBack(std::move(previous), saving);
+    // Known unless the item was written and could not be put back.
+    const bool notesChanged = journal_.failed(hasLoadedSecretState_);
+    journal_.finished();
+    if (!notesChanged)
         return;
-    SaveNote note = *std::exchange(pendingNote_, std::nullopt);
-    std::erase_if(saveNotes_.notes, [&](const SaveNote& kept) { return kept.eventID == note.eventID; });
-    // The files have their old text again.
-    removeBackups(*files_, note);
-    // Not known: the item may hold the change all the same, and the next read of it tells. Without their old
-    // files, a settlement that finds the change missing leaves the files as they are now.
-    if (wroteFiles && !hasLoadedSecretState_) {
-        for (auto& file : note.files)
-            file.backup.reset();
-        saveNotes_.notes.push_back(std::move(note));
-    }
     try {
-        store_->saveMetadata(state_, saveNotes_);
+        store_->saveMetadata(state_, journal_.notes());
     } catch (...) {
         // The save's error is the one to report; a note left behind is settled by the next read of the item.
     }
-}
-
-namespace {
-
-bool isBlank(std::string_view text) {
-    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
-bool sameFile(const fs::path& a, const fs::path& b) {
-    std::error_code error;
-    return fs::equivalent(a, b, error) && !error;
-}
-
-// The note's keys in the file follow the item's vault: its value where it holds the key, no line where it
-// does not (nor where there is no vault). Whether the file changed.
-bool followItem(FileAccess& files, const EnvVault* vault, const SaveNote::File& file) {
-    WipedSelection upserting{{}};
-    std::set<std::string> removing;
-    std::set<std::string> seen;
-    for (const auto* keys : {&file.upsertingKeys, &file.removingKeys})
-        for (const auto& key : *keys) {
-            if (!seen.insert(text::toNfc(key)).second)
-                continue;
-            const EnvVariable* held = nullptr;
-            for (std::size_t i = 0; vault && !held && i < vault->variables.size(); ++i)
-                if (text::canonicallyEqual(vault->variables[i].key, key))
-                    held = &vault->variables[i];
-            if (held)
-                upserting.variables.push_back(*held);
-            else
-                removing.insert(key);
-        }
-    const EnvVault tracked{file.vaultID, {}, file.folder, file.name, {}, {}};
-    return makeDotenvFilePatch(files, tracked, upserting.variables, removing)->writeIfChanged(files);
-}
-
-// A save that did not reach the item is undone in the file as the failed save would have undone it: the old
-// file takes its name back, byte for byte; a file the save made goes, with the folders made for it, unless
-// it holds more than the save's own lines. Whether the file changed.
-bool putBack(FileAccess& files, const SaveNote::File& file) {
-    const fs::path path = fs::path(file.folder) / file.name;
-    if (file.existed) {
-        // Without its old file the save never wrote this one, or its own failure put it back already.
-        if (!file.backup ||
-            files::entryKind(fs::path(file.folder) / *file.backup) == files::EntryKind::missing)
-            return false;
-        const files::Directory folder = files.openFolder(file.folder, files::Directory::Links::refuse);
-        const bool written = !sameFile(path, fs::path(file.folder) / *file.backup);
-        if (written) {
-            const auto original = readWiped(files, folder, *file.backup);
-            if (original)
-                files.writeAtomically(folder, file.name, original->str(), files::ModePolicy::keepExisting);
-        }
-        files.removeFile(folder, *file.backup);
-        return written;
-    }
-    if (files::entryKind(path) == files::EntryKind::missing)
-        return false;
-    const EnvVault tracked{file.vaultID, {}, file.folder, file.name, {}, {}};
-    std::set<std::string> keys(file.upsertingKeys.begin(), file.upsertingKeys.end());
-    keys.insert(file.removingKeys.begin(), file.removingKeys.end());
-    const auto patch = makeDotenvFilePatch(files, tracked, {}, keys);
-    if (!isBlank(patch->patchedText.str()))
-        return patch->writeIfChanged(files);
-    files.removeFile(patch->folder, file.name);
-    std::vector<std::string> folders = file.createdFolders;
-    std::sort(folders.begin(), folders.end(), std::greater<>());
-    for (const auto& folder : folders) {
-        std::error_code ignored;
-        fs::remove(folder, ignored);
-    }
-    return true;
-}
-
-} // namespace
-
-void VaultService::settleSaveNotes(const AppState& loaded) {
-    const std::vector<SaveNote> notes = std::exchange(saveNotes_.notes, {});
-    bool broughtUpToDate = false;
-    std::vector<std::string> putBackPaths;
-    for (const SaveNote& note : notes) {
-        const bool landed = std::any_of(loaded.auditEvents.begin(), loaded.auditEvents.end(),
-                                        [&](const AuditEvent& event) { return event.id == note.eventID; });
-        // The latest first, so a file the save wrote twice ends as it was before the save.
-        for (auto file = note.files.rbegin(); file != note.files.rend(); ++file) {
-            const fs::path path = fs::path(file->folder) / file->name;
-            const auto vault = std::find_if(loaded.vaults.begin(), loaded.vaults.end(),
-                                            [&](const EnvVault& v) { return v.id == file->vaultID; });
-            try {
-                if (!landed) {
-                    if (putBack(*files_, *file))
-                        putBackPaths.push_back(path.string());
-                    continue;
-                }
-                removeBackups(*files_, {note.eventID, {*file}});
-                if (vault == loaded.vaults.end()) {
-                    // The vault went after the save: the file is the project's own now and keeps what it has.
-                    addNotice("A save that did not finish had changed " + path.string() +
-                              ", whose vault no longer exists; the file was left as it is");
-                    continue;
-                }
-                broughtUpToDate = followItem(*files_, &*vault, *file) || broughtUpToDate;
-            } catch (const std::exception& error) {
-                // The operation that read the item goes on; the file keeps what it had.
-                addNotice("A save that did not finish could not be settled in " + path.string() + ": " +
-                          error.what());
-            }
-        }
-    }
-    if (broughtUpToDate)
-        addNotice("The system keyring saved the change after all; the dotenv file was brought up to date");
-    if (!putBackPaths.empty())
-        addNotice("The last save did not finish; " + joined(putBackPaths) +
-                  (putBackPaths.size() == 1 ? " was" : " were") +
-                  " put back to what the system keyring holds");
 }
 
 void VaultService::addNotice(std::string sentence) {
@@ -1238,7 +926,7 @@ void putBackExportTarget(FileAccess& files, const files::Directory& folder, cons
                          const std::optional<WipedString>& originalText, const std::string& target,
                          const std::exception_ptr& saveError) {
     try {
-        putBack(files, folder, name, originalText);
+        putBackText(files, folder, name, originalText);
     } catch (const std::exception& error) {
         throw QuorvelError::invalidRequest("The export was written to " + target +
                                            ", but it could not be recorded in the history (" +
@@ -1360,7 +1048,7 @@ DotenvFileExportReceipt VaultService::exportDotenv(const Uuid& vaultID, const st
     const auto kind = name.empty() ? files::EntryKind::directory : files::entryKindAt(*folder, name);
     if (kind != files::EntryKind::missing && kind != files::EntryKind::regularFile)
         throw QuorvelError::invalidRequest("The export target must be a regular file.");
-    const auto existing = readWiped(*files_, *folder, name);
+    const auto existing = readWipedText(*files_, *folder, name);
     const WipedString patched(DotenvCodec::patch(existing ? std::string_view(*existing) : std::string_view(),
                                                  selection.variables, {}));
     requireReadableSize(patched.str(), "The export would make " + path.string());
@@ -1453,7 +1141,7 @@ void VaultService::save(Saved what) {
     if (what == Saved::state)
         store_->saveState(state_);
     else
-        store_->saveMetadata(state_, saveNotes_);
+        store_->saveMetadata(state_, journal_.notes());
 }
 
 void VaultService::saveWithinCap(Saved what) {

@@ -9,6 +9,7 @@
 #include "core/model/MultiLineValue.hpp"
 #include "core/service/DotenvFileExportReceipt.hpp"
 #include "core/service/FileAccess.hpp"
+#include "core/service/SaveJournal.hpp"
 #include "core/storage/SecretStoring.hpp"
 #include "core/support/FileLock.hpp"
 #include "core/support/Mutex.hpp"
@@ -149,20 +150,13 @@ private:
     // error.
     void saveWithinCap(Saved what) QUORVEL_REQUIRES(mutex_);
 
-    // A tracked-file change about to be written: the note of it, written down before the first file.
-    struct TrackedChange {
-        EnvVault vault; // its project folder and tracked file; the variables do not matter
-        std::vector<std::string> upsertingKeys;
-        std::set<std::string> removingKeys;
-    };
-    // Writes down the note of the save that carries `eventID`, beside `stored`, what the store holds now.
-    void writeSaveNote(const AppState& stored, const Uuid& eventID, const std::vector<TrackedChange>& changes)
-        QUORVEL_REQUIRES(mutex_);
-    // After a failed save that wrote a note: while its outcome is not known, the note stays, with the files
-    // as they were put back, for the next read of the item to settle; otherwise it goes.
-    void keepOrDropSaveNote(bool wroteFiles) QUORVEL_REQUIRES(mutex_);
-    // After the item was read again: the tracked files of every note follow what the item holds.
-    void settleSaveNotes(const AppState& loaded) QUORVEL_REQUIRES(mutex_);
+    // Writes the tracked files of a change, noted first (beside `stored`, what the store holds now) when the
+    // change carries the audit event `eventID`.
+    void writeTrackedFiles(const AppState& stored, const std::optional<Uuid>& eventID,
+                           const std::vector<SaveJournal::Change>& changes) QUORVEL_REQUIRES(mutex_);
+    // After a failed change: the tracked files and the state go back to `previous`, and the change's note
+    // goes, or stays while the outcome is not known.
+    void undoTrackedFiles(AppState previous, bool saving) QUORVEL_REQUIRES(mutex_);
     void addNotice(std::string sentence) QUORVEL_EXCLUDES(publishedMutex_);
 
     const std::shared_ptr<SecretStoring> store_;
@@ -179,9 +173,8 @@ private:
     std::optional<FileLock> storeLock_ QUORVEL_GUARDED_BY(mutex_);
     // What the lock file said when this service last read or wrote the store.
     std::string storeGeneration_ QUORVEL_GUARDED_BY(mutex_);
-    // The notes of saves the store keeps, and of them the one of the save under way.
-    SaveNotes saveNotes_ QUORVEL_GUARDED_BY(mutex_);
-    std::optional<SaveNote> pendingNote_ QUORVEL_GUARDED_BY(mutex_);
+    // The notes of saves that change tracked files, and the save under way.
+    SaveJournal journal_ QUORVEL_GUARDED_BY(mutex_);
 
     mutable Mutex publishedMutex_;
     std::shared_ptr<const AppState> published_ QUORVEL_GUARDED_BY(publishedMutex_);

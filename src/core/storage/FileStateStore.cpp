@@ -3,6 +3,8 @@
 #include "core/model/AppStateJson.hpp"
 #include "core/storage/StoreFile.hpp"
 #include "core/support/FileSystem.hpp"
+#include "core/support/Json.hpp"
+#include "core/support/Uuid.hpp"
 
 namespace quorvel {
 
@@ -31,10 +33,39 @@ std::filesystem::path notesPath(std::filesystem::path path) {
 } // namespace
 
 SaveNotes FileStateStore::loadSaveNotes() {
-    const auto contents = storefile::read(notesPath(path_));
+    const auto path = notesPath(path_);
+    const auto contents = storefile::read(path);
     if (!contents)
         return {};
-    return SaveNoteJson::decode(parseJsonDocument(*contents));
+    try {
+        return SaveNoteJson::decode(parseJsonDocument(*contents));
+    } catch (const JsonDecodingError& error) {
+        // Kept for whoever wants to look at it, but out of the way of every later start.
+        auto aside = path;
+        aside += ".unreadable-" + Uuid::random().toString().substr(0, 8);
+        std::error_code renameError;
+        std::filesystem::rename(path, aside, renameError);
+        if (renameError)
+            throw FileError(renameError, "The notes file " + path.string() + " could not be read (" +
+                                             error.what() + ") nor set aside (" + renameError.message() +
+                                             ").");
+        SaveNotes notes;
+        notes.setAside = "The notes file " + path.string() +
+                         " of saves that did not finish could not be read (" + error.what() +
+                         "); it was set aside as " + aside.string() +
+                         ", and the dotenv files it may name were left as they are";
+        return notes;
+    }
+}
+
+std::string FileStateStore::saveNotesPlace() const {
+    return notesPath(path_).string();
+}
+
+std::optional<std::filesystem::path> FileStateStore::keptTextFolder() const {
+    auto folder = path_;
+    folder += ".unfinished-saves";
+    return folder;
 }
 
 void FileStateStore::saveMetadata(const AppState&, const SaveNotes& notes) {

@@ -22,9 +22,14 @@ public:
     // Beside the file, for the program and the command-line side alike.
     std::optional<std::filesystem::path> lockPath() const override;
     // In a file of their own beside the state file (".notes" appended to its name), there only while
-    // there are notes; the state file itself is never written here.
+    // there are notes; the state file itself is never written here. A notes file that is not JSON is
+    // renamed aside (".unreadable-" and eight letters or digits appended) and said, so that the service
+    // starts.
     SaveNotes loadSaveNotes() override;
     void saveMetadata(const AppState& state, const SaveNotes& notes) override;
+    std::string saveNotesPlace() const override;
+    // Beside the state file, ".unfinished-saves" appended to its name.
+    std::optional<std::filesystem::path> keptTextFolder() const override;
     using SecretStoring::saveMetadata;
 
 private:

@@ -144,6 +144,10 @@ std::optional<std::string> KeychainStore::readMetadataFile() const {
     }
 }
 
+std::optional<std::filesystem::path> KeychainStore::keptTextFolder() const {
+    return metadataPath_.parent_path() / "unfinished-saves";
+}
+
 std::optional<std::filesystem::path> KeychainStore::lockPath() const {
     return storefile::lockPath(metadataPath_);
 }

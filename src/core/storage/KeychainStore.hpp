@@ -41,6 +41,9 @@ public:
     // The notes are a member of the metadata file of their own, which older readers pass over.
     SaveNotes loadSaveNotes() override;
     void saveMetadata(const AppState& state, const SaveNotes& notes) override;
+    std::string saveNotesPlace() const override { return metadataPath_.string(); }
+    // "unfinished-saves" in the metadata file's folder.
+    std::optional<std::filesystem::path> keptTextFolder() const override;
     // Beside the metadata file.
     std::optional<std::filesystem::path> lockPath() const override;
 

@@ -7,7 +7,7 @@ namespace quorvel {
 namespace {
 
 // The note's own version: a reader settles only the notes of a version it knows.
-constexpr std::string_view format = "1";
+constexpr std::string_view format = "2";
 
 nlohmann::json encodeKeys(const std::vector<std::string>& keys) {
     return nlohmann::json(keys);
@@ -26,8 +26,11 @@ nlohmann::json encode(const SaveNote::File& file) {
                           {"createdFolders", encodeKeys(file.createdFolders)}};
     if (file.existed)
         out["existed"] = "true";
-    if (file.backup)
-        out["backup"] = *file.backup;
+    if (file.kept)
+        out["kept"] = *file.kept;
+    if (file.oldSha256)
+        out["oldSHA256"] = *file.oldSha256;
+    out["newSHA256"] = file.newSha256;
     return out;
 }
 
@@ -40,7 +43,9 @@ SaveNote::File decodeFile(const JsonReader& r) {
     file.upsertingKeys = decodeKeys(r["upsertingKeys"]);
     file.removingKeys = decodeKeys(r["removingKeys"]);
     file.existed = r["existed"].optionalString() == "true";
-    file.backup = r["backup"].optionalString();
+    file.kept = r["kept"].optionalString();
+    file.oldSha256 = r["oldSHA256"].optionalString();
+    file.newSha256 = r["newSHA256"].string();
     file.createdFolders = decodeKeys(r["createdFolders"]);
     return file;
 }
@@ -56,14 +61,17 @@ SaveNote decodeNote(const JsonReader& r) {
 
 namespace SaveNoteJson {
 
+nlohmann::json encode(const SaveNote& note) {
+    nlohmann::json files = nlohmann::json::array();
+    for (const auto& file : note.files)
+        files.push_back(quorvel::encode(file));
+    return {{"format", format}, {"eventID", toJson(note.eventID)}, {"files", std::move(files)}};
+}
+
 nlohmann::json encode(const SaveNotes& notes) {
     nlohmann::json out = nlohmann::json::array();
-    for (const auto& note : notes.notes) {
-        nlohmann::json files = nlohmann::json::array();
-        for (const auto& file : note.files)
-            files.push_back(quorvel::encode(file));
-        out.push_back({{"format", format}, {"eventID", toJson(note.eventID)}, {"files", std::move(files)}});
-    }
+    for (const auto& note : notes.notes)
+        out.push_back(encode(note));
     for (const auto& kept : notes.unreadable)
         out.push_back(kept);
     return out;

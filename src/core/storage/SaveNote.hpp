@@ -13,7 +13,7 @@ namespace quorvel {
 // What a save is about to change in tracked dotenv files, written down before the first file is written and
 // cleared with the metadata written after the item. If the process ends during the save, or the save's
 // outcome is not known, the next process over the store finds the note and makes each file follow the item.
-// It names keys only, never a value.
+// It names keys and fingerprints only, never a value.
 struct SaveNote {
     struct File {
         Uuid vaultID;
@@ -22,12 +22,15 @@ struct SaveNote {
         std::string name;
         std::vector<std::string> upsertingKeys;
         std::vector<std::string> removingKeys;
-        // Whether the file stood there before the save, and the second name the save gives it before it
-        // writes the file: the file as it was, byte for byte, for as long as the note lasts. It lies beside
-        // the file and holds what the file held; it goes with the note.
+        // Whether the file stood there before the save, and the name of its old text, byte for byte, in the
+        // journal's own folder (never beside the file) for as long as the note lasts.
         bool existed = false;
-        std::optional<std::string> backup;
-        // The folders the save made for the file.
+        std::optional<std::string> kept;
+        // SHA-256 (lower-case hex) of the text before the save, when there was a file, and of the text the
+        // save writes: a file holding neither was edited since, and its other lines are the user's.
+        std::optional<std::string> oldSha256;
+        std::string newSha256;
+        // The folders the save made for the file, the deepest first.
         std::vector<std::string> createdFolders;
 
         friend bool operator==(const File&, const File&) = default;
@@ -45,6 +48,8 @@ struct SaveNote {
 struct SaveNotes {
     std::vector<SaveNote> notes;
     std::vector<nlohmann::json> unreadable;
+    // A sentence for a notes file that could not be read at all and was set aside, naming both paths.
+    std::optional<std::string> setAside;
 
     bool empty() const { return notes.empty() && unreadable.empty(); }
 };
@@ -55,6 +60,7 @@ namespace SaveNoteJson {
 inline constexpr std::string_view memberName = "saveNotes";
 
 nlohmann::json encode(const SaveNotes& notes);
+nlohmann::json encode(const SaveNote& note);
 // Never fails: what cannot be read is kept among the unreadable notes.
 SaveNotes decode(const nlohmann::json& member);
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace quorvel {
 
@@ -33,6 +34,11 @@ public:
     // finds them. A store without such a place keeps none: it reads none, and writes only the redacted copy.
     virtual SaveNotes loadSaveNotes() { return {}; }
     virtual void saveMetadata(const AppState& state, const SaveNotes&) { saveMetadata(state); }
+    // Where the notes are kept, as sentences name it.
+    virtual std::string saveNotesPlace() const { return "the store"; }
+    // A folder of the program's own (0700, made when first needed) that holds the old text of tracked files
+    // while a note lasts; never a project's folder. Nothing for a store that keeps no files.
+    virtual std::optional<std::filesystem::path> keptTextFolder() const { return std::nullopt; }
 
     // The file whose lock every process over this store holds for each read-modify-write; nothing for a
     // store that only one process can reach.

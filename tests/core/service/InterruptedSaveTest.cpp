@@ -6,6 +6,7 @@
 #include "core/storage/FileStateStore.hpp"
 #include "core/storage/KeychainStore.hpp"
 #include "core/support/FileSystem.hpp"
+#include "core/support/Sha256.hpp"
 #include "support/InMemoryKeychain.hpp"
 
 using namespace quorvel;
@@ -28,33 +29,38 @@ protected:
     }
 };
 
+// Each round twice: the user leaves the files alone until the next start, or adds a line to one by hand.
 TEST_F(InterruptedSave, AKillAtAnyWriteOfASaveIsSettledAtTheNextStart) {
     for (const auto& change : interruptedChanges(dir.path())) {
-        bool finished = false;
-        int steps = 0;
-        for (int step = 1; !finished; ++step) {
-            SCOPED_TRACE(std::string(change.name) + ", killed after write " + std::to_string(step));
-            ASSERT_LT(step, 20);
-            for (const char* folder : {"shop", "found", "new", "data"})
-                std::filesystem::remove_all(dir / folder);
-            seedInterruptedSave(*open(std::make_shared<FileStateStore>(statePath)), dir.path());
-            std::string report;
-            const ChildEnd end = runKilledAt(
-                step, [&] { return std::make_shared<FileStateStore>(statePath); }, change, &report);
-            ASSERT_NE(end, ChildEnd::failed) << report;
-            finished = end == ChildEnd::finished;
-            steps = step;
+        for (const bool handEdited : {false, true}) {
+            bool finished = false;
+            int steps = 0;
+            for (int step = 1; !finished; ++step) {
+                SCOPED_TRACE(startRound(dir.path(), change, step, handEdited));
+                ASSERT_LT(step, 20);
+                seedInterruptedSave(*open(std::make_shared<FileStateStore>(statePath)), dir.path());
+                std::string report;
+                const ChildEnd end = runKilledAt(
+                    step, [&] { return std::make_shared<FileStateStore>(statePath); }, change, &report);
+                ASSERT_NE(end, ChildEnd::failed) << report;
+                finished = end == ChildEnd::finished;
+                steps = step;
+                // Whatever the save left for the next start lies in the program's own folder.
+                EXPECT_EQ(strangersInProjects(dir.path()), "");
+                if (handEdited)
+                    addLineByHand(dir.path());
 
-            auto store = std::make_shared<FileStateStore>(statePath);
-            auto service = open(store);
-            EXPECT_EQ(wrongAfterRestart(*service, *store, dir.path()), "");
-            // The settlement is said once: what a later operation does has nothing to settle.
-            service->takeNotice();
-            service->setVariable(service->snapshot()->vaults.at(0).id, "LATER", "1", "project");
-            EXPECT_EQ(service->takeNotice(), std::nullopt);
+                auto store = std::make_shared<FileStateStore>(statePath);
+                auto service = open(store);
+                EXPECT_EQ(wrongAfterRestart(*service, *store, dir.path(), handEdited), "");
+                // The settlement is said once: what a later operation does has nothing to settle.
+                service->takeNotice();
+                service->setVariable(service->snapshot()->vaults.at(0).id, "LATER", "1", "project");
+                EXPECT_EQ(service->takeNotice(), std::nullopt);
+            }
+            // The note, each file (and its old text kept), the item, the metadata; and one run that finished.
+            EXPECT_GE(steps, 5) << change.name;
         }
-        // The note, each file, its old file's removal, the item, the metadata; and one run that finished.
-        EXPECT_GE(steps, 5) << change.name;
     }
 }
 
@@ -121,7 +127,9 @@ TEST_F(InterruptedSave, ANoteNamingAVaultOrKeyThatIsGoneIsSettledSensibly) {
                               std::move(keys),
                               {},
                               true,
-                              std::string(".env.quorvel-backup-gone1234"),
+                              std::nullopt,
+                              sha256Hex("A=1\n"),
+                              sha256Hex("A=2\n"),
                               {}};
     };
     SaveNotes notes;
@@ -139,4 +147,73 @@ TEST_F(InterruptedSave, ANoteNamingAVaultOrKeyThatIsGoneIsSettledSensibly) {
                   "change after all; the dotenv file was brought up to date");
     EXPECT_TRUE(store->loadSaveNotes().empty());
     EXPECT_EQ(service->snapshot()->vaults.at(0).variables.size(), 1u) << "nothing stored was lost";
+}
+
+// What a settlement leaves is written under a new store generation, so that another process reads it before
+// its next change instead of writing the settled note back. A notes file that cannot be read at all does not
+// keep the service from starting.
+TEST_F(InterruptedSave, ASettlementTakesANewStoreGenerationAndADamagedNotesFileIsSaid) {
+    auto store = std::make_shared<FileStateStore>(statePath);
+    seedInterruptedSave(*open(store), dir.path());
+    ASSERT_EQ(runKilledAt(
+                  3, [&] { return std::make_shared<FileStateStore>(statePath); },
+                  interruptedChanges(dir.path()).at(0), nullptr),
+              ChildEnd::killed);
+    ASSERT_FALSE(store->loadSaveNotes().empty());
+    const auto generation = [&] { return readFile(*store->lockPath()); };
+    const std::string before = generation();
+    auto service = open(store);
+    EXPECT_NE(generation(), before);
+    EXPECT_TRUE(store->loadSaveNotes().empty());
+
+    dir.write("data/state.json.notes", "");
+    VaultService restarted(store, std::make_shared<NoopAuthenticator>());
+    const auto notice = restarted.takeNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->starts_with("The notes file " + (dir / "data" / "state.json.notes").string()))
+        << *notice;
+}
+
+// A hand-edited note that points a vault's save at a file outside its project, with a kept text and the
+// fingerprints that would let it be put back there: the next unlock changes nothing, keeps the note as it
+// is and names the metadata file that holds it.
+TEST_F(InterruptedSave, AHandEditedNotePointingOutsideItsProjectChangesNothingAndIsSaid) {
+    const auto metadataPath = dir / "data" / "vault-metadata.json";
+    const auto keychain = std::make_shared<InMemoryKeychain>();
+    const auto store = [&] {
+        return std::make_shared<KeychainStore>(keychain, "org.quorvel.Quorvel", "vault-state", metadataPath);
+    };
+    Uuid shopID;
+    {
+        auto first = open(store());
+        shopID = first->upsertVault("shop", (dir / "shop").string(), std::string(".env")).id;
+        first->setVariable(shopID, "A", "secret-1", "project");
+    }
+    const auto victim = dir.write("elsewhere/.env", "MINE=1\n");
+    const std::string kept = Uuid::random().toString() + ".kept";
+    dir.write("data/unfinished-saves/" + kept, "STOLEN=1\n");
+    const SaveNote::File file{shopID,
+                              (dir / "elsewhere").string(),
+                              ".env",
+                              {"A"},
+                              {},
+                              true,
+                              kept,
+                              sha256Hex("STOLEN=1\n"),
+                              sha256Hex("MINE=1\n"),
+                              {}};
+    auto document = nlohmann::json::parse(readFile(metadataPath));
+    document["saveNotes"] = SaveNoteJson::encode(SaveNotes{{{Uuid::random(), {file}}}, {}, std::nullopt});
+    files::writeAtomically(metadataPath, document.dump());
+    const nlohmann::json noted = document["saveNotes"];
+
+    auto service = open(store());
+    EXPECT_EQ(readFile(victim), "MINE=1\n");
+    EXPECT_EQ(service->takeNotice(),
+              "A note of a save that did not finish, in " + metadataPath.string() + ", names the file " +
+                  victim.string() +
+                  ", which its vault does not track; it was kept as it is, and nothing "
+                  "it names was changed");
+    EXPECT_EQ(nlohmann::json::parse(readFile(metadataPath))["saveNotes"], noted);
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "A=secret-1\n");
 }

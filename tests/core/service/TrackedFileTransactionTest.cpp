@@ -525,7 +525,9 @@ TEST_F(TrackedFileTransaction, AChangeOfUnknownOutcomeThatLandedReachesTheFileAf
             store->failSaveState = [] { return false; };
             // The note is in the store, without a value.
             ASSERT_EQ(store->notes.notes.size(), 1u);
-            EXPECT_EQ(SaveNoteJson::encode(store->notes).dump().find("\"2\""), std::string::npos);
+            auto noted = SaveNoteJson::encode(store->notes);
+            noted[0].erase("format");
+            EXPECT_EQ(noted.dump().find("\"2\""), std::string::npos);
             if (restart)
                 start();
 

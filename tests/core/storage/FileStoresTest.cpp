@@ -258,3 +258,33 @@ TEST(FileAuthorizationGrantStore, DamagedFileIsNeverOverwritten) {
     EXPECT_THROW(through.approve(ApprovalCapability::readSecrets, 60, when), FileError);
     EXPECT_EQ(readFile(dir / "plain"), "x");
 }
+
+// A notes file that is empty or cut short is set aside under a name of its own and said with both paths, so
+// that the service over the store still starts; what it held stays for whoever wants to look.
+TEST(FileStateStore, ADamagedNotesFileIsSetAsideAndSaid) {
+    for (const std::string damaged : {"", "[{\"format\":\"2\",\"eventID\":"}) {
+        SCOPED_TRACE(damaged.empty() ? "empty" : "cut short");
+        TemporaryDirectory dir;
+        FileStateStore store(dir / "state.json");
+        const auto notes = dir.write("state.json.notes", damaged);
+        const SaveNotes read = store.loadSaveNotes();
+        EXPECT_TRUE(read.notes.empty());
+        EXPECT_TRUE(read.unreadable.empty());
+        ASSERT_TRUE(read.setAside);
+        EXPECT_FALSE(fs::exists(notes));
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (entry.path().filename().string().starts_with("state.json.notes.unreadable-"))
+                aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(aside[0]), damaged);
+        EXPECT_TRUE(read.setAside->starts_with("The notes file " + notes.string() +
+                                               " of saves that did not finish could not be read ("))
+            << *read.setAside;
+        EXPECT_NE(read.setAside->find("; it was set aside as " + aside[0].string() +
+                                      ", and the dotenv files it may name were left as they are"),
+                  std::string::npos)
+            << *read.setAside;
+        EXPECT_TRUE(store.loadSaveNotes().empty()) << "said once";
+    }
+}

@@ -46,31 +46,35 @@ protected:
     std::filesystem::path metadataPath = dir / "data" / "org.quorvel.Quorvel" / "vault-metadata.json";
 };
 
+// Each round twice: the user leaves the files alone until the next start, or adds a line to one by hand.
 TEST_F(InterruptedKeyringSave, AKillAtAnyWriteOfASaveIsSettledAtTheNextStart) {
     for (const auto& change : interruptedChanges(dir.path())) {
-        bool finished = false;
-        for (int step = 1; !finished; ++step) {
-            SCOPED_TRACE(std::string(change.name) + ", killed after write " + std::to_string(step));
-            ASSERT_LT(step, 20);
-            for (const char* folder : {"shop", "found", "new", "data"})
-                std::filesystem::remove_all(dir / folder);
-            // A state that replaces whatever an earlier round left in the item.
-            ASSERT_EQ(inChild([&](std::string&) {
-                          store()->saveState({});
-                          seedInterruptedSave(*open(store()), dir.path());
-                      }),
-                      "");
-            std::string report;
-            const ChildEnd end = runKilledAt(
-                step, [&] { return store(); }, change, &report);
-            ASSERT_NE(end, ChildEnd::failed) << report;
-            finished = end == ChildEnd::finished;
+        for (const bool handEdited : {false, true}) {
+            bool finished = false;
+            for (int step = 1; !finished; ++step) {
+                SCOPED_TRACE(startRound(dir.path(), change, step, handEdited));
+                ASSERT_LT(step, 20);
+                // A state that replaces whatever an earlier round left in the item.
+                ASSERT_EQ(inChild([&](std::string&) {
+                              store()->saveState({});
+                              seedInterruptedSave(*open(store()), dir.path());
+                          }),
+                          "");
+                std::string report;
+                const ChildEnd end = runKilledAt(
+                    step, [&] { return store(); }, change, &report);
+                ASSERT_NE(end, ChildEnd::failed) << report;
+                finished = end == ChildEnd::finished;
+                EXPECT_EQ(strangersInProjects(dir.path()), "");
+                if (handEdited)
+                    addLineByHand(dir.path());
 
-            EXPECT_EQ(inChild([&](std::string& wrong) {
-                          const auto over = store();
-                          wrong = wrongAfterRestart(*open(over), *over, dir.path());
-                      }),
-                      "");
+                EXPECT_EQ(inChild([&](std::string& wrong) {
+                              const auto over = store();
+                              wrong = wrongAfterRestart(*open(over), *over, dir.path(), handEdited);
+                          }),
+                          "");
+            }
         }
     }
 }
