@@ -16,8 +16,8 @@ namespace quorvel {
 CreateProjectDialog::CreateProjectDialog(QWidget* parent) : SheetDialog(parent, 520, 330) {
     setObjectName("createProjectSheet");
     setWindowTitle(tr("Create New Project"));
-    auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
-    layout->setContentsMargins(28, 28, 28, 28);
+    auto* layout = makeOwned<QVBoxLayout>(content());
+    layout->setContentsMargins(28, 28, 28, 0);
     layout->setSpacing(22);
     layout->addWidget(sheetChrome::titleRow(styles(), this, tr("Create New Project"), "folder.badge.plus"));
 
@@ -34,7 +34,7 @@ CreateProjectDialog::CreateProjectDialog(QWidget* parent) : SheetDialog(parent, 
     parentRow->addWidget(choose);
 
     layout->addStretch(1);
-    auto* footer = addNestedLayout<QHBoxLayout>(layout);
+    auto* footer = addFooter({28, 22, 28, 28});
     auto* cancel = sheetChrome::plainButton(this, tr("Cancel"));
     cancel->setObjectName("cancelButton");
     footer->addWidget(cancel);

@@ -25,8 +25,8 @@ using style::Font;
 ExportVariablesDialog::ExportVariablesDialog(QWidget* parent) : SheetDialog(parent, 540, 520) {
     setObjectName("exportSheet");
     setWindowTitle(tr("Export Variables"));
-    auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
-    layout->setContentsMargins(28, 28, 28, 28);
+    auto* layout = makeOwned<QVBoxLayout>(content());
+    layout->setContentsMargins(28, 28, 28, 0);
     layout->setSpacing(18);
     layout->addWidget(sheetChrome::titleRow(styles(), this, tr("Export Variables"), "arrow.up.to.line"));
 
@@ -87,7 +87,7 @@ ExportVariablesDialog::ExportVariablesDialog(QWidget* parent) : SheetDialog(pare
     body_->addWidget(fill);
     layout->addWidget(body_, 1);
 
-    auto* footer = addNestedLayout<QHBoxLayout>(layout);
+    auto* footer = addFooter({28, 18, 28, 28});
     cancel_ = sheetChrome::plainButton(this, tr("Cancel"));
     cancel_->setObjectName("cancelButton");
     footer->addWidget(cancel_);

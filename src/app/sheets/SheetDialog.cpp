@@ -1,15 +1,77 @@
 #include "app/sheets/SheetDialog.hpp"
 
+#include "app/widgets/ParentOwned.hpp"
+
+#include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
 
 namespace quorvel {
 
-SheetDialog::SheetDialog(QWidget* parent, int width, int height) : QDialog(parent) {
+SheetDialog::SheetDialog(QWidget* parent, int width, int height) : QDialog(parent), designed_(width, height) {
     setWindowModality(Qt::WindowModal);
-    setFixedSize(width, height);
     styles_.fill(this, EnvColor::canvas);
+    frame_ = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
+    frame_->setContentsMargins(0, 0, 0, 0);
+    frame_->setSpacing(0);
+    scroll_ = makeOwned<QScrollArea>(static_cast<QWidget*>(this));
+    scroll_->setObjectName("sheetScrollArea");
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    // A frame, not a control: Tab goes through the content, which scrolls to the focused control.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content_ = makeOwned<QWidget>(static_cast<QWidget*>(scroll_));
+    content_->setObjectName("sheetContent");
+    content_->setAutoFillBackground(false);
+    scroll_->setWidget(content_);
+    frame_->addWidget(scroll_, 1);
+    // Whichever way the focus comes (Tab from the footer passes no scroll area), the control it reaches
+    // is shown whole: the scroll area by itself shows only a list's current row.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && content_->isAncestorOf(now))
+            reveal(*now);
+    });
+    fitToScreen();
+}
+
+QHBoxLayout* SheetDialog::addFooter(const QMargins& margins) {
+    auto* footer = addNestedLayout<QHBoxLayout>(frame_);
+    footer->setContentsMargins(margins);
+    return footer;
+}
+
+void SheetDialog::reveal(const QWidget& control) {
+    const QRect area(control.mapTo(content_, QPoint()), control.size());
+    const QSize view = scroll_->viewport()->size();
+    // Wider or taller than the view, its leading part.
+    const int halfWidth = std::min(area.width(), view.width()) / 2;
+    const int halfHeight = std::min(area.height(), view.height()) / 2;
+    scroll_->ensureVisible(area.left() + halfWidth, area.top() + halfHeight, halfWidth, halfHeight);
+}
+
+void SheetDialog::fitToScreen() {
+    const QWidget* host = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    const QScreen* where = host != nullptr ? host->screen() : screen();
+    QSize room = where != nullptr ? where->availableGeometry().size() : designed_;
+    // The window manager frames the sheet as it frames the main window: its title bar needs room too.
+    if (host != nullptr && host->isVisible())
+        room -= host->frameGeometry().size() - host->geometry().size();
+    setFixedSize(designed_.boundedTo(room).expandedTo(minimumSizeHint()));
+}
+
+void SheetDialog::setVisible(bool visible) {
+    // The first fit came before the content, knowing nothing of what the buttons need; and the host may
+    // be on another screen by now.
+    if (visible)
+        fitToScreen();
+    QDialog::setVisible(visible);
 }
 
 void SheetDialog::disarmDefaultButtons() {

@@ -4,6 +4,10 @@
 
 #include <QDialog>
 
+class QBoxLayout;
+class QHBoxLayout;
+class QScrollArea;
+
 namespace quorvel {
 
 // The frame every sheet shares: window-modal on the main window, a fixed size, opened with open(), and
@@ -13,7 +17,13 @@ class SheetDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // `width` × `height` is the sheet's own size, made smaller where the screen has less room (a small
+    // screen, or one scaled to 200 %), never below what the buttons need: the content then scrolls, and
+    // the footer with the buttons stays below it, always shown.
     SheetDialog(QWidget* parent, int width, int height);
+
+    // Fitted to the screen first, so that the dialog places itself on it at the size it will have.
+    void setVisible(bool visible) override;
 
     // After the buttons exist: none of them is a default button, so Return in a field presses nothing.
     void disarmDefaultButtons();
@@ -31,8 +41,21 @@ protected:
     // Every colour the sheet sets on its widgets, applied again on every appearance change.
     style::ThemedStyles& styles() { return styles_; }
 
+    // The sheet's content goes into this widget, inside the scroll area.
+    QWidget* content() const { return content_; }
+    // The row of the sheet's buttons under the scroll area, with the margins around it.
+    QHBoxLayout* addFooter(const QMargins& margins);
+
 private:
+    void fitToScreen();
+    // Scrolls the content so that `control` is in view.
+    void reveal(const QWidget& control);
+
     style::ThemedStyles styles_;
+    QSize designed_;
+    QBoxLayout* frame_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
     bool restyling_ = false;
 };
 

@@ -35,11 +35,11 @@ QLabel* headline(style::ThemedStyles& styles, QWidget* parent, const QString& te
 
 } // namespace
 
-UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : SheetDialog(parent, 620, 560) {
+UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : SheetDialog(parent, 620, 680) {
     setObjectName("uploadSheet");
     setWindowTitle(tr("Upload Existing Project"));
-    auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
-    layout->setContentsMargins(28, 28, 28, 28);
+    auto* layout = makeOwned<QVBoxLayout>(content());
+    layout->setContentsMargins(28, 28, 28, 0);
     layout->setSpacing(18);
     layout->addWidget(
         sheetChrome::titleRow(styles(), this, tr("Upload Existing Project"), "tray.and.arrow.down"));
@@ -191,7 +191,7 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     detected->addWidget(multiLineNote_);
 
     layout->addStretch(0);
-    auto* footer = addNestedLayout<QHBoxLayout>(layout);
+    auto* footer = addFooter({28, 18, 28, 28});
     auto* cancel = sheetChrome::plainButton(this, tr("Cancel"));
     cancel->setObjectName("cancelButton");
     footer->addWidget(cancel);
@@ -272,7 +272,8 @@ void UploadExistingProjectDialog::render() {
         break;
     }
     // The result list takes the room down to the footer; a panel keeps its own height above the gap.
-    static_cast<QBoxLayout*>(layout())->setStretchFactor(detected_, panels_->currentIndex() == 2 ? 1 : 0);
+    static_cast<QBoxLayout*>(content()->layout())
+        ->setStretchFactor(detected_, panels_->currentIndex() == 2 ? 1 : 0);
     {
         const QSignalBlocker projects(projectsMode_);
         const QSignalBlocker allNames(allNamesMode_);

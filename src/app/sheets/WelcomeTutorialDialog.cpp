@@ -67,7 +67,7 @@ QWidget* stepCard(style::ThemedStyles& styles, QWidget* parent, const TutorialSt
 WelcomeTutorialDialog::WelcomeTutorialDialog(QWidget* parent) : SheetDialog(parent, 620, 540) {
     setObjectName("welcomeTutorial");
     setWindowTitle(tr("Quorvel"));
-    auto* layout = makeOwned<QVBoxLayout>(static_cast<QWidget*>(this));
+    auto* layout = makeOwned<QVBoxLayout>(content());
     layout->setContentsMargins(30, 30, 30, 30);
     layout->setSpacing(22);
 

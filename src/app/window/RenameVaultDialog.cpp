@@ -38,6 +38,7 @@ RenameVaultDialog::RenameVaultDialog(QWidget* parent) : QDialog(parent) {
     name_ = makeOwned<QLineEdit>(static_cast<QWidget*>(this));
     name_->setObjectName("renameVaultField");
     name_->setPlaceholderText(tr("Vault name"));
+    name_->setAccessibleName(tr("Vault name"));
     layout->addWidget(name_);
 
     auto* buttons = addNestedLayout<QHBoxLayout>(layout);

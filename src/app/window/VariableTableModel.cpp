@@ -68,6 +68,9 @@ QVariant VariableTableModel::data(const QModelIndex& index, int role) const {
     case keyColumn:
         return text ? QVariant(row->key) : QVariant();
     case valueColumn:
+        // An empty value, or none loaded while locked: the cell shows nothing, and a reader says so.
+        if (role == Qt::AccessibleTextRole && row->masked.isEmpty())
+            return tr("No value shown");
         if (text)
             return row->masked;
         if (role == Qt::AccessibleDescriptionRole)

@@ -267,6 +267,7 @@ VaultSidebar::VaultSidebar(FocusState& focus, QWidget* parent) : QWidget(parent)
 
     resultModel_ = makeOwned<VaultListModel>(static_cast<QObject*>(this));
     results_ = listView(section, "allVariableResultsList", resultModel_, true);
+    results_->setAccessibleName(tr("Variable search results"));
     results_->setMaximumHeight(210);
     results_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Reached by Tab, but a click leaves the focus where it was: in the query field, still typing.

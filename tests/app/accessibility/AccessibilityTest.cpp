@@ -206,7 +206,14 @@ TEST_F(AccessibilityTest, WindowsUnlockSwitchVaultsAndCloseWhileTheTreeIsReadAnd
     const QStringList read = stopClient();
     ASSERT_FALSE(read.isEmpty());
     EXPECT_GT(read.front().toInt(), 0) << "the client read no node";
-    std::vector<QString> clientTexts(read.begin() + 1, read.end());
+    // A focusable element met without a name in any walk is announced by its kind alone.
+    std::vector<QString> clientTexts;
+    for (auto line = read.begin() + 1; line != read.end(); ++line) {
+        if (line->startsWith("unnamed: "))
+            ADD_FAILURE() << "over AT-SPI, no name for a focusable " << line->mid(9).toStdString();
+        else
+            clientTexts.push_back(*line);
+    }
     expectNoValueIn(clientTexts, "over AT-SPI");
     // The client read the window itself, not only the registry.
     EXPECT_TRUE(std::count(clientTexts.begin(), clientTexts.end(), QStringLiteral("API_KEY")) == 1);

@@ -3,7 +3,8 @@
 name, description, role, state, text and children, and every cell of every table; it listens to every
 event and reads what each one was about before the next walk. Objects that vanish while they are read are
 skipped. Prints "pass N" after each whole walk; once stdin closes, the number of nodes read and every
-distinct text, one per line, for the caller to check.
+distinct text, one per line, for the caller to check, then "unnamed: ROLE PATH" for each shown element
+that can take the focus and has no name: a screen reader announces it by its kind alone.
 
 With --labels MS it also reads every showing label it has met, about every MS milliseconds between the
 walks, as a reader that follows status lines does: the label's name, text, state and relations."""
@@ -24,6 +25,7 @@ arguments.add_argument('--labels', type=int, metavar='MS', help='read every show
 options = arguments.parse_args()
 
 ROLE_LABEL = 29  # AtspiRole ATSPI_ROLE_LABEL
+STATE_FOCUSABLE = 11  # AtspiStateType ATSPI_STATE_FOCUSABLE
 STATE_SHOWING = 25  # AtspiStateType ATSPI_STATE_SHOWING
 
 loop = dbus.mainloop.glib.DBusGMainLoop()
@@ -39,10 +41,16 @@ texts = set()
 nodes = 0
 # The showing labels met in the walks, as (bus name, path).
 labels = set()
+# Shown, focusable elements without a name, as "ROLE PATH".
+unnamed = set()
 
 
 def showing(states):
     return bool(int(states[0]) & (1 << STATE_SHOWING))
+
+
+def focusable(states):
+    return bool(int(states[0]) & (1 << STATE_FOCUSABLE))
 
 
 def read(name, path, depth):
@@ -51,10 +59,13 @@ def read(name, path, depth):
         return
     node = bus.get_object(name, path, introspect=False)
     try:
-        texts.add(str(node.Get(ACCESSIBLE, 'Name', dbus_interface=PROPERTIES)))
+        own_name = str(node.Get(ACCESSIBLE, 'Name', dbus_interface=PROPERTIES))
+        texts.add(own_name)
         texts.add(str(node.Get(ACCESSIBLE, 'Description', dbus_interface=PROPERTIES)))
         role = node.GetRole(dbus_interface=ACCESSIBLE)
         states = node.GetState(dbus_interface=ACCESSIBLE)
+        if showing(states) and focusable(states) and not own_name.strip():
+            unnamed.add(str(node.GetRoleName(dbus_interface=ACCESSIBLE)) + ' ' + str(path))
         if options.labels and role == ROLE_LABEL and showing(states):
             labels.add((name, path))
         interfaces = node.GetInterfaces(dbus_interface=ACCESSIBLE)
@@ -134,3 +145,5 @@ loop_.run()
 print(nodes)
 for text in sorted(texts):
     print(text.replace('\n', ' '))
+for element in sorted(unnamed):
+    print('unnamed:', element)

@@ -27,7 +27,7 @@ TEST_F(EditVariableBoxTest, StartsFromTheSelectedVariableInPasswordEcho) {
     EXPECT_EQ(value->echoMode(), QLineEdit::Password);
     EXPECT_EQ(value->text(), "alpha-secret-1");
     EXPECT_TRUE(value->toolTip().isEmpty());
-    EXPECT_TRUE(value->accessibleName().isEmpty());
+    EXPECT_EQ(value->accessibleName(), "Value") << "its name says what it holds, never the value";
     EXPECT_FALSE(value->isUndoAvailable());
     saveScreenshot(*find<QWidget>("inspector"), "edit-box");
 }

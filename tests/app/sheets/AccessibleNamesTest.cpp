@@ -1,17 +1,22 @@
 // What a screen reader hears: the accessibility tree of the main window and of each sheet, read in process
 // through Qt's accessible interfaces as an accessibility client reads it. A control Tab can reach without a
-// name is announced by its kind alone ("check box", "filler"), and the Tab order follows what is shown.
+// name is announced by its kind alone ("check box", "filler"), two fields of one form under one name
+// ("Edit", "Edit") cannot be told apart, and the Tab order follows what is shown.
 #include "SheetsFixture.hpp"
 #include "app/sheets/CreateProjectDialog.hpp"
 #include "app/sheets/ExportVariablesDialog.hpp"
 #include "app/sheets/UploadExistingProjectDialog.hpp"
 #include "app/sheets/WelcomeTutorialDialog.hpp"
+#include "app/window/RenameVaultDialog.hpp"
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
 #include <QMetaEnum>
 #include <QPushButton>
 #include <QToolButton>
+#include <map>
 
 namespace quorvel::testing {
 namespace {
@@ -22,24 +27,71 @@ std::string describe(QAccessibleInterface& node) {
     if (const QObject* object = node.object())
         text +=
             std::string(" ") + object->metaObject()->className() + " " + object->objectName().toStdString();
+    if (QAccessibleTableCellInterface* cell = node.tableCellInterface())
+        text += " row " + std::to_string(cell->rowIndex()) + " column " + std::to_string(cell->columnIndex());
     return text;
 }
 
-void collectUnnamed(QAccessibleInterface* node, const std::string& path, std::vector<std::string>& unnamed) {
+struct Element {
+    std::string path;
+    QString name;
+    QAccessible::Role role;
+    // The path of the form the element belongs to: its nearest grouping (a group box), else the window.
+    std::string form;
+};
+
+void collectFocusable(QAccessibleInterface* node, const std::string& path, const std::string& form,
+                      std::vector<Element>& found) {
     if (node == nullptr || !node->isValid() || node->state().invisible)
         return;
     const std::string here = path + " / " + describe(*node);
-    if (node->state().focusable && node->text(QAccessible::Name).trimmed().isEmpty())
-        unnamed.push_back(here);
+    if (node->state().focusable)
+        found.push_back({here, node->text(QAccessible::Name).trimmed(), node->role(), form});
+    const std::string inner = node->role() == QAccessible::Grouping ? here : form;
     for (int i = 0; i < node->childCount(); ++i)
-        collectUnnamed(node->child(i), here, unnamed);
+        collectFocusable(node->child(i), here, inner, found);
 }
 
-// Every shown element under `root` that can take the focus and has no name, by its path in the tree.
-std::vector<std::string> unnamedFocusable(QWidget& root) {
-    std::vector<std::string> unnamed;
-    collectUnnamed(QAccessible::queryAccessibleInterface(&root), {}, unnamed);
-    return unnamed;
+// The controls a person fills in, ticks or picks from: two of them under one name in one form leave the
+// listener guessing which one has the focus. Buttons and list items may repeat a name ("Cancel", a key in
+// two vaults), and a grouping is announced as the focus enters it, so two forms may share field names.
+bool isField(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::EditableText:
+    case QAccessible::ComboBox:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::List:
+    case QAccessible::Table:
+    case QAccessible::Tree:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What is wrong with the names of the shown, focusable elements under `root`, one line each: an element
+// with no name, and two fields of one form sharing one.
+std::vector<std::string> namingFaults(QWidget& root) {
+    std::vector<Element> found;
+    collectFocusable(QAccessible::queryAccessibleInterface(&root), {}, {}, found);
+    std::vector<std::string> faults;
+    std::map<std::pair<std::string, QString>, std::string> fields;
+    for (const Element& element : found) {
+        if (element.name.isEmpty()) {
+            faults.push_back("no name for" + element.path);
+            continue;
+        }
+        if (!isField(element.role))
+            continue;
+        if (const auto [first, fresh] = fields.emplace(std::pair{element.form, element.name}, element.path);
+            !fresh)
+            faults.push_back("\"" + element.name.toStdString() + "\" names both" + first->second + " and" +
+                             element.path);
+    }
+    return faults;
 }
 
 class AccessibleNames : public SheetsFixture {
@@ -47,8 +99,8 @@ protected:
     void expectAllNamed(QWidget* root, const std::string& where) {
         ASSERT_NE(root, nullptr) << where;
         settle();
-        for (const std::string& element : unnamedFocusable(*root))
-            ADD_FAILURE() << where << ": no name for" << element;
+        for (const std::string& fault : namingFaults(*root))
+            ADD_FAILURE() << where << ": " << fault;
     }
     // The Tab order inside `sheet` from `first`, by object name and accessible name.
     static std::vector<std::string> tabOrder(QWidget* first, int count) {
@@ -68,14 +120,23 @@ protected:
 
 TEST_F(AccessibleNames, EveryFocusableElementOfTheMainWindowHasAName) {
     const auto ids = seed();
-    shownWindow();
+    // Locked behind the gate while the launch prompt is up.
+    prompt->holdPrompts();
+    open();
+    ASSERT_TRUE(spinUntil([&] { return prompt->held() == 1; }));
+    expectAllNamed(window.get(), "locked");
+    prompt->release();
+    ASSERT_TRUE(waitUntilUnlocked());
     expectAllNamed(window.get(), "unlocked");
+
+    WindowState& state = window->windowState();
     model->setSelectedVaultID(ids.alpha);
     model->setSelectedVariableID(ids.alphaFirst);
-    WindowState& state = window->windowState();
+    state.inspector.showInspector = true;
+    window->scheduleRender();
+    expectAllNamed(window.get(), "a variable selected");
     for (const AddVariableMode mode : {AddVariableMode::single, AddVariableMode::paste}) {
         state.composer.showEditControls = true;
-        state.inspector.showInspector = true;
         state.composer.addVariableMode = mode;
         window->scheduleRender();
         expectAllNamed(window.get(), mode == AddVariableMode::paste ? "pasting" : "editing");
@@ -83,6 +144,47 @@ TEST_F(AccessibleNames, EveryFocusableElementOfTheMainWindowHasAName) {
     state.inspector.showInspector = false;
     window->scheduleRender();
     expectAllNamed(window.get(), "inspector collapsed");
+
+    // The all-variable search with hits ("_" finds API_KEY and DB_URL), and with none.
+    for (const char* query : {"_", "NOTHING_MATCHES"}) {
+        setText("allVariableSearchField", QString::fromLatin1(query));
+        expectAllNamed(window.get(), std::string("searching for ") + query);
+    }
+
+    QMenu* menu = window->vaultContextMenu(ids.beta);
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions())
+        if (action->objectName() == QLatin1String("renameVaultAction"))
+            action->trigger();
+    settle();
+    expectAllNamed(window->renameVaultDialog(), "rename dialog");
+}
+
+// Each field of the edit box says what it holds, and a label on screen says the same: a reader that
+// announces a field by its label, or a person who sees the field filled, still tells Key from Scope.
+TEST_F(AccessibleNames, TheEditBoxFieldsAreNamedByTheirLabels) {
+    const auto ids = seed();
+    shownWindow();
+    model->setSelectedVaultID(ids.alpha);
+    model->setSelectedVariableID(ids.alphaFirst);
+    state().inspector.showInspector = true;
+    state().composer.showEditControls = true;
+    window->scheduleRender();
+    settle();
+    for (const auto& [field, name] : {std::pair{"editKeyField", "Key"}, std::pair{"editValueField", "Value"},
+                                      std::pair{"editScopeField", "Scope"}}) {
+        SCOPED_TRACE(field);
+        QAccessibleInterface* node =
+            QAccessible::queryAccessibleInterface(find<QWidget>(window.get(), field));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->text(QAccessible::Name), name);
+        QStringList labels;
+        for (const auto& [label, relation] : node->relations(QAccessible::Label))
+            if (label->object() != nullptr && qobject_cast<QLabel*>(label->object()) != nullptr &&
+                !label->state().invisible)
+                labels << label->text(QAccessible::Name);
+        EXPECT_EQ(labels, QStringList{name});
+    }
 }
 
 TEST_F(AccessibleNames, EveryFocusableElementOfTheWelcomeSheetHasAName) {
@@ -106,13 +208,21 @@ TEST_F(AccessibleNames, EveryFocusableElementOfEachOtherSheetHasAName) {
     dir.write("work/app1/.env", "API_KEY=fake-one\nDB_URL=fake-two\n");
     dir.write("work/app1/.env.local", "API_KEY=fake-three\n");
     dir.write("work/app2/.env", "TOKEN=fake-four\n");
+    std::filesystem::create_directories(dir.path() / "empty");
     openFromSidebar("uploadProjectButton");
     UploadExistingProjectDialog* upload = presenter().uploadSheet();
     expectAllNamed(upload, "upload sheet before a scan");
     click(upload, "chooseFolderButton");
-    dialogs->answer(dir / "work");
+    dialogs->answer(dir / "empty");
     ASSERT_TRUE(
         settleUntil([&] { return std::holds_alternative<scanstate::Completed>(model->dotenvScanState()); }));
+    expectAllNamed(upload, "upload sheet, nothing found");
+    click(upload, "chooseFolderButton");
+    dialogs->answer(dir / "work");
+    ASSERT_TRUE(settleUntil([&] {
+        const auto* done = std::get_if<scanstate::Completed>(&model->dotenvScanState());
+        return done != nullptr && !done->files.empty();
+    }));
     expectAllNamed(upload, "upload sheet, projects");
     click(upload, "allNamesModeButton");
     expectAllNamed(upload, "upload sheet, all names");

@@ -1,5 +1,6 @@
-// The upload sheet's result list at the sheet's fixed size: it takes the room the sheet leaves it, so that a
-// scan with many names does not have to be paged through row by row.
+// The upload sheet's result list at the sheet's own size: it takes the room the sheet leaves it, so that a
+// scan with many names does not have to be paged through row by row, even under the note on values left
+// out.
 #include "app/logic/UploadChoices.hpp"
 #include "app/sheets/UploadExistingProjectDialog.hpp"
 #include "app/sheets/UploadResultsModel.hpp"
@@ -7,7 +8,6 @@
 #include "app/support/LayoutChecks.hpp"
 #include "app/support/Screenshots.hpp"
 
-#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -15,25 +15,29 @@
 namespace quorvel::testing {
 namespace {
 
-// One project with 24 names, as the scan found them.
+// One project with 24 names and two values that span lines, which the note under the list names.
 std::vector<DetectedDotenvFile> manyNames() {
     std::vector<EnvVariable> variables;
     for (int i = 1; i <= 24; ++i)
         variables.push_back({Uuid::random(), "SERVICE_KEY_" + std::to_string(i), "fake-value", "project",
                              makeUtcDate(2026, 1, 5)});
-    return {
-        DetectedDotenvFile(".env", "/home/dev/Code/shop/.env", "/home/dev/Code/shop", std::move(variables))};
+    return {DetectedDotenvFile(".env", "/home/dev/Code/shop/.env", "/home/dev/Code/shop",
+                               std::move(variables), {{"CERT", 3, 9}, {"KEY", 11, 20}})};
 }
 
-int firstChoiceRow(const UploadResultsModel& rows) {
+// The rows that the list shows whole.
+int wholeRowsShown(const UploadResultsView& list) {
+    int shown = 0;
+    const UploadResultsModel& rows = list.resultsModel();
     for (int row = 0; row < rows.rowCount(); ++row)
-        if (rows.rowAt(row).kind == UploadResultsModel::RowKind::choice)
-            return row;
-    return -1;
+        if (list.viewport()->rect().contains(list.visualRect(rows.index(row))))
+            ++shown;
+    return shown;
 }
 
-// In the sheet's first view, the project cards; the all-names rows, two lines each, fit not quite three.
-TEST(UploadListRoom, AtTheSheetsSizeTheListShowsAtLeastFiveRows) {
+// Five rows of either view: a project's card and its names, and the all-names rows of two lines each, the
+// tallest kind.
+TEST(UploadListRoom, AtTheSheetsSizeTheListShowsAtLeastFiveRowsUnderTheNote) {
     const ScopedAppearance theme(Appearance::light);
     useLegibleFont();
     const auto files = manyNames();
@@ -44,20 +48,16 @@ TEST(UploadListRoom, AtTheSheetsSizeTheListShowsAtLeastFiveRows) {
     sheet.setInputs({"shop", "/home/dev/Code/shop", choices, selectAll(choices), &scan});
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    ASSERT_EQ(sheet.size(), QSize(620, 560));
+    auto* note = sheet.findChild<QWidget*>("multiLineValuesNote");
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_GE(note->height(), 2 * note->fontMetrics().height()) << "the note takes two lines";
 
-    for (const auto& [mode, rows] :
-         {std::pair{"projectsModeButton", 5}, std::pair{"allNamesModeButton", 2}}) {
+    for (const char* mode : {"projectsModeButton", "allNamesModeButton"}) {
         SCOPED_TRACE(mode);
         sheet.findChild<QToolButton*>(mode)->click();
         QCoreApplication::processEvents();
         UploadResultsView* list = sheet.results();
-        const int row = firstChoiceRow(list->resultsModel());
-        ASSERT_GE(row, 0);
-        const int rowHeight = list->sizeHintForRow(row);
-        ASSERT_GT(rowHeight, 0);
-        EXPECT_GE(list->viewport()->height(), rows * rowHeight)
-            << "the list is " << list->viewport()->height() << " high for rows of " << rowHeight;
+        EXPECT_GE(wholeRowsShown(*list), 5) << "the list is " << list->viewport()->height() << " high";
         for (const std::string& fault : layoutFaults(sheet))
             ADD_FAILURE() << fault;
     }

@@ -107,7 +107,7 @@ TEST_F(UploadProject, ScansAFolderTreeAndUploadsOnlyTheChosenVariables) {
             statuses.push_back(textOf(sheet, "scanStatusLabel") + " | " + textOf(sheet, "progressLine"));
     });
     auto* sheet = openAndChoose(root);
-    EXPECT_EQ(sheet->size(), QSize(620, 560));
+    EXPECT_EQ(sheet->size(), QSize(620, 680));
     EXPECT_EQ(textOf(sheet, "projectNameField"), "work") << "an empty name takes the folder's name";
     EXPECT_EQ(textOf(sheet, "scanButton"), "Scanning");
     EXPECT_FALSE(find<QPushButton>(sheet, "scanButton")->isEnabled());

@@ -8,7 +8,9 @@
 #include "app/window/composers/ComposerRules.hpp"
 #include "core/support/Text.hpp"
 
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,18 +23,25 @@ EditVariableBox::EditVariableBox(PaneContext& window, ComposerState& composer,
     setObjectName("editVariableBox");
     auto* form = makeOwned<QVBoxLayout>(this);
     form->setSpacing(10);
-    const auto field = [&](const char* name, const QString& placeholder) {
+    // Each field beside a label that is its buddy: without one, a screen reader names all three after the
+    // box ("Edit").
+    auto* fields = addNestedLayout<QFormLayout>(form);
+    fields->setSpacing(10);
+    const auto field = [&](const char* name, const QString& caption, const QString& placeholder) {
         auto* edit = makeOwned<QLineEdit>(this);
         edit->setObjectName(name);
         edit->setPlaceholderText(placeholder);
-        form->addWidget(edit);
+        edit->setAccessibleName(caption);
+        auto* label = sheetChrome::plainLabel(this, caption);
+        label->setBuddy(edit);
+        fields->addRow(label, edit);
         return edit;
     };
-    key_ = field("editKeyField", QStringLiteral("KEY"));
+    key_ = field("editKeyField", tr("Key"), QStringLiteral("KEY"));
     key_->setFont(style::font(style::Font::body, QFont::Normal, true));
-    value_ = field("editValueField", QStringLiteral("value"));
+    value_ = field("editValueField", tr("Value"), QStringLiteral("value"));
     value_->setEchoMode(QLineEdit::Password);
-    scope_ = field("editScopeField", QStringLiteral("scope"));
+    scope_ = field("editScopeField", tr("Scope"), QStringLiteral("scope"));
 
     auto* buttons = addNestedLayout<QHBoxLayout>(form);
     reset_ = sheetChrome::plainButton(this, tr("Reset"), "arrow.counterclockwise");
