@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
+#include <vector>
 
 using namespace quorvel;
 using namespace quorvel::testing;
@@ -135,4 +137,46 @@ TEST_F(KeePassXcTest, ARestartUnderALiveKeychainLosesNoSave) {
     // A read first after another restart finds the item again too.
     restart();
     EXPECT_EQ(store.loadState(), second);
+}
+
+// KeePassXC resolves its placeholders in the secrets it hands out; the vault holds dotenv text, where they
+// are everyday values. Each comes back as it was saved, after a restart too, and nothing fails to save.
+TEST_F(KeePassXcTest, ValuesThatLookLikePlaceholdersComeBackByteForByte) {
+    AppState state = stateWithVariables(0, "");
+    const std::vector<std::string> values{"a{TITLE}b{USERNAME}c",
+                                          "x={URL}",
+                                          "{PASSWORD}",
+                                          "{NOTES}",
+                                          "{S:x}",
+                                          "{REF:P@I:0}",
+                                          "{REF:U@T:Quorvel Secret Vault}",
+                                          "{DT_SIMPLE}",
+                                          "{ENV:HOME}",
+                                          "%HOME%",
+                                          "${USERNAME}",
+                                          "{{TITLE}}",
+                                          "{CLEARFIELD}{ENTER}",
+                                          "{T-REPLACE-RX:/{TITLE}/a/b/}",
+                                          R"(\{TITLE\})"};
+    state.vaults[0].name = "{TITLE}";
+    for (std::size_t i = 0; i < values.size(); ++i)
+        state.vaults[0].variables.push_back(
+            {Uuid::random(), "KEY_" + std::to_string(i), values[i], "project", keychainTestDate});
+    store.saveState(state);
+    EXPECT_EQ(store.loadState(), state);
+    KeychainAuthorizationGrantStore grants(keychain, keychainService, "grants-" + account);
+    const std::vector<AuthorizationGrant> stored{
+        {ApprovalCapability::readSecrets, keychainTestDate, keychainTestDate + std::chrono::hours(1)}};
+    grants.saveGrants(stored);
+
+    restart();
+    KeychainStore fresh(std::make_shared<SecretServiceKeychain>(), keychainService, account, metadataPath);
+    const AppState read = fresh.loadState();
+    ASSERT_EQ(read.vaults.size(), 1u);
+    EXPECT_EQ(read.vaults[0].name, "{TITLE}");
+    ASSERT_EQ(read.vaults[0].variables.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(read.vaults[0].variables[i].value, values[i]) << "KEY_" << i;
+    EXPECT_EQ(read, state);
+    EXPECT_EQ(grants.loadGrants(), stored);
 }
