@@ -26,8 +26,6 @@ constexpr const char* busDaemon = "org.freedesktop.DBus";
 constexpr const char* noObject = "/";
 constexpr const char* contentType = "text/plain";
 constexpr int timeoutMs = static_cast<int>(SecretServiceKeychain::callTimeout.count());
-// A call that may show the keyring's own dialog waits as long as the person takes, until quit cancels it.
-constexpr int untilAnswered = -1;
 // A save at least this large that the bus cuts off was too large for it: no bus refuses smaller messages.
 constexpr std::size_t largeMessage = std::size_t{1} << 20;
 
@@ -124,9 +122,9 @@ int waitMsFor(std::size_t secretSize) {
     }
     if (timedOut(error.get()))
         throw timeoutFailure(waitedMs);
-    // Only quit cancels a call, and only one that waits for a person.
+    // Only a wait for a person is cancelled, at quit or at the person's Cancel: a dismissal either way.
     if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
-        throw Failure{SecretServiceKeychain::unlockDismissed, "the program is quitting"};
+        throw Failure{SecretServiceKeychain::unlockDismissed, {}};
     if (remote == "org.freedesktop.Secret.Error.IsLocked" ||
         g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
         throw Failure{SecretServiceKeychain::collectionLocked, error->message};
@@ -289,8 +287,8 @@ public:
         std::size_t count() const { return unlocked.size() + locked.size(); }
     };
 
-    // `quit` cancels every wait for a person.
-    explicit Session(GCancellable* quit) : context_(g_main_context_new()), quit_(quit) {
+    // `waits` ends the waits for a person.
+    explicit Session(DialogWaits& waits) : context_(g_main_context_new()), waits_(waits) {
         try {
             open();
         } catch (...) {
@@ -334,12 +332,26 @@ public:
     }
     void forget(const KeychainItemQuery& query) { found_.erase({query.service, query.account}); }
 
-    // The items matching the query, after making sure an empty answer means no such item. `searchWait`
-    // bounds the search, which some providers hold open while their own unlock dialog is up.
-    Matches find(const KeychainItemQuery& query, bool interactionAllowed, int searchWait = timeoutMs) {
-        Matches items = search(query, searchWait);
+    // An unlock that found no item, with nothing locked that could hold one, hands its answer to the read or
+    // update that follows at once, which need not search again; only once, and not after the caller waited
+    // for its locks as long as a call may take: another process may have added the item meanwhile.
+    void rememberAbsent(const KeychainItemQuery& query) {
+        absent_.insert_or_assign({query.service, query.account}, std::chrono::steady_clock::now());
+    }
+    bool takeAbsent(const KeychainItemQuery& query) {
+        const auto it = absent_.find({query.service, query.account});
+        if (it == absent_.end())
+            return false;
+        const bool fresh = std::chrono::steady_clock::now() - it->second < callTimeout;
+        absent_.erase(it);
+        return fresh;
+    }
+
+    // The items matching the query, after making sure an empty answer means no such item.
+    Matches find(const KeychainItemQuery& query, bool interactionAllowed) {
+        Matches items = search(query);
         if (items.empty() && openAllCollections(interactionAllowed))
-            items = search(query, searchWait);
+            items = search(query);
         return items;
     }
 
@@ -497,6 +509,7 @@ private:
 
     void close() {
         found_.clear();
+        absent_.clear();
         service_.reset();
         connection_.reset();
         drain();
@@ -518,8 +531,8 @@ private:
         return owner;
     }
 
-    // One method call to the Secret Service that waits at most `waitMs` for its answer, or, with
-    // untilAnswered, until it is answered or quit cancels it. `carried` is the size of the secret it sends.
+    // One method call to the Secret Service that waits at most `waitMs` for its answer. `carried` is the
+    // size of the secret it sends.
     VariantPtr call(const std::string& path, const char* interface, const char* method, GVariant* parameters,
                     const char* replyType, KeychainStatus status = serviceFailed, int waitMs = timeoutMs,
                     std::size_t carried = 0) {
@@ -532,10 +545,9 @@ private:
                       int waitMs = timeoutMs, std::size_t carried = 0) {
         GError* error = nullptr;
         const auto start = std::chrono::steady_clock::now();
-        GVariant* reply = g_dbus_connection_call_sync(
-            connection_.get(), destination, path.c_str(), interface, method, parameters,
-            G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, waitMs == untilAnswered ? G_MAXINT : waitMs,
-            waitMs == untilAnswered ? quit_ : nullptr, &error);
+        GVariant* reply = g_dbus_connection_call_sync(connection_.get(), destination, path.c_str(), interface,
+                                                      method, parameters, G_VARIANT_TYPE(replyType),
+                                                      G_DBUS_CALL_FLAGS_NONE, waitMs, nullptr, &error);
         if (reply != nullptr)
             return VariantPtr(reply);
         const auto waited = static_cast<int>(
@@ -567,11 +579,13 @@ private:
         return VariantPtr(value);
     }
 
-    // Waits for a person to answer the keyring's prompt: no bound. Dismissed, it fails.
+    // Waits for a person to answer the keyring's prompt: no bound. Dismissed, here or by the person, it
+    // fails.
     GVariant* promptFor(const gchar* prompt, const GVariantType* resultType) {
         GError* error = nullptr;
-        GVariant* result =
-            secret_service_prompt_at_dbus_path_sync(service_.get(), prompt, quit_, resultType, &error);
+        const DialogWaits::Wait wait(waits_, connection_.get(), busName_, prompt);
+        GVariant* result = secret_service_prompt_at_dbus_path_sync(service_.get(), prompt, wait.cancellable(),
+                                                                   resultType, &error);
         if (error != nullptr)
             fail(error);
         if (result == nullptr)
@@ -591,10 +605,9 @@ private:
     }
 
     // Every item matching the query, in every collection.
-    Matches search(const KeychainItemQuery& query, int waitMs) {
-        const VariantPtr reply =
-            call(secretsPath, serviceInterface, "SearchItems",
-                 g_variant_new("(@a{ss})", itemAttributes(query)), "(aoao)", serviceFailed, waitMs);
+    Matches search(const KeychainItemQuery& query) {
+        const VariantPtr reply = call(secretsPath, serviceInterface, "SearchItems",
+                                      g_variant_new("(@a{ss})", itemAttributes(query)), "(aoao)");
         const VariantPtr unlocked(g_variant_get_child_value(reply.get(), 0));
         const VariantPtr locked(g_variant_get_child_value(reply.get(), 1));
         return {pathsOf(unlocked.get()), pathsOf(locked.get())};
@@ -629,12 +642,13 @@ private:
     }
 
     GMainContext* context_;
-    GCancellable* quit_;
+    DialogWaits& waits_;
     GObjectPtr<GDBusConnection> connection_;
     GObjectPtr<SecretService> service_;
     std::string busName_;
     std::string owner_;
     std::map<std::pair<std::string, std::string>, Found> found_;
+    std::map<std::pair<std::string, std::string>, std::chrono::steady_clock::time_point> absent_;
 };
 
 std::chrono::milliseconds SecretServiceKeychain::callTimeoutFor(std::size_t secretSize) {
@@ -651,7 +665,7 @@ std::vector<SecretServiceKeychain*> live;
 
 } // namespace
 
-SecretServiceKeychain::SecretServiceKeychain() : quit_(g_cancellable_new()) {
+SecretServiceKeychain::SecretServiceKeychain() {
     const std::lock_guard lock(liveMutex);
     live.push_back(this);
 }
@@ -662,11 +676,18 @@ SecretServiceKeychain::~SecretServiceKeychain() {
         std::erase(live, this);
     }
     kept_.reset();
-    g_object_unref(quit_);
+}
+
+void SecretServiceKeychain::watchDialogs(DialogWatcher watcher) {
+    waits_.watch(std::move(watcher));
+}
+
+void SecretServiceKeychain::dismissDialogs() {
+    waits_.dismiss();
 }
 
 void SecretServiceKeychain::cancelPrompts() {
-    g_cancellable_cancel(quit_);
+    waits_.quit();
 }
 
 void SecretServiceKeychain::cancelPromptsInProcess() {
@@ -691,7 +712,7 @@ template <typename Result, typename Step> Result SecretServiceKeychain::withSess
     };
     for (;;) {
         if (session == nullptr)
-            session = std::make_unique<Session>(quit_);
+            session = std::make_unique<Session>(waits_);
         try {
             Result result = session->run(step);
             keep(session);
@@ -716,6 +737,8 @@ KeychainReadResult SecretServiceKeychain::copyMatching(const KeychainItemQuery& 
     try {
         const int waitMs = waitMsFor(std::max<std::size_t>(largestSecret_, context.expectedSize));
         auto result = withSession<KeychainReadResult>([&](Session& session) -> KeychainReadResult {
+            if (session.takeAbsent(query))
+                return {keychainItemNotFound, std::nullopt, std::nullopt};
             if (const Session::Found* known = session.rememberedUnlocked(query)) {
                 try {
                     return {keychainSuccess, session.readSecret(known->path, waitMs), std::nullopt};
@@ -756,6 +779,8 @@ KeychainResult SecretServiceKeychain::update(const KeychainItemQuery& query,
         noteSecretSize(attributes.data->size());
     try {
         return withSession<KeychainResult>([&](Session& session) -> KeychainResult {
+            if (session.takeAbsent(query))
+                return {keychainItemNotFound, std::nullopt};
             if (Session::Found* known = session.rememberedUnlocked(query)) {
                 try {
                     session.write(*known, attributes);
@@ -792,9 +817,14 @@ KeychainResult SecretServiceKeychain::unlock(const KeychainItemQuery& query,
         return {};
     try {
         return withSession<KeychainResult>([&](Session& session) -> KeychainResult {
+            session.takeAbsent(query);
             if (session.rememberedUnlocked(query) != nullptr)
                 return {};
-            const Session::Matches items = session.find(query, true, untilAnswered);
+            const Session::Matches items = session.find(query, true);
+            if (items.empty()) {
+                session.rememberAbsent(query);
+                return {};
+            }
             if (!items.locked.empty())
                 session.unlock(items.locked);
             if (items.count() == 1)

@@ -5,6 +5,7 @@
 #include "SecretServiceProbe.hpp"
 
 #include <chrono>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -131,6 +132,23 @@ void KeePassXc::unlockDatabase() {
     const std::string file = (folder_ / "test.kdbx").string();
     callMainWindow("openDatabase", g_variant_new("(ss)", file.c_str(), password));
     waitForCollection(true);
+}
+
+std::vector<std::string> KeePassXc::entries() const {
+    const auto log = folder_ / "entries.log";
+    std::filesystem::remove(log);
+    const pid_t listing = startProvider(
+        busAddress_, folder_,
+        {"keepassxc-cli", "ls", "--quiet", "--recursive", "--flatten", (folder_ / "test.kdbx").string()},
+        std::string(password) + "\n", log);
+    if (waitForChild(listing) != 0)
+        throw std::runtime_error("keepassxc-cli could not list the test database: " + readLog(log));
+    std::vector<std::string> found;
+    std::istringstream lines(readLog(log));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.back() != '/')
+            found.push_back(line);
+    return found;
 }
 
 } // namespace quorvel::testing

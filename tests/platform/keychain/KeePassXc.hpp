@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace quorvel::testing {
 
@@ -30,6 +31,9 @@ public:
     // Opens the locked database with its password, as a person typing it in KeePassXC's window would, and
     // waits until the collection is unlocked.
     void unlockDatabase();
+    // The paths of the database's entries, below its group ("Recycle Bin/Title"), as keepassxc-cli lists
+    // them from the file: what KeePassXC saved last.
+    std::vector<std::string> entries() const;
 
 private:
     void waitForCollection(bool unlocked);

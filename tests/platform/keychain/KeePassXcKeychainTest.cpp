@@ -1,3 +1,4 @@
+#include "ChildProcess.hpp"
 #include "KeePassXc.hpp"
 #include "PrivateSessionBus.hpp"
 #include "PromptWatch.hpp"
@@ -12,6 +13,7 @@
 #include "support/TemporaryDirectory.hpp"
 
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -179,4 +181,60 @@ TEST_F(KeePassXcTest, ValuesThatLookLikePlaceholdersComeBackByteForByte) {
         EXPECT_EQ(read.vaults[0].variables[i].value, values[i]) << "KEY_" << i;
     EXPECT_EQ(read, state);
     EXPECT_EQ(grants.loadGrants(), stored);
+}
+
+// KeePassXC's unlock dialog waits as long as the person takes, and the wait is told as it begins and ends.
+// Cancel dismisses the dialog and ends that wait only: the keychain goes on once the database is open.
+TEST_F(KeePassXcTest, AWaitOnTheUnlockDialogIsToldAndEndsAtCancel) {
+    const AppState state = stateWithVariables(1, "kept-");
+    store.saveState(state);
+    std::mutex toldMutex;
+    std::vector<bool> told;
+    keychain->watchDialogs([&](bool waiting) {
+        const std::lock_guard lock(toldMutex);
+        told.push_back(waiting);
+    });
+
+    keepassxc->lockDatabase();
+    EXPECT_EQ(
+        answeringPrompt(
+            bus.address(), [&] { store.unlockProtectedState(); },
+            [&](const std::string&) { keychain->dismissDialogs(); }),
+        std::pair(std::string("Keychain error: The system keyring stayed locked: its unlock was dismissed."),
+                  true));
+    {
+        const std::lock_guard lock(toldMutex);
+        EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    }
+    keepassxc->unlockDatabase();
+    store.unlockProtectedState();
+    EXPECT_EQ(store.loadState(), state);
+    keychain->watchDialogs({});
+}
+
+// What the README tells a person who wants the items gone: secret-tool takes them out of the Secret
+// Service, and KeePassXC keeps them, values and all, in the database's Recycle Bin until it is emptied
+// (listed from the file once KeePassXC saved it, as it does when it quits).
+TEST_F(KeePassXcTest, TheReadmesRemovalLeavesTheItemsInTheRecycleBin) {
+    saveVaultAndGrants(keychain, account, metadataPath);
+    EXPECT_EQ(clearWithSecretTool(bus.address(), database / "tool"), 0)
+        << readLog(database / "tool" / "secret-tool.log");
+    EXPECT_EQ(probe->search(keychainService, account).count(), 0u);
+    EXPECT_EQ(probe->search(keychainService, "grants-" + account).count(), 0u);
+    restart();
+    EXPECT_EQ(keepassxc->entries(), (std::vector<std::string>{"Recycle Bin/Quorvel Secret Vault",
+                                                              "Recycle Bin/Quorvel CLI Approval Grants"}));
+}
+
+// Quit dismisses the dialog waited on and ends the wait. Last of this program: quit ends the waits of every
+// keychain in the process, and what it cut short stays behind with the bus connection.
+TEST_F(KeePassXcTest, AnUnlockWaitingForTheProvidersDialogEndsAtQuit) {
+    store.saveState(stateWithVariables(1, "kept-"));
+    keepassxc->lockDatabase();
+    EXPECT_EQ(
+        answeringPrompt(
+            bus.address(), [&] { store.unlockProtectedState(); },
+            [](const std::string&) { SecretServiceKeychain::cancelPromptsInProcess(); }),
+        std::pair(std::string("Keychain error: The system keyring stayed locked: its unlock was dismissed."),
+                  true));
 }
