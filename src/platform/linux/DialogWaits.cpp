@@ -21,9 +21,13 @@ void DialogWaits::dismissAll(const std::vector<Running>& running) {
     // ends the wait. Cancelling libsecret's wait instead would leave its Dismiss call pending on the
     // session's context, which holds on to the connection.
     for (const auto& wait : running)
-        g_dbus_connection_call(wait.connection, wait.service.c_str(), wait.prompt.c_str(),
-                               "org.freedesktop.Secret.Prompt", "Dismiss", nullptr, nullptr,
-                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+        if (wait.prompt.empty())
+            // A wait on a dialog that no prompt object stands for ends on our side only.
+            g_cancellable_cancel(wait.cancellable);
+        else
+            g_dbus_connection_call(wait.connection, wait.service.c_str(), wait.prompt.c_str(),
+                                   "org.freedesktop.Secret.Prompt", "Dismiss", nullptr, nullptr,
+                                   G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 
 void DialogWaits::dismiss() {

@@ -29,8 +29,9 @@ public:
     // Ends every wait, now and later, answered or not.
     void quit();
 
-    // The wait on one Secret Service prompt, for its scope: dismiss() and quit() dismiss the prompt, and
-    // quit() cancels the cancellable too.
+    // The wait on one Secret Service prompt, or with no prompt on a dialog that a call is held open for,
+    // for its scope: dismiss() and quit() dismiss the prompt (or cancel the cancellable, without one), and
+    // quit() cancels the cancellable in any case.
     class Wait {
     public:
         Wait(DialogWaits& waits, GDBusConnection* connection, std::string service, std::string prompt);

@@ -26,6 +26,8 @@ constexpr const char* busDaemon = "org.freedesktop.DBus";
 constexpr const char* noObject = "/";
 constexpr const char* contentType = "text/plain";
 constexpr int timeoutMs = static_cast<int>(SecretServiceKeychain::callTimeout.count());
+// How long a provider that holds a search open may take to answer a ping, to tell it from a stopped one.
+constexpr int pingMs = 1000;
 // A save at least this large that the bus cuts off was too large for it: no bus refuses smaller messages.
 constexpr std::size_t largeMessage = std::size_t{1} << 20;
 
@@ -347,9 +349,15 @@ public:
         return fresh;
     }
 
-    // The items matching the query, after making sure an empty answer means no such item.
-    Matches find(const KeychainItemQuery& query, bool interactionAllowed) {
-        Matches items = search(query);
+    // The items matching the query, after making sure an empty answer means no such item. With
+    // `waitForDialog`, a search that the provider holds open for its own unlock dialog waits for it.
+    Matches find(const KeychainItemQuery& query, bool interactionAllowed, bool waitForDialog = false) {
+        bool held = false;
+        Matches items = waitForDialog ? searchThroughDialog(query, held) : search(query);
+        // The provider's dialog was answered, and nothing is open: it was dismissed, and a search or an
+        // unlock now would only show it again.
+        if (items.empty() && held && !anyCollectionUnlocked())
+            throw Failure{unlockDismissed, {}};
         if (items.empty() && openAllCollections(interactionAllowed))
             items = search(query);
         return items;
@@ -613,6 +621,97 @@ private:
         return {pathsOf(unlocked.get()), pathsOf(locked.get())};
     }
 
+    // A search that some providers (KeePassXC, unlocking before a search) hold open while their own unlock
+    // dialog is up. Past the usual bound, a provider that still answers a ping waits on its person: the
+    // search then waits on as a dialog wait (told, dismissed on request, ended at quit), and `held` says
+    // so. One that does not answer has the usual time-out.
+    Matches searchThroughDialog(const KeychainItemQuery& query, bool& held) {
+        struct Pending {
+            GAsyncResult* result = nullptr;
+            bool due = false;
+        } pending;
+        const GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+        g_dbus_connection_call(
+            connection_.get(), busName_.c_str(), secretsPath, serviceInterface, "SearchItems",
+            g_variant_new("(@a{ss})", itemAttributes(query)), G_VARIANT_TYPE("(aoao)"),
+            G_DBUS_CALL_FLAGS_NONE, G_MAXINT, cancellable.get(),
+            [](GObject*, GAsyncResult* result, gpointer data) {
+                static_cast<Pending*>(data)->result = G_ASYNC_RESULT(g_object_ref(result));
+            },
+            &pending);
+        // Until the answer, which comes even when the call is cancelled: nothing of it stays pending.
+        const auto answer = [&](GCancellable* ending) {
+            while (pending.result == nullptr) {
+                if (ending != nullptr && g_cancellable_is_cancelled(ending))
+                    g_cancellable_cancel(cancellable.get());
+                g_main_context_iteration(context_, TRUE);
+            }
+            return GObjectPtr<GAsyncResult>(pending.result);
+        };
+        GSource* timer = g_timeout_source_new(static_cast<guint>(timeoutMs));
+        g_source_set_callback(
+            timer,
+            [](gpointer data) -> gboolean {
+                static_cast<Pending*>(data)->due = true;
+                return G_SOURCE_REMOVE;
+            },
+            &pending, nullptr);
+        g_source_attach(timer, context_);
+        while (pending.result == nullptr && !pending.due)
+            g_main_context_iteration(context_, TRUE);
+        g_source_destroy(timer);
+        g_source_unref(timer);
+        GObjectPtr<GAsyncResult> result;
+        if (pending.result == nullptr) {
+            if (!answersPing()) {
+                g_cancellable_cancel(cancellable.get());
+                answer(nullptr);
+                throw timeoutFailure();
+            }
+            held = true;
+            const DialogWaits::Wait wait(waits_, connection_.get(), busName_, {});
+            // The wait's cancellable is cancelled from other threads: looked at again at each wake-up.
+            const gulong wake =
+                g_cancellable_connect(wait.cancellable(), G_CALLBACK(+[](GCancellable*, gpointer context) {
+                                          g_main_context_wakeup(static_cast<GMainContext*>(context));
+                                      }),
+                                      context_, nullptr);
+            result = answer(wait.cancellable());
+            g_cancellable_disconnect(wait.cancellable(), wake);
+        } else {
+            result = GObjectPtr<GAsyncResult>(pending.result);
+        }
+        GError* error = nullptr;
+        const VariantPtr reply(g_dbus_connection_call_finish(connection_.get(), result.get(), &error));
+        if (reply == nullptr)
+            fail(error);
+        const VariantPtr unlocked(g_variant_get_child_value(reply.get(), 0));
+        const VariantPtr locked(g_variant_get_child_value(reply.get(), 1));
+        return {pathsOf(unlocked.get()), pathsOf(locked.get())};
+    }
+
+    // Whether the provider answers at all, within a short bound of its own: a stopped one does not.
+    bool answersPing() {
+        try {
+            callOn(busName_.c_str(), secretsPath, "org.freedesktop.DBus.Peer", "Ping", nullptr, "()",
+                   serviceUnavailable, pingMs);
+            return true;
+        } catch (const Failure&) {
+            return false;
+        }
+    }
+
+    // Whether any collection is open.
+    bool anyCollectionUnlocked() {
+        const VariantPtr collections = property(secretsPath, serviceInterface, "Collections");
+        for (const auto& collection : pathsOf(collections.get())) {
+            const VariantPtr isLocked = property(collection, collectionInterface, "Locked");
+            if (!g_variant_get_boolean(isLocked.get()))
+                return true;
+        }
+        return false;
+    }
+
     // Before a search may answer "not found", every collection must be open to it. Returns whether
     // something had to be unlocked (and the search must run again).
     bool openAllCollections(bool interactionAllowed) {
@@ -820,7 +919,7 @@ KeychainResult SecretServiceKeychain::unlock(const KeychainItemQuery& query,
             session.takeAbsent(query);
             if (session.rememberedUnlocked(query) != nullptr)
                 return {};
-            const Session::Matches items = session.find(query, true);
+            const Session::Matches items = session.find(query, true, true);
             if (items.empty()) {
                 session.rememberAbsent(query);
                 return {};

@@ -24,7 +24,8 @@ namespace quorvel {
 // anew by itself. Calls on several threads at once each get a connection of their own. Every step waits
 // at most callTimeout for an answer, a step that carries a secret longer by its size (for a read, the
 // largest secret this keychain has carried, or the size the context expects); only a prompt, which a
-// person answers, has no bound.
+// person answers, has no bound, and the unlock's search while the provider holds it open for a dialog of its
+// own and still answers otherwise.
 class SecretServiceKeychain final : public Keychain {
 public:
     // The failures this layer tells apart, besides keychainItemNotFound.
@@ -57,9 +58,11 @@ public:
     KeychainReadResult copyMatching(const KeychainItemQuery& query,
                                     const KeychainReadContext& context) override;
     // With interaction allowed: unlocks what holds the item, or with no item every collection, through the
-    // keyring's prompt, waiting as long as the person takes (cancelPrompts() ends the wait); every other
-    // call keeps its bound. No item found, with nothing left locked, is the answer of the next read or
-    // update of the query, which then does not search again.
+    // keyring's prompt or the provider's own dialog (a search some providers hold open while theirs is
+    // up), waiting as long as the person takes (dismissDialogs() and cancelPrompts() end the wait); every
+    // other call keeps its bound. A dialog answered with nothing unlocked is a dismissal. No item found,
+    // with nothing left locked, is the answer of the read or update of the query that follows at once,
+    // which then does not search again.
     KeychainResult unlock(const KeychainItemQuery& query, const KeychainReadContext& context) override;
     // May show the keyring's unlock prompt for a locked collection.
     KeychainResult update(const KeychainItemQuery& query, const KeychainAttributes& attributes) override;

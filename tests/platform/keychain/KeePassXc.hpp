@@ -19,7 +19,10 @@ public:
     // Why KeePassXC cannot run on this machine; nothing when it can.
     static std::optional<std::string> unavailable();
 
-    KeePassXc(const std::string& busAddress, const std::filesystem::path& folder);
+    // With `unlockBeforeSearch` (KeePassXC's own default), a search while the database is locked shows
+    // KeePassXC's unlock dialog and is answered only once that is.
+    KeePassXc(const std::string& busAddress, const std::filesystem::path& folder,
+              bool unlockBeforeSearch = false);
     KeePassXc(const KeePassXc&) = delete;
     KeePassXc& operator=(const KeePassXc&) = delete;
     ~KeePassXc();

@@ -12,10 +12,12 @@
 #include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
 
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace quorvel;
@@ -37,10 +39,10 @@ protected:
         probe.emplace(bus.address());
     }
 
-    void restart() {
+    void restart(bool unlockBeforeSearch = false) {
         probe.reset();
         keepassxc.reset();
-        keepassxc.emplace(bus.address(), database.path());
+        keepassxc.emplace(bus.address(), database.path(), unlockBeforeSearch);
         probe.emplace(bus.address());
     }
 
@@ -224,6 +226,38 @@ TEST_F(KeePassXcTest, TheReadmesRemovalLeavesTheItemsInTheRecycleBin) {
     restart();
     EXPECT_EQ(keepassxc->entries(), (std::vector<std::string>{"Recycle Bin/Quorvel Secret Vault",
                                                               "Recycle Bin/Quorvel CLI Approval Grants"}));
+}
+
+// KeePassXC, as it comes, answers a search while its database is locked only once its own unlock dialog is
+// answered: the unlock step waits for that past the usual bound, tells of it, and Cancel ends it.
+TEST_F(KeePassXcTest, AnUnlockHeldForKeePassXCsOwnDialogWaitsUntilCancel) {
+    store.saveState(stateWithVariables(1, "kept-"));
+    restart(true);
+    keepassxc->lockDatabase();
+    const auto fresh = std::make_shared<SecretServiceKeychain>();
+    std::mutex toldMutex;
+    std::condition_variable toldChanged;
+    std::vector<bool> told;
+    fresh->watchDialogs([&](bool waiting) {
+        const std::lock_guard lock(toldMutex);
+        told.push_back(waiting);
+        toldChanged.notify_all();
+    });
+    KeychainStore step(fresh, keychainService, account, metadataPath);
+    const auto start = std::chrono::steady_clock::now();
+    std::string outcome;
+    std::thread unlocking([&] { outcome = keychainMessage([&] { step.unlockProtectedState(); }); });
+    {
+        std::unique_lock lock(toldMutex);
+        EXPECT_TRUE(toldChanged.wait_for(lock, std::chrono::seconds(60), [&] { return !told.empty(); }));
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, SecretServiceKeychain::callTimeout)
+        << "held past the usual bound, and waited on";
+    fresh->dismissDialogs();
+    unlocking.join();
+    EXPECT_EQ(outcome, "Keychain error: The system keyring stayed locked: its unlock was dismissed.");
+    fresh->watchDialogs({});
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
 }
 
 // Quit dismisses the dialog waited on and ends the wait. Last of this program: quit ends the waits of every
