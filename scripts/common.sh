@@ -13,7 +13,7 @@ TEST_PACKAGES=(
     clang libclang-rt-14-dev
     dbus gnome-keyring keepassxc libkf5wallet-bin libqca-qt5-2-plugins
     xvfb xauth xclip xdotool fonts-dejavu-core desktop-file-utils
-    at-spi2-core python3-dbus python3-gi python3-dotenv
+    at-spi2-core python3-dbus python3-gi python3-dotenv libsecret-tools
     exfat-fuse exfatprogs
 )
 

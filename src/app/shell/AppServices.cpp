@@ -28,6 +28,7 @@ AppModel::Dependencies productionDependencies(std::shared_ptr<PamConversation> c
                                                std::string(accounts::authorizationGrants));
         return grants.validGrants(at);
     };
+    dependencies.keychain = keychain;
     dependencies.now = currentDate;
     dependencies.clipboard = std::make_shared<Clipboard>();
     dependencies.scan = AppModel::approvedDirectoryScan();

@@ -86,13 +86,34 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
         dependencies_.now = currentDate;
     if (!dependencies_.scan)
         dependencies_.scan = approvedDirectoryScan();
+    if (dependencies_.keychain)
+        // Told on the thread that waits; published on this one, and only while the model is there.
+        dependencies_.keychain->watchDialogs([model = QPointer<AppModel>(this)](bool waiting) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [model, waiting] {
+                    if (model && model->waitingForKeychainDialog_ != waiting) {
+                        model->waitingForKeychainDialog_ = waiting;
+                        emit model->waitingForKeychainDialogChanged();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 // Every answer still on its way is dropped (onGuiThread and the scan's guard); a running scan is told to
 // stop. The application drains the pools before it quits.
 AppModel::~AppModel() {
+    if (dependencies_.keychain)
+        dependencies_.keychain->watchDialogs({});
     if (activeScan_)
         activeScan_->stop.request_stop();
+}
+
+void AppModel::dismissKeychainDialog() {
+    QUORVEL_ASSERT_GUI_THREAD();
+    if (dependencies_.keychain)
+        dependencies_.keychain->dismissDialogs();
 }
 
 const EnvVault* AppModel::selectedVault() const {

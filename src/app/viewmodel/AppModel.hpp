@@ -9,6 +9,7 @@
 #include "core/model/DuplicateHint.hpp"
 #include "core/model/EnvVault.hpp"
 #include "core/service/VaultService.hpp"
+#include "core/storage/Keychain.hpp"
 #include "core/support/Date.hpp"
 
 #include <QFuture>
@@ -52,6 +53,9 @@ public:
         Clock now = currentDate;
         std::shared_ptr<ClipboardPort> clipboard;
         ScanFunction scan;
+        // The keychain under the service, whose waits on its provider's dialogs the model shows and may
+        // dismiss; none when the store has no such dialogs.
+        std::shared_ptr<Keychain> keychain;
         // Not owned: they outlive the model and are drained before it goes.
         QThreadPool* servicePool = nullptr;
         QThreadPool* scanPool = nullptr;
@@ -81,6 +85,8 @@ public:
     // Some operation is in flight; each one counts, so the busy state ends with the last of them.
     bool isWorking() const { return operationsInFlight_ > 0; }
     bool hasUnlockedSecretState() const { return hasUnlockedSecretState_; }
+    // The keychain waits on its provider's own dialog (an unlock prompt that a person answers).
+    bool isWaitingForKeychainDialog() const { return waitingForKeychainDialog_; }
     const std::shared_ptr<VaultService>& service() const { return service_; }
 
     // Written by the window and the menu only.
@@ -88,6 +94,8 @@ public:
     void setSelectedVariableID(std::optional<Uuid> id);
     void setPresentImporter(bool present);
     void dismissError();
+    // Dismisses the provider's dialog waited on: the unlock that waits ends as dismissed.
+    void dismissKeychainDialog();
     void requestSearchFocus(SearchFocusField field);
 
     // Builds the service on the service pool and publishes its redacted state; does nothing once a
@@ -134,6 +142,7 @@ signals:
     void searchFocusRequestChanged();
     void isWorkingChanged();
     void hasUnlockedSecretStateChanged();
+    void waitingForKeychainDialogChanged();
     void serviceChanged();
 
 private:
@@ -201,6 +210,7 @@ private:
     std::optional<SearchFocusRequest> searchFocusRequest_;
     int operationsInFlight_ = 0;
     bool hasUnlockedSecretState_ = false;
+    bool waitingForKeychainDialog_ = false;
 
     std::uint64_t approvalsRequest_ = 0;
     std::optional<ScanHandle> activeScan_;

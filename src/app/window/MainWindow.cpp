@@ -108,6 +108,8 @@ void MainWindow::enterEditMode() {
 
 void MainWindow::connectToolbar() {
     connect(frame_.gate, &UnlockGate::unlockRequested, this, [this] { unlockFromLaunch(); });
+    connect(frame_.gate, &UnlockGate::keychainDialogCancelRequested, &model_,
+            &AppModel::dismissKeychainDialog);
     connect(frame_.toolbar, &WindowToolbar::unlockRequested, this, [this] { unlockFromLaunch(); });
     connect(frame_.toolbar, &WindowToolbar::importRequested, this,
             [this] { model_.setPresentImporter(true); });
@@ -209,7 +211,7 @@ void MainWindow::connectModel() {
     for (auto signal :
          {&AppModel::statusChanged, &AppModel::isWorkingChanged, &AppModel::hasUnlockedSecretStateChanged,
           &AppModel::serviceChanged, &AppModel::dotenvScanStateChanged, &AppModel::duplicateHintsChanged,
-          &AppModel::activeApprovalsChanged})
+          &AppModel::activeApprovalsChanged, &AppModel::waitingForKeychainDialogChanged})
         connect(&model_, signal, this, &MainWindow::scheduleRender);
 }
 
@@ -395,7 +397,7 @@ void MainWindow::renderLock() {
         blur_ = nullptr;
     }
     frame_.gate->setVisible(!state_.isUnlocked);
-    frame_.gate->render(state_.isUnlocking);
+    frame_.gate->render(state_.isUnlocking, model_.isWaitingForKeychainDialog());
     frame_.gate->raise();
 }
 

@@ -45,6 +45,12 @@ UnlockGate::UnlockGate(QWidget* parent) : QFrame(parent) {
     connect(button_, &QPushButton::clicked, this, &UnlockGate::unlockRequested);
     layout->addWidget(button_, 0, Qt::AlignHCenter);
 
+    cancel_ = makeOwned<QPushButton>(static_cast<QWidget*>(this), tr("Cancel"));
+    cancel_->setObjectName("unlockGateCancelButton");
+    cancel_->setAutoDefault(false);
+    connect(cancel_, &QPushButton::clicked, this, &UnlockGate::keychainDialogCancelRequested);
+    layout->addWidget(cancel_, 0, Qt::AlignHCenter);
+
     auto* shadow = makeOwned<QGraphicsDropShadowEffect>(static_cast<QObject*>(this));
     shadow->setColor(QColor(0, 0, 0, int(0.16 * 255)));
     shadow->setBlurRadius(28);
@@ -71,11 +77,17 @@ void UnlockGate::restyle() {
     Symbols::apply(*button_, "touchid");
 }
 
-void UnlockGate::render(bool isUnlocking) {
+void UnlockGate::render(bool isUnlocking, bool waitingForKeychainDialog) {
     const QString title = isUnlocking ? tr("Waiting for Authentication") : tr("Unlock Secure Vault");
     if (button_->text() != title)
         button_->setText(title);
     button_->setEnabled(!isUnlocking);
+    const bool waiting = isUnlocking && waitingForKeychainDialog;
+    const QString line = waiting ? tr("Waiting for the keyring's dialog…")
+                                 : tr("Use your device passkey or password to access secure vault items.");
+    if (line_->text() != line)
+        line_->setText(line);
+    cancel_->setVisible(waiting);
 }
 
 } // namespace quorvel

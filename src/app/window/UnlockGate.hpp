@@ -10,7 +10,8 @@ namespace quorvel {
 class SymbolView;
 
 // The lock card over the blurred window until the first unlock: a symbol, the title, one line and the
-// unlock button, which reads "Waiting for Authentication" and is disabled while an unlock runs.
+// unlock button, which reads "Waiting for Authentication" and is disabled while an unlock runs. While the
+// unlock waits on the keyring's own dialog, the line says so and a Cancel button dismisses that dialog.
 class UnlockGate : public QFrame {
     Q_OBJECT
 
@@ -20,17 +21,19 @@ public:
     // Style sheets hold resolved colours: rebuilt on every appearance change.
     void restyle();
 
-    void render(bool isUnlocking);
+    void render(bool isUnlocking, bool waitingForKeychainDialog = false);
     QPushButton* button() const { return button_; }
 
 signals:
     void unlockRequested();
+    void keychainDialogCancelRequested();
 
 private:
     SymbolView* symbol_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* line_ = nullptr;
     QPushButton* button_ = nullptr;
+    QPushButton* cancel_ = nullptr;
 };
 
 } // namespace quorvel

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -89,6 +90,13 @@ public:
                                                                      KeychainAccessControlFlags flags) = 0;
     // The system's text for a status, if it has one.
     virtual std::optional<std::string> errorMessage(KeychainStatus status) = 0;
+
+    // Told, on the thread that waits, true as a wait on the provider's own dialog begins and false as it
+    // ends; an empty watcher is told nothing. A keychain without such dialogs never calls it.
+    using DialogWatcher = std::function<void(bool waiting)>;
+    virtual void watchDialogs(DialogWatcher) {}
+    // Dismisses the provider's dialogs waited on now: their waits end as dismissed. Any thread.
+    virtual void dismissDialogs() {}
 };
 
 // QuorvelError::keychain with the failure's own message, else the system's message for the status, else

@@ -1,6 +1,7 @@
 #include "core/storage/KeychainAuthorizationGrantStore.hpp"
 
 #include "core/model/ApprovalJson.hpp"
+#include "core/storage/KeychainSecretText.hpp"
 
 namespace quorvel {
 
@@ -28,7 +29,7 @@ std::vector<AuthorizationGrant> KeychainAuthorizationGrantStore::loadGrants() {
 
 void KeychainAuthorizationGrantStore::saveGrants(const std::vector<AuthorizationGrant>& grants) {
     KeychainAttributes attributes;
-    attributes.data = ApprovalJson::encodeGrants(grants, JsonLayout::compact);
+    attributes.data = KeychainSecretText::encode(ApprovalJson::encodeGrants(grants, JsonLayout::compact));
     attributes.accessible = KeychainAccessibility::whenUnlockedThisDeviceOnly;
     attributes.label = itemLabel;
     attributes.description = operationPrompt;

@@ -2,6 +2,7 @@
 
 #include "core/model/AppStateJson.hpp"
 #include "core/storage/KeychainItemProtection.hpp"
+#include "core/storage/KeychainSecretText.hpp"
 #include "core/storage/StateTooLargeError.hpp"
 #include "core/storage/StoreFile.hpp"
 #include "core/support/BundleIdentifier.hpp"
@@ -81,7 +82,8 @@ AppState KeychainStore::loadState() {
 
 void KeychainStore::saveState(const AppState& state) {
     auto attributes = KeychainItemProtection::protectedAttributes(
-        *keychain_, AppStateJson::encodeAppState(state, JsonLayout::compact), itemLabel, operationPrompt);
+        *keychain_, KeychainSecretText::encode(AppStateJson::encodeAppState(state, JsonLayout::compact)),
+        itemLabel, operationPrompt);
     const ScopedWipe wipe(*attributes.data);
     if (attributes.data->size() > maxSize_)
         throw StateTooLargeError("The vaults would take " + bytes(attributes.data->size()) +

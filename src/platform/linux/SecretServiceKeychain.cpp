@@ -26,8 +26,8 @@ constexpr const char* busDaemon = "org.freedesktop.DBus";
 constexpr const char* noObject = "/";
 constexpr const char* contentType = "text/plain";
 constexpr int timeoutMs = static_cast<int>(SecretServiceKeychain::callTimeout.count());
-// A call that may show the keyring's own dialog waits as long as the person takes, until quit cancels it.
-constexpr int untilAnswered = -1;
+// How long a provider that holds a search open may take to answer a ping, to tell it from a stopped one.
+constexpr int pingMs = 1000;
 // A save at least this large that the bus cuts off was too large for it: no bus refuses smaller messages.
 constexpr std::size_t largeMessage = std::size_t{1} << 20;
 
@@ -124,9 +124,9 @@ int waitMsFor(std::size_t secretSize) {
     }
     if (timedOut(error.get()))
         throw timeoutFailure(waitedMs);
-    // Only quit cancels a call, and only one that waits for a person.
+    // Only a wait for a person is cancelled, at quit or at the person's Cancel: a dismissal either way.
     if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
-        throw Failure{SecretServiceKeychain::unlockDismissed, "the program is quitting"};
+        throw Failure{SecretServiceKeychain::unlockDismissed, {}};
     if (remote == "org.freedesktop.Secret.Error.IsLocked" ||
         g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
         throw Failure{SecretServiceKeychain::collectionLocked, error->message};
@@ -289,8 +289,8 @@ public:
         std::size_t count() const { return unlocked.size() + locked.size(); }
     };
 
-    // `quit` cancels every wait for a person.
-    explicit Session(GCancellable* quit) : context_(g_main_context_new()), quit_(quit) {
+    // `waits` ends the waits for a person.
+    explicit Session(DialogWaits& waits) : context_(g_main_context_new()), waits_(waits) {
         try {
             open();
         } catch (...) {
@@ -334,12 +334,32 @@ public:
     }
     void forget(const KeychainItemQuery& query) { found_.erase({query.service, query.account}); }
 
-    // The items matching the query, after making sure an empty answer means no such item. `searchWait`
-    // bounds the search, which some providers hold open while their own unlock dialog is up.
-    Matches find(const KeychainItemQuery& query, bool interactionAllowed, int searchWait = timeoutMs) {
-        Matches items = search(query, searchWait);
+    // An unlock that found no item, with nothing locked that could hold one, hands its answer to the read or
+    // update that follows at once, which need not search again; only once, and not after the caller waited
+    // for its locks as long as a call may take: another process may have added the item meanwhile.
+    void rememberAbsent(const KeychainItemQuery& query) {
+        absent_.insert_or_assign({query.service, query.account}, std::chrono::steady_clock::now());
+    }
+    bool takeAbsent(const KeychainItemQuery& query) {
+        const auto it = absent_.find({query.service, query.account});
+        if (it == absent_.end())
+            return false;
+        const bool fresh = std::chrono::steady_clock::now() - it->second < callTimeout;
+        absent_.erase(it);
+        return fresh;
+    }
+
+    // The items matching the query, after making sure an empty answer means no such item. With
+    // `waitForDialog`, a search that the provider holds open for its own unlock dialog waits for it.
+    Matches find(const KeychainItemQuery& query, bool interactionAllowed, bool waitForDialog = false) {
+        bool held = false;
+        Matches items = waitForDialog ? searchThroughDialog(query, held) : search(query);
+        // The provider's dialog was answered, and nothing is open: it was dismissed, and a search or an
+        // unlock now would only show it again.
+        if (items.empty() && held && !anyCollectionUnlocked())
+            throw Failure{unlockDismissed, {}};
         if (items.empty() && openAllCollections(interactionAllowed))
-            items = search(query, searchWait);
+            items = search(query);
         return items;
     }
 
@@ -497,6 +517,7 @@ private:
 
     void close() {
         found_.clear();
+        absent_.clear();
         service_.reset();
         connection_.reset();
         drain();
@@ -518,8 +539,8 @@ private:
         return owner;
     }
 
-    // One method call to the Secret Service that waits at most `waitMs` for its answer, or, with
-    // untilAnswered, until it is answered or quit cancels it. `carried` is the size of the secret it sends.
+    // One method call to the Secret Service that waits at most `waitMs` for its answer. `carried` is the
+    // size of the secret it sends.
     VariantPtr call(const std::string& path, const char* interface, const char* method, GVariant* parameters,
                     const char* replyType, KeychainStatus status = serviceFailed, int waitMs = timeoutMs,
                     std::size_t carried = 0) {
@@ -532,10 +553,9 @@ private:
                       int waitMs = timeoutMs, std::size_t carried = 0) {
         GError* error = nullptr;
         const auto start = std::chrono::steady_clock::now();
-        GVariant* reply = g_dbus_connection_call_sync(
-            connection_.get(), destination, path.c_str(), interface, method, parameters,
-            G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, waitMs == untilAnswered ? G_MAXINT : waitMs,
-            waitMs == untilAnswered ? quit_ : nullptr, &error);
+        GVariant* reply = g_dbus_connection_call_sync(connection_.get(), destination, path.c_str(), interface,
+                                                      method, parameters, G_VARIANT_TYPE(replyType),
+                                                      G_DBUS_CALL_FLAGS_NONE, waitMs, nullptr, &error);
         if (reply != nullptr)
             return VariantPtr(reply);
         const auto waited = static_cast<int>(
@@ -567,11 +587,13 @@ private:
         return VariantPtr(value);
     }
 
-    // Waits for a person to answer the keyring's prompt: no bound. Dismissed, it fails.
+    // Waits for a person to answer the keyring's prompt: no bound. Dismissed, here or by the person, it
+    // fails.
     GVariant* promptFor(const gchar* prompt, const GVariantType* resultType) {
         GError* error = nullptr;
-        GVariant* result =
-            secret_service_prompt_at_dbus_path_sync(service_.get(), prompt, quit_, resultType, &error);
+        const DialogWaits::Wait wait(waits_, connection_.get(), busName_, prompt);
+        GVariant* result = secret_service_prompt_at_dbus_path_sync(service_.get(), prompt, wait.cancellable(),
+                                                                   resultType, &error);
         if (error != nullptr)
             fail(error);
         if (result == nullptr)
@@ -591,13 +613,103 @@ private:
     }
 
     // Every item matching the query, in every collection.
-    Matches search(const KeychainItemQuery& query, int waitMs) {
-        const VariantPtr reply =
-            call(secretsPath, serviceInterface, "SearchItems",
-                 g_variant_new("(@a{ss})", itemAttributes(query)), "(aoao)", serviceFailed, waitMs);
+    Matches search(const KeychainItemQuery& query) {
+        const VariantPtr reply = call(secretsPath, serviceInterface, "SearchItems",
+                                      g_variant_new("(@a{ss})", itemAttributes(query)), "(aoao)");
         const VariantPtr unlocked(g_variant_get_child_value(reply.get(), 0));
         const VariantPtr locked(g_variant_get_child_value(reply.get(), 1));
         return {pathsOf(unlocked.get()), pathsOf(locked.get())};
+    }
+
+    // A search that some providers (KeePassXC, unlocking before a search) hold open while their own unlock
+    // dialog is up. Past the usual bound, a provider that still answers a ping waits on its person: the
+    // search then waits on as a dialog wait (told, dismissed on request, ended at quit), and `held` says
+    // so. One that does not answer has the usual time-out.
+    Matches searchThroughDialog(const KeychainItemQuery& query, bool& held) {
+        struct Pending {
+            GAsyncResult* result = nullptr;
+            bool due = false;
+        } pending;
+        const GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+        g_dbus_connection_call(
+            connection_.get(), busName_.c_str(), secretsPath, serviceInterface, "SearchItems",
+            g_variant_new("(@a{ss})", itemAttributes(query)), G_VARIANT_TYPE("(aoao)"),
+            G_DBUS_CALL_FLAGS_NONE, G_MAXINT, cancellable.get(),
+            [](GObject*, GAsyncResult* result, gpointer data) {
+                static_cast<Pending*>(data)->result = G_ASYNC_RESULT(g_object_ref(result));
+            },
+            &pending);
+        // Until the answer, which comes even when the call is cancelled: nothing of it stays pending.
+        const auto answer = [&](GCancellable* ending) {
+            while (pending.result == nullptr) {
+                if (ending != nullptr && g_cancellable_is_cancelled(ending))
+                    g_cancellable_cancel(cancellable.get());
+                g_main_context_iteration(context_, TRUE);
+            }
+            return GObjectPtr<GAsyncResult>(pending.result);
+        };
+        GSource* timer = g_timeout_source_new(static_cast<guint>(timeoutMs));
+        g_source_set_callback(
+            timer,
+            [](gpointer data) -> gboolean {
+                static_cast<Pending*>(data)->due = true;
+                return G_SOURCE_REMOVE;
+            },
+            &pending, nullptr);
+        g_source_attach(timer, context_);
+        while (pending.result == nullptr && !pending.due)
+            g_main_context_iteration(context_, TRUE);
+        g_source_destroy(timer);
+        g_source_unref(timer);
+        GObjectPtr<GAsyncResult> result;
+        if (pending.result == nullptr) {
+            if (!answersPing()) {
+                g_cancellable_cancel(cancellable.get());
+                answer(nullptr);
+                throw timeoutFailure();
+            }
+            held = true;
+            const DialogWaits::Wait wait(waits_, connection_.get(), busName_, {});
+            // The wait's cancellable is cancelled from other threads: looked at again at each wake-up.
+            const gulong wake =
+                g_cancellable_connect(wait.cancellable(), G_CALLBACK(+[](GCancellable*, gpointer context) {
+                                          g_main_context_wakeup(static_cast<GMainContext*>(context));
+                                      }),
+                                      context_, nullptr);
+            result = answer(wait.cancellable());
+            g_cancellable_disconnect(wait.cancellable(), wake);
+        } else {
+            result = GObjectPtr<GAsyncResult>(pending.result);
+        }
+        GError* error = nullptr;
+        const VariantPtr reply(g_dbus_connection_call_finish(connection_.get(), result.get(), &error));
+        if (reply == nullptr)
+            fail(error);
+        const VariantPtr unlocked(g_variant_get_child_value(reply.get(), 0));
+        const VariantPtr locked(g_variant_get_child_value(reply.get(), 1));
+        return {pathsOf(unlocked.get()), pathsOf(locked.get())};
+    }
+
+    // Whether the provider answers at all, within a short bound of its own: a stopped one does not.
+    bool answersPing() {
+        try {
+            callOn(busName_.c_str(), secretsPath, "org.freedesktop.DBus.Peer", "Ping", nullptr, "()",
+                   serviceUnavailable, pingMs);
+            return true;
+        } catch (const Failure&) {
+            return false;
+        }
+    }
+
+    // Whether any collection is open.
+    bool anyCollectionUnlocked() {
+        const VariantPtr collections = property(secretsPath, serviceInterface, "Collections");
+        for (const auto& collection : pathsOf(collections.get())) {
+            const VariantPtr isLocked = property(collection, collectionInterface, "Locked");
+            if (!g_variant_get_boolean(isLocked.get()))
+                return true;
+        }
+        return false;
     }
 
     // Before a search may answer "not found", every collection must be open to it. Returns whether
@@ -629,12 +741,13 @@ private:
     }
 
     GMainContext* context_;
-    GCancellable* quit_;
+    DialogWaits& waits_;
     GObjectPtr<GDBusConnection> connection_;
     GObjectPtr<SecretService> service_;
     std::string busName_;
     std::string owner_;
     std::map<std::pair<std::string, std::string>, Found> found_;
+    std::map<std::pair<std::string, std::string>, std::chrono::steady_clock::time_point> absent_;
 };
 
 std::chrono::milliseconds SecretServiceKeychain::callTimeoutFor(std::size_t secretSize) {
@@ -651,7 +764,7 @@ std::vector<SecretServiceKeychain*> live;
 
 } // namespace
 
-SecretServiceKeychain::SecretServiceKeychain() : quit_(g_cancellable_new()) {
+SecretServiceKeychain::SecretServiceKeychain() {
     const std::lock_guard lock(liveMutex);
     live.push_back(this);
 }
@@ -662,11 +775,18 @@ SecretServiceKeychain::~SecretServiceKeychain() {
         std::erase(live, this);
     }
     kept_.reset();
-    g_object_unref(quit_);
+}
+
+void SecretServiceKeychain::watchDialogs(DialogWatcher watcher) {
+    waits_.watch(std::move(watcher));
+}
+
+void SecretServiceKeychain::dismissDialogs() {
+    waits_.dismiss();
 }
 
 void SecretServiceKeychain::cancelPrompts() {
-    g_cancellable_cancel(quit_);
+    waits_.quit();
 }
 
 void SecretServiceKeychain::cancelPromptsInProcess() {
@@ -691,7 +811,7 @@ template <typename Result, typename Step> Result SecretServiceKeychain::withSess
     };
     for (;;) {
         if (session == nullptr)
-            session = std::make_unique<Session>(quit_);
+            session = std::make_unique<Session>(waits_);
         try {
             Result result = session->run(step);
             keep(session);
@@ -716,6 +836,8 @@ KeychainReadResult SecretServiceKeychain::copyMatching(const KeychainItemQuery& 
     try {
         const int waitMs = waitMsFor(std::max<std::size_t>(largestSecret_, context.expectedSize));
         auto result = withSession<KeychainReadResult>([&](Session& session) -> KeychainReadResult {
+            if (session.takeAbsent(query))
+                return {keychainItemNotFound, std::nullopt, std::nullopt};
             if (const Session::Found* known = session.rememberedUnlocked(query)) {
                 try {
                     return {keychainSuccess, session.readSecret(known->path, waitMs), std::nullopt};
@@ -756,6 +878,8 @@ KeychainResult SecretServiceKeychain::update(const KeychainItemQuery& query,
         noteSecretSize(attributes.data->size());
     try {
         return withSession<KeychainResult>([&](Session& session) -> KeychainResult {
+            if (session.takeAbsent(query))
+                return {keychainItemNotFound, std::nullopt};
             if (Session::Found* known = session.rememberedUnlocked(query)) {
                 try {
                     session.write(*known, attributes);
@@ -792,9 +916,14 @@ KeychainResult SecretServiceKeychain::unlock(const KeychainItemQuery& query,
         return {};
     try {
         return withSession<KeychainResult>([&](Session& session) -> KeychainResult {
+            session.takeAbsent(query);
             if (session.rememberedUnlocked(query) != nullptr)
                 return {};
-            const Session::Matches items = session.find(query, true, untilAnswered);
+            const Session::Matches items = session.find(query, true, true);
+            if (items.empty()) {
+                session.rememberAbsent(query);
+                return {};
+            }
             if (!items.locked.empty())
                 session.unlock(items.locked);
             if (items.count() == 1)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/Keychain.hpp"
+#include "platform/linux/DialogWaits.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -9,8 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-
-typedef struct _GCancellable GCancellable;
 
 namespace quorvel {
 
@@ -25,7 +24,8 @@ namespace quorvel {
 // anew by itself. Calls on several threads at once each get a connection of their own. Every step waits
 // at most callTimeout for an answer, a step that carries a secret longer by its size (for a read, the
 // largest secret this keychain has carried, or the size the context expects); only a prompt, which a
-// person answers, has no bound.
+// person answers, has no bound, and the unlock's search while the provider holds it open for a dialog of its
+// own and still answers otherwise.
 class SecretServiceKeychain final : public Keychain {
 public:
     // The failures this layer tells apart, besides keychainItemNotFound.
@@ -58,8 +58,11 @@ public:
     KeychainReadResult copyMatching(const KeychainItemQuery& query,
                                     const KeychainReadContext& context) override;
     // With interaction allowed: unlocks what holds the item, or with no item every collection, through the
-    // keyring's prompt or the provider's own dialogs (a search some providers hold open while theirs is
-    // up), waiting as long as the person takes; cancelPrompts() ends the wait.
+    // keyring's prompt or the provider's own dialog (a search some providers hold open while theirs is
+    // up), waiting as long as the person takes (dismissDialogs() and cancelPrompts() end the wait); every
+    // other call keeps its bound. A dialog answered with nothing unlocked is a dismissal. No item found,
+    // with nothing left locked, is the answer of the read or update of the query that follows at once,
+    // which then does not search again.
     KeychainResult unlock(const KeychainItemQuery& query, const KeychainReadContext& context) override;
     // May show the keyring's unlock prompt for a locked collection.
     KeychainResult update(const KeychainItemQuery& query, const KeychainAttributes& attributes) override;
@@ -70,6 +73,10 @@ public:
                                                              KeychainAccessControlFlags flags) override;
     // A sentence for each status of this layer; a failed call carries its own, with what the service said.
     std::optional<std::string> errorMessage(KeychainStatus status) override;
+
+    // The waits on the keyring's prompts.
+    void watchDialogs(DialogWatcher watcher) override;
+    void dismissDialogs() override;
 
     // Ends every wait of this keychain for a person, now and later: the program is quitting.
     void cancelPrompts();
@@ -86,8 +93,7 @@ private:
     void noteSecretSize(std::size_t size);
 
     std::mutex mutex_;
-    // Cancelled at quit.
-    GCancellable* quit_;
+    DialogWaits waits_;
     std::unique_ptr<Session> kept_;
     std::atomic<std::size_t> largestSecret_ = 0;
 };

@@ -1,3 +1,4 @@
+#include "ChildProcess.hpp"
 #include "KWallet.hpp"
 #include "PrivateSessionBus.hpp"
 #include "PromptWatch.hpp"
@@ -80,4 +81,14 @@ TEST_F(KWalletTest, AWalletClosedUnderALiveKeychainNeverReadsAsEmptyAndNoSaveIsL
     EXPECT_EQ(readFile(metadataPath), metadata);
 
     EXPECT_EQ(store.loadState(), state) << "the wallet, open again, holds what was saved before it closed";
+}
+
+// What the README tells a person who wants the items gone.
+TEST_F(KWalletTest, TheReadmesRemovalLeavesNoItem) {
+    saveVaultAndGrants(keychain, account, metadataPath);
+    EXPECT_EQ(clearWithSecretTool(bus.address(), wallets / "tool"), 0)
+        << readLog(wallets / "tool" / "secret-tool.log");
+    SecretServiceProbe probe(bus.address());
+    EXPECT_EQ(probe.search(keychainService, account).count(), 0u);
+    EXPECT_EQ(probe.search(keychainService, "grants-" + account).count(), 0u);
 }

@@ -5,6 +5,7 @@
 #include "SecretServiceProbe.hpp"
 
 #include <chrono>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -19,7 +20,7 @@ constexpr const char* password = "throwaway";
 
 // Auto-saved after every change, so that a stop loses nothing and no "save changes?" dialog holds a lock
 // or an exit; the integration asks nothing before it hands out or deletes an item; a search answers at once
-// instead of waiting for an unlock dialog; nothing locks by itself.
+// instead of waiting for an unlock dialog (unless the test asks for it); nothing locks by itself.
 constexpr const char* settings = R"([General]
 ConfigVersion=2
 SingleInstance=false
@@ -38,7 +39,6 @@ Enabled=true
 ShowNotification=false
 ConfirmAccessItem=false
 ConfirmDeleteItem=false
-UnlockBeforeSearch=false
 )";
 
 // A database of one group, which its custom data names as the group the integration exposes.
@@ -69,14 +69,14 @@ std::optional<std::string> KeePassXc::unavailable() {
     return std::nullopt;
 }
 
-KeePassXc::KeePassXc(const std::string& busAddress, const std::filesystem::path& folder)
+KeePassXc::KeePassXc(const std::string& busAddress, const std::filesystem::path& folder,
+                     bool unlockBeforeSearch)
     : busAddress_(busAddress), folder_(folder) {
     std::filesystem::create_directories(folder_);
     const auto file = folder_ / "test.kdbx";
     const auto log = folder_ / "keepassxc.log";
     if (!std::filesystem::exists(file)) {
         writeSettings(folder_ / "database.xml", database);
-        writeSettings(folder_ / "keepassxc.ini", settings);
         // The password twice, as keepassxc-cli asks for it again; the key derivation is kept short.
         const pid_t made =
             startProvider(busAddress_, folder_,
@@ -86,6 +86,8 @@ KeePassXc::KeePassXc(const std::string& busAddress, const std::filesystem::path&
         if (waitForChild(made) != 0)
             throw std::runtime_error("keepassxc-cli could not make the test database: " + readLog(log));
     }
+    writeSettings(folder_ / "keepassxc.ini", std::string(settings) + "UnlockBeforeSearch=" +
+                                                 (unlockBeforeSearch ? "true" : "false") + "\n");
     pid_ = startProvider(busAddress_, folder_,
                          {"keepassxc", "--pw-stdin", "--config", (folder_ / "keepassxc.ini").string(),
                           "--localconfig", (folder_ / "keepassxc-local.ini").string(), file.string()},
@@ -131,6 +133,23 @@ void KeePassXc::unlockDatabase() {
     const std::string file = (folder_ / "test.kdbx").string();
     callMainWindow("openDatabase", g_variant_new("(ss)", file.c_str(), password));
     waitForCollection(true);
+}
+
+std::vector<std::string> KeePassXc::entries() const {
+    const auto log = folder_ / "entries.log";
+    std::filesystem::remove(log);
+    const pid_t listing = startProvider(
+        busAddress_, folder_,
+        {"keepassxc-cli", "ls", "--quiet", "--recursive", "--flatten", (folder_ / "test.kdbx").string()},
+        std::string(password) + "\n", log);
+    if (waitForChild(listing) != 0)
+        throw std::runtime_error("keepassxc-cli could not list the test database: " + readLog(log));
+    std::vector<std::string> found;
+    std::istringstream lines(readLog(log));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.back() != '/')
+            found.push_back(line);
+    return found;
 }
 
 } // namespace quorvel::testing

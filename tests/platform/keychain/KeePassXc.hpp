@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace quorvel::testing {
 
@@ -18,7 +19,10 @@ public:
     // Why KeePassXC cannot run on this machine; nothing when it can.
     static std::optional<std::string> unavailable();
 
-    KeePassXc(const std::string& busAddress, const std::filesystem::path& folder);
+    // With `unlockBeforeSearch` (KeePassXC's own default), a search while the database is locked shows
+    // KeePassXC's unlock dialog and is answered only once that is.
+    KeePassXc(const std::string& busAddress, const std::filesystem::path& folder,
+              bool unlockBeforeSearch = false);
     KeePassXc(const KeePassXc&) = delete;
     KeePassXc& operator=(const KeePassXc&) = delete;
     ~KeePassXc();
@@ -30,6 +34,9 @@ public:
     // Opens the locked database with its password, as a person typing it in KeePassXC's window would, and
     // waits until the collection is unlocked.
     void unlockDatabase();
+    // The paths of the database's entries, below its group ("Recycle Bin/Title"), as keepassxc-cli lists
+    // them from the file: what KeePassXC saved last.
+    std::vector<std::string> entries() const;
 
 private:
     void waitForCollection(bool unlocked);

@@ -1,3 +1,4 @@
+#include "ChildProcess.hpp"
 #include "KeePassXc.hpp"
 #include "PrivateSessionBus.hpp"
 #include "PromptWatch.hpp"
@@ -11,8 +12,13 @@
 #include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
 
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace quorvel;
 using namespace quorvel::testing;
@@ -33,10 +39,10 @@ protected:
         probe.emplace(bus.address());
     }
 
-    void restart() {
+    void restart(bool unlockBeforeSearch = false) {
         probe.reset();
         keepassxc.reset();
-        keepassxc.emplace(bus.address(), database.path());
+        keepassxc.emplace(bus.address(), database.path(), unlockBeforeSearch);
         probe.emplace(bus.address());
     }
 
@@ -135,4 +141,134 @@ TEST_F(KeePassXcTest, ARestartUnderALiveKeychainLosesNoSave) {
     // A read first after another restart finds the item again too.
     restart();
     EXPECT_EQ(store.loadState(), second);
+}
+
+// KeePassXC resolves its placeholders in the secrets it hands out; the vault holds dotenv text, where they
+// are everyday values. Each comes back as it was saved, after a restart too, and nothing fails to save.
+TEST_F(KeePassXcTest, ValuesThatLookLikePlaceholdersComeBackByteForByte) {
+    AppState state = stateWithVariables(0, "");
+    const std::vector<std::string> values{"a{TITLE}b{USERNAME}c",
+                                          "x={URL}",
+                                          "{PASSWORD}",
+                                          "{NOTES}",
+                                          "{S:x}",
+                                          "{REF:P@I:0}",
+                                          "{REF:U@T:Quorvel Secret Vault}",
+                                          "{DT_SIMPLE}",
+                                          "{ENV:HOME}",
+                                          "%HOME%",
+                                          "${USERNAME}",
+                                          "{{TITLE}}",
+                                          "{CLEARFIELD}{ENTER}",
+                                          "{T-REPLACE-RX:/{TITLE}/a/b/}",
+                                          R"(\{TITLE\})"};
+    state.vaults[0].name = "{TITLE}";
+    for (std::size_t i = 0; i < values.size(); ++i)
+        state.vaults[0].variables.push_back(
+            {Uuid::random(), "KEY_" + std::to_string(i), values[i], "project", keychainTestDate});
+    store.saveState(state);
+    EXPECT_EQ(store.loadState(), state);
+    KeychainAuthorizationGrantStore grants(keychain, keychainService, "grants-" + account);
+    const std::vector<AuthorizationGrant> stored{
+        {ApprovalCapability::readSecrets, keychainTestDate, keychainTestDate + std::chrono::hours(1)}};
+    grants.saveGrants(stored);
+
+    restart();
+    KeychainStore fresh(std::make_shared<SecretServiceKeychain>(), keychainService, account, metadataPath);
+    const AppState read = fresh.loadState();
+    ASSERT_EQ(read.vaults.size(), 1u);
+    EXPECT_EQ(read.vaults[0].name, "{TITLE}");
+    ASSERT_EQ(read.vaults[0].variables.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(read.vaults[0].variables[i].value, values[i]) << "KEY_" << i;
+    EXPECT_EQ(read, state);
+    EXPECT_EQ(grants.loadGrants(), stored);
+}
+
+// KeePassXC's unlock dialog waits as long as the person takes, and the wait is told as it begins and ends.
+// Cancel dismisses the dialog and ends that wait only: the keychain goes on once the database is open.
+TEST_F(KeePassXcTest, AWaitOnTheUnlockDialogIsToldAndEndsAtCancel) {
+    const AppState state = stateWithVariables(1, "kept-");
+    store.saveState(state);
+    std::mutex toldMutex;
+    std::vector<bool> told;
+    keychain->watchDialogs([&](bool waiting) {
+        const std::lock_guard lock(toldMutex);
+        told.push_back(waiting);
+    });
+
+    keepassxc->lockDatabase();
+    EXPECT_EQ(
+        answeringPrompt(
+            bus.address(), [&] { store.unlockProtectedState(); },
+            [&](const std::string&) { keychain->dismissDialogs(); }),
+        std::pair(std::string("Keychain error: The system keyring stayed locked: its unlock was dismissed."),
+                  true));
+    {
+        const std::lock_guard lock(toldMutex);
+        EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    }
+    keepassxc->unlockDatabase();
+    store.unlockProtectedState();
+    EXPECT_EQ(store.loadState(), state);
+    keychain->watchDialogs({});
+}
+
+// What the README tells a person who wants the items gone: secret-tool takes them out of the Secret
+// Service, and KeePassXC keeps them, values and all, in the database's Recycle Bin until it is emptied
+// (listed from the file once KeePassXC saved it, as it does when it quits).
+TEST_F(KeePassXcTest, TheReadmesRemovalLeavesTheItemsInTheRecycleBin) {
+    saveVaultAndGrants(keychain, account, metadataPath);
+    EXPECT_EQ(clearWithSecretTool(bus.address(), database / "tool"), 0)
+        << readLog(database / "tool" / "secret-tool.log");
+    EXPECT_EQ(probe->search(keychainService, account).count(), 0u);
+    EXPECT_EQ(probe->search(keychainService, "grants-" + account).count(), 0u);
+    restart();
+    EXPECT_EQ(keepassxc->entries(), (std::vector<std::string>{"Recycle Bin/Quorvel Secret Vault",
+                                                              "Recycle Bin/Quorvel CLI Approval Grants"}));
+}
+
+// KeePassXC, as it comes, answers a search while its database is locked only once its own unlock dialog is
+// answered: the unlock step waits for that past the usual bound, tells of it, and Cancel ends it.
+TEST_F(KeePassXcTest, AnUnlockHeldForKeePassXCsOwnDialogWaitsUntilCancel) {
+    store.saveState(stateWithVariables(1, "kept-"));
+    restart(true);
+    keepassxc->lockDatabase();
+    const auto fresh = std::make_shared<SecretServiceKeychain>();
+    std::mutex toldMutex;
+    std::condition_variable toldChanged;
+    std::vector<bool> told;
+    fresh->watchDialogs([&](bool waiting) {
+        const std::lock_guard lock(toldMutex);
+        told.push_back(waiting);
+        toldChanged.notify_all();
+    });
+    KeychainStore step(fresh, keychainService, account, metadataPath);
+    const auto start = std::chrono::steady_clock::now();
+    std::string outcome;
+    std::thread unlocking([&] { outcome = keychainMessage([&] { step.unlockProtectedState(); }); });
+    {
+        std::unique_lock lock(toldMutex);
+        EXPECT_TRUE(toldChanged.wait_for(lock, std::chrono::seconds(60), [&] { return !told.empty(); }));
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, SecretServiceKeychain::callTimeout)
+        << "held past the usual bound, and waited on";
+    fresh->dismissDialogs();
+    unlocking.join();
+    EXPECT_EQ(outcome, "Keychain error: The system keyring stayed locked: its unlock was dismissed.");
+    fresh->watchDialogs({});
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
+// Quit dismisses the dialog waited on and ends the wait. Last of this program: quit ends the waits of every
+// keychain in the process, and what it cut short stays behind with the bus connection.
+TEST_F(KeePassXcTest, AnUnlockWaitingForTheProvidersDialogEndsAtQuit) {
+    store.saveState(stateWithVariables(1, "kept-"));
+    keepassxc->lockDatabase();
+    EXPECT_EQ(
+        answeringPrompt(
+            bus.address(), [&] { store.unlockProtectedState(); },
+            [](const std::string&) { SecretServiceKeychain::cancelPromptsInProcess(); }),
+        std::pair(std::string("Keychain error: The system keyring stayed locked: its unlock was dismissed."),
+                  true));
 }

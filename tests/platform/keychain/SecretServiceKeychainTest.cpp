@@ -69,25 +69,30 @@ TEST_F(SharedSecretServiceTest, AStateWithManyVariablesRoundTripsAndNoValueReach
     EXPECT_EQ(store.loadMetadata(), state.redactedForMetadata());
 }
 
-// A long-used vault's history at the sizes users' sessions carry: the item holds 40 MiB of it, more than
-// dbus-daemon's built-in limit of a message, and the metadata file 30 MiB more, recorded while locked. Merged
-// they are past the cap; the unlock and the next change save again, with the history cut to its bound.
+// A long-used vault's history written without the bound: the item holds several times the bound of it, and
+// the metadata file more, recorded while locked. Merged they are past the store's cap (scaled down with the
+// fixture, so that a loaded machine carries it well within the keyring's bound); the unlock and the next
+// change save again, with the history cut to its bound, and say so.
 TEST_F(SecretServiceTest, AHistoryPastTheCapIsSavedAgainWithinItsBound) {
-    // A keyring of its own: tens of MiB keep a daemon busy for seconds, and the other tests share theirs.
+    // A keyring of its own: MiB of history keep a daemon busy, and the other tests share theirs.
     const PrivateSessionBus bus = PrivateSessionBus::withKeyring();
     const ScopedEnvironment onBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
     const auto keychain = std::make_shared<SecretServiceKeychain>();
-    KeychainStore store{keychain, service, account, metadataPath};
+    constexpr std::size_t cap = std::size_t{8} << 20;
+    KeychainStore store{keychain, service, account, metadataPath, cap};
     const Date longAgo = makeUtcDate(2020, 1, 1);
     AppState inItem = stateWithVariables(3, "value-");
-    inItem.auditEvents = quorvel::testing::importHistory(std::size_t{40} << 20, longAgo);
+    inItem.auditEvents = quorvel::testing::importHistory(std::size_t{5} << 20, longAgo);
     AppState whileLocked = inItem;
     whileLocked.auditEvents =
-        quorvel::testing::importHistory(std::size_t{30} << 20, longAgo + std::chrono::seconds(30));
+        quorvel::testing::importHistory(std::size_t{4} << 20, longAgo + std::chrono::seconds(30));
+    ASSERT_GT(quorvel::testing::historySize(inItem.auditEvents) +
+                  quorvel::testing::historySize(whileLocked.auditEvents),
+              cap);
     store.saveState(inItem);
     store.saveMetadata(whileLocked);
 
-    VaultService vaults(std::make_shared<KeychainStore>(keychain, service, account, metadataPath),
+    VaultService vaults(std::make_shared<KeychainStore>(keychain, service, account, metadataPath, cap),
                         std::make_shared<NoopAuthenticator>());
     vaults.unlock("Unlock", ApprovalCapability::readSecrets);
     vaults.setVariable(inItem.vaults[0].id, "A", "1", "project");
@@ -433,19 +438,20 @@ TEST_F(SecretServiceTest, AProviderThatLeavesMidCallStoppedAndWasNotSlow) {
     EXPECT_LT(SteadyClock::now() - start, SecretServiceKeychain::callTimeout);
 }
 
-// The unlock before the caller's locks may wait for the provider's own dialog (a search held open while it
-// is up) as long as the person takes: no bound cuts it off, and quit ends it.
-TEST_F(SharedSecretServiceTest, AnUnlockWaitingForTheProvidersDialogEndsAtQuit) {
-    const DroppedCalls held({"SearchItems"});
-    std::string outcome;
-    std::thread waiting([&] { outcome = keychainMessage([&] { store.unlockProtectedState(); }); });
-    while (held.dropped() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    SecretServiceKeychain::cancelPromptsInProcess();
-    waiting.join();
-    EXPECT_EQ(outcome,
-              "Keychain error: The system keyring stayed locked: its unlock was dismissed (the program is "
-              "quitting).");
+// An unlock that found no item, with nothing locked, answers the read after it: no second search.
+TEST_F(SharedSecretServiceTest, AReadAfterAnUnlockThatFoundNoItemDoesNotSearchAgain) {
+    store.unlockProtectedState();
+    {
+        const DroppedCalls lost({"SearchItems"});
+        EXPECT_EQ(store.loadState(), AppState{});
+        EXPECT_EQ(lost.dropped(), 0);
+    }
+    // Only once: the save after it searches, and a later unlock and read find what it stored.
+    const AppState state = stateWithVariables(2, "found-");
+    store.saveState(state);
+    store.unlockProtectedState();
+    EXPECT_EQ(store.loadState(), state);
+    EXPECT_EQ(probe->search(service, account).count(), 1u);
 }
 
 // A daemon of the test's own on a bus of its own, which the test may stop (SIGSTOP) and let go on.
@@ -490,6 +496,44 @@ TEST_F(StoppableDaemonTest, AStoppedDaemonFailsWithinTheBoundAndTheOutcomeIsNotK
     daemon->resume();
     const AppState stored = store.loadState();
     EXPECT_TRUE(stored == first || stored == second) << "the save may or may not have happened";
+}
+
+// A session that remembers no item (a first start, or one whose item was forgotten after a time-out)
+// searches in the step before each change: a stopped daemon holds it no longer than any other call.
+TEST_F(StoppableDaemonTest, TheUnlockBeforeAChangeEndsWithinTheBoundWhenTheDaemonIsStopped) {
+    const AppState stored = stateWithVariables(2, "kept-");
+    KeychainStore(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath)
+        .saveState(stored);
+    const std::string notKnown =
+        "Keychain error: The system keyring did not answer within 5 seconds: the outcome is not known.";
+    for (const std::string& which : {account, "never-stored-" + account}) {
+        SCOPED_TRACE(which);
+        VaultService vaults(std::make_shared<KeychainStore>(std::make_shared<SecretServiceKeychain>(),
+                                                            service, which, dir / (which + ".json")),
+                            std::make_shared<NoopAuthenticator>());
+        daemon->suspend();
+        for (const auto& [what, operation] : std::vector<std::pair<std::string, std::function<void()>>>{
+                 {"unlock", [&] { vaults.unlock("Unlock", ApprovalCapability::readSecrets); }},
+                 {"change", [&] { vaults.setVariable(stored.vaults[0].id, "A", "1", "project"); }}}) {
+            SCOPED_TRACE(what);
+            const auto start = SteadyClock::now();
+            EXPECT_EQ(keychainMessage(operation), notKnown);
+            EXPECT_LT(SteadyClock::now() - start, boundedWait);
+        }
+        daemon->resume();
+    }
+    KeychainStore fresh(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
+    EXPECT_EQ(fresh.loadState(), stored) << "nothing changed while the daemon was stopped";
+}
+
+// What the README tells a person who wants the items gone, on a daemon of the test's own: it removes every
+// item of the service.
+TEST_F(StoppableDaemonTest, TheReadmesRemovalLeavesNoItem) {
+    quorvel::testing::saveVaultAndGrants(std::make_shared<SecretServiceKeychain>(), account, metadataPath);
+    EXPECT_EQ(quorvel::testing::clearWithSecretTool(bus.address(), keyrings / "tool"), 0);
+    SecretServiceProbe probe(bus.address());
+    EXPECT_EQ(probe.search(service, account).count(), 0u);
+    EXPECT_EQ(probe.search(service, "grants-" + account).count(), 0u);
 }
 
 // The program and the command-line side are two services over one item and one metadata file.

@@ -1,8 +1,13 @@
 #include "SecretServiceTest.hpp"
 
+#include "ChildProcess.hpp"
 #include "core/model/QuorvelError.hpp"
+#include "core/storage/KeychainAuthorizationGrantStore.hpp"
+#include "core/storage/KeychainStore.hpp"
 #include "core/support/BundleIdentifier.hpp"
 #include "core/support/Sha256.hpp"
+
+#include <stdexcept>
 
 namespace quorvel::testing {
 
@@ -32,6 +37,22 @@ std::string keychainMessage(const std::function<void()>& operation) {
         return error.what();
     }
     return "(no error)";
+}
+
+void saveVaultAndGrants(const std::shared_ptr<Keychain>& keychain, const std::string& account,
+                        const std::filesystem::path& metadataPath) {
+    KeychainStore(keychain, keychainService, account, metadataPath).saveState(stateWithVariables(1, "gone-"));
+    KeychainAuthorizationGrantStore(keychain, keychainService, "grants-" + account)
+        .saveGrants(
+            {{ApprovalCapability::readSecrets, keychainTestDate, keychainTestDate + std::chrono::hours(1)}});
+}
+
+int clearWithSecretTool(const std::string& busAddress, const std::filesystem::path& folder) {
+    if (!installed("secret-tool"))
+        throw std::runtime_error("secret-tool is not installed: ./test installs libsecret-tools");
+    return waitForChild(startProvider(busAddress, folder,
+                                      {"secret-tool", "clear", "service", keychainService}, "",
+                                      folder / "secret-tool.log"));
 }
 
 } // namespace quorvel::testing

@@ -2,6 +2,7 @@
 
 #include "TestServicesGuard.hpp"
 #include "core/model/AppState.hpp"
+#include "core/storage/Keychain.hpp"
 #include "core/support/Date.hpp"
 #include "core/support/Uuid.hpp"
 #include "support/TemporaryDirectory.hpp"
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace quorvel::testing {
@@ -22,6 +24,14 @@ AppState stateWithVariables(int count, const std::string& valuePrefix);
 
 // The sentence of the keychain error that `operation` throws, "(no error)" when it throws none.
 std::string keychainMessage(const std::function<void()>& operation);
+
+// Saves both items of the account, the vault state with one variable and one grant (as "grants-<account>").
+void saveVaultAndGrants(const std::shared_ptr<Keychain>& keychain, const std::string& account,
+                        const std::filesystem::path& metadataPath);
+
+// Runs the removal the README gives, `secret-tool clear service org.quorvel.Quorvel`, against the Secret
+// Service on `busAddress`, with its HOME and log below `folder`; its exit status.
+int clearWithSecretTool(const std::string& busAddress, const std::filesystem::path& folder);
 
 // A test that writes into a Secret Service: only on the test services' private bus. Each test uses items of
 // an account of its own, so tests share one Secret Service safely.
