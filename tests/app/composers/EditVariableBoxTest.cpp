@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <functional>
 
 namespace quorvel::testing {
@@ -30,6 +31,14 @@ TEST_F(EditVariableBoxTest, StartsFromTheSelectedVariableInPasswordEcho) {
     EXPECT_TRUE(value->accessibleName().isEmpty());
     EXPECT_FALSE(value->isUndoAvailable());
     saveScreenshot(*find<QWidget>("inspector"), "edit-box");
+}
+
+// "Edit Key" hides itself as the box opens: the keyboard goes into the box, not back to the window's first
+// field.
+TEST_F(EditVariableBoxTest, EditKeyPutsTheKeyboardInTheKeyField) {
+    EXPECT_EQ(window->focusWidget(), find<QLineEdit>("editKeyField"));
+    QTest::keyClicks(window->focusWidget(), "_2");
+    EXPECT_EQ(field("editKeyField"), "API_KEY_2");
 }
 
 TEST_F(EditVariableBoxTest, ResetPutsTheStoredValuesBack) {

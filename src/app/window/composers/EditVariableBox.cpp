@@ -69,6 +69,10 @@ void EditVariableBox::render() {
     save_->setEnabled(!text::isBlank(composer_.editKey) && !window_.model().isWorking());
 }
 
+void EditVariableBox::focusFirstField() {
+    key_->setFocus(Qt::OtherFocusReason);
+}
+
 void EditVariableBox::reset() {
     window_.syncEditor();
     render();
