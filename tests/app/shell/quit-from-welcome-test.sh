@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The real program on Xvfb at its first start, with the welcome sheet and the password prompt open, quits
-# with status 0: by Ctrl+Q typed in the sheet ($2 = key), or by the window manager's close button of the main
-# window ($2 = close; $3 sends the close request as a window manager does).
+# The real program on Xvfb at its first start quits with status 0 from its welcome sheet: by Ctrl+Q typed in
+# the sheet once the password has unlocked ($2 = key), or by the window manager's close button of the main
+# window while the sheet and the password prompt are both open ($2 = close; $3 sends the close request as a
+# window manager does).
 set -euo pipefail
 
 binary=$1
@@ -10,7 +11,8 @@ closer=${3:-}
 first_start=1
 source "$(dirname "$0")/../support/program-on-xvfb.sh"
 
-start_program "first-$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
+password="first-$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
+start_program "$password"
 # The sheet and the prompt are both titled "Quorvel"; the prompt, opened last, is the upper one.
 both_open() { [ "$(titled Quorvel | wc -l)" -ge 2 ]; }
 wait_for both_open || fail "the welcome sheet and the password prompt did not both open"
@@ -18,13 +20,13 @@ prompt=$(prompt_window)
 sheet=$(titled Quorvel | grep -vx "$prompt" | head -n 1)
 
 if [ "$way" = key ]; then
-    # Without a window manager a click is what gives the sheet the keyboard; its corner holds no control.
-    sheet_focused() {
-        eval "$(xdotool getwindowgeometry --shell "$sheet")"
-        xdotool mousemove $((X + 8)) $((Y + 8)) click 1
-        [ "$(xdotool getwindowfocus -f)" = "$sheet" ]
-    }
-    wait_for sheet_focused || fail "the welcome sheet never took the keyboard"
+    # The password unlocks; the keyboard is then the welcome sheet's, where Ctrl+Q is typed.
+    focused_on() { [ "$(xdotool getwindowfocus -f)" = "$1" ]; }
+    wait_for focused_on "$prompt" || fail "the password prompt did not take the keyboard"
+    xdotool type --delay 20 "$password"
+    xdotool key Return
+    wait_for test -s "$work/data/org.quorvel.Quorvel/vault-metadata.json" || fail "the password did not unlock"
+    wait_for focused_on "$sheet" || fail "after the unlock the keyboard is not on the welcome sheet"
     xdotool key ctrl+q
 else
     main=$(titled "No Vault" | head -n 1)
