@@ -2,8 +2,11 @@
 
 #include "app/clipboard/ClipboardPort.hpp"
 #include "app/viewmodel/AppModel.hpp"
+#include "core/auth/DeviceAuthError.hpp"
+#include "core/auth/SecretText.hpp"
 #include "core/storage/FileAuthorizationGrantStore.hpp"
 #include "core/storage/FileStateStore.hpp"
+#include "platform/linux/PamConversation.hpp"
 #include "support/ScriptedAuthenticator.hpp"
 #include "support/TemporaryDirectory.hpp"
 
@@ -118,5 +121,21 @@ public:
 };
 
 class AppModelFixture : public ::testing::Test, public AppModelHarness {};
+
+// Asks through the program's own dialog, as PAM would, and approves any answer.
+class ConversationAuthenticator final : public Authenticating {
+public:
+    explicit ConversationAuthenticator(std::shared_ptr<PamConversation> conversation)
+        : conversation_(std::move(conversation)) {}
+    using Authenticating::unlock;
+    void unlock(const std::string& reason, const ApprovalSubject&) override {
+        SecretText answer;
+        if (!conversation_->ask({reason, "Password:", "Cancel", false}, answer))
+            throw DeviceAuthError(DeviceAuthError::Code::userCancel);
+    }
+
+private:
+    std::shared_ptr<PamConversation> conversation_;
+};
 
 } // namespace quorvel::testing

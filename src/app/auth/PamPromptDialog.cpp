@@ -1,5 +1,6 @@
 #include "app/auth/PamPromptDialog.hpp"
 
+#include "app/clipboard/SensitiveMimeData.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "core/auth/SecretText.hpp"
 
@@ -12,6 +13,19 @@
 #include <algorithm>
 
 namespace quorvel {
+
+namespace {
+
+// clear() is an edit the field can undo: Ctrl+Z at a later question would bring the last answer back, in
+// clear text when that question echoes. setText() starts the field over with no undo history; the typed
+// text it lets go of is overwritten here.
+void forget(QLineEdit& field) {
+    QString typed = field.text();
+    field.setText(QString());
+    wipe(typed);
+}
+
+} // namespace
 
 PamPromptDialog::PamPromptDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("pamPromptDialog");
@@ -53,7 +67,7 @@ PamPromptDialog::PamPromptDialog(QWidget* parent) : QDialog(parent) {
 void PamPromptDialog::setPrompt(const PamPrompt& prompt) {
     reason_->setText(QString::fromStdString(prompt.reason));
     label_->setText(QString::fromStdString(prompt.label));
-    field_->clear();
+    forget(*field_);
     field_->setEchoMode(prompt.echo ? QLineEdit::Normal : QLineEdit::Password);
     cancel_->setText(QString::fromStdString(prompt.cancelTitle));
     field_->setFocus();
@@ -76,11 +90,11 @@ void PamPromptDialog::takeAnswer(SecretText& answer) {
     QByteArray bytes = field_->text().toUtf8();
     answer.assign(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     std::fill(bytes.begin(), bytes.end(), '\0');
-    field_->clear();
+    forget(*field_);
 }
 
 void PamPromptDialog::clearAnswer() {
-    field_->clear();
+    forget(*field_);
 }
 
 void PamPromptDialog::answer(const QString& text) {

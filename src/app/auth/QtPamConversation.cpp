@@ -119,7 +119,10 @@ PamPromptDialog& QtPamConversation::dialog() {
             }
             if (request)
                 finish(*request, accepted, false);
-            showNext();
+            // A turn later: a close that reopened the dialog inside itself would be refused, and a quit
+            // closing every window with it.
+            QMetaObject::invokeMethod(
+                this, [this] { showNext(); }, Qt::QueuedConnection);
         });
     } else if (dialog_->parentWidget() != window_) {
         dialog_->setParent(window_, dialog_->windowFlags());

@@ -90,8 +90,10 @@ void SheetDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void SheetDialog::closeEvent(QCloseEvent* event) {
-    event->ignore();
     emit closeRequested();
+    // The host closes the sheet in answer: then the close goes through, so a quit that closes every window
+    // is never refused here.
+    event->setAccepted(isHidden());
 }
 
 void SheetDialog::changeEvent(QEvent* event) {

@@ -11,8 +11,9 @@ class QScrollArea;
 namespace quorvel {
 
 // The frame every sheet shares: window-modal on the main window, a fixed size, opened with open(), and
-// never closed by itself. Escape does nothing and the title bar's close becomes `closeRequested`, which the
-// host treats as the sheet's own way out; buttons never reach accept() or reject().
+// never closed by itself. Escape does nothing; a close, the title bar's or a quit's, becomes
+// `closeRequested`, which the host treats as the sheet's own way out, and goes through once the host has
+// closed the sheet in answer. Buttons never reach accept() or reject().
 class SheetDialog : public QDialog {
     Q_OBJECT
 

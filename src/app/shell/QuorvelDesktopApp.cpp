@@ -112,7 +112,9 @@ bool QuorvelDesktopApp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void QuorvelDesktopApp::quitPastTheDialog() {
-    conversation_->close();
+    // The menu's own quit: it closes the open dialogs as their title-bar close would (the prompt's as its
+    // Cancel), and the conversation only closes at shutdown, once the quit is under way. A quit that does
+    // not happen leaves it working.
     menu_->quit()->trigger();
 }
 

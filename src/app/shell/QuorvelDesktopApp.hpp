@@ -56,8 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Quit while the prompt or a sheet blocks the window: the prompt is cancelled, then the program quits
-    // as from the menu.
+    // Quit while the prompt or a sheet blocks the window: the program quits as from the menu.
     void quitPastTheDialog();
 
     // Joins the pools within what is left of `bound`; true when both are idle.

@@ -21,6 +21,7 @@
 #include "app/window/WindowPlacement.hpp"
 #include "app/window/WindowToolbar.hpp"
 #include "app/window/composers/AddVariableBar.hpp"
+#include "app/window/composers/ComposerRules.hpp"
 #include "app/window/inspector/CollapsedInspector.hpp"
 #include "app/window/inspector/InspectorColumn.hpp"
 #include "core/support/BundleIdentifier.hpp"
@@ -59,7 +60,8 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
 
     buildFrame();
     search_ = makeOwned<SidebarSearch>(this, *this, state_.search, *frame_.sidebar, *focus_);
-    confirmations_ = makeOwned<VaultConfirmations>(this, *this, state_.confirmations);
+    confirmations_ = makeOwned<VaultConfirmations>(
+        this, *this, state_.confirmations, [this](const Uuid& id) { return table_->nextShownRow(id); });
     unlock_ = makeOwned<UnlockFlow>(this, *this, state_, *delays_);
     table_ = makeOwned<TablePresenter>(this, *this, state_, *frame_.table, *search_, *delays_);
     connectModel();
@@ -139,7 +141,9 @@ void MainWindow::connectWorkspace() {
     });
     connect(frame_.header, &VaultHeader::addRequested, this, [this] { enterEditMode(); });
     connect(frame_.header, &VaultHeader::editRequested, this, [this] {
-        syncEditor();
+        // An open box keeps what is typed in it.
+        if (!state_.composer.showEditControls)
+            syncEditor();
         enterEditMode();
     });
 }
@@ -188,7 +192,7 @@ void MainWindow::connectModel() {
     connect(&model_, &AppModel::stateChanged, this, [this] {
         search_->rebuildIndex();
         if (appeared_)
-            syncEditor();
+            followStoredVariable();
         scheduleRender();
     });
     connect(&model_, &AppModel::selectedVaultIDChanged, this, [this] {
@@ -275,15 +279,33 @@ const EnvVariable* MainWindow::selectedVariable() const {
 }
 
 void MainWindow::syncEditor() {
+    ComposerState& composer = state_.composer;
     if (const EnvVariable* variable = selectedVariable()) {
-        state_.composer.editKey = variable->key;
-        state_.composer.editValue = variable->value;
-        state_.composer.editScope = variable->scope;
+        composer.editKey = variable->key;
+        composer.editValue = variable->value;
+        composer.editScope = variable->scope;
+        composer.editVariableID = variable->id;
     } else {
-        state_.composer.editKey.clear();
-        state_.composer.editValue.clear();
-        state_.composer.editScope.clear();
+        composer.editKey.clear();
+        composer.editValue.clear();
+        composer.editScope.clear();
+        composer.editVariableID.reset();
     }
+    composer.editEdited = {};
+    scheduleRender();
+}
+
+void MainWindow::followStoredVariable() {
+    ComposerState& composer = state_.composer;
+    const EnvVariable* variable = selectedVariable();
+    // Closed, or holding another variable: filled afresh.
+    if (!composer.showEditControls || variable == nullptr || composer.editVariableID != variable->id) {
+        syncEditor();
+        return;
+    }
+    composer::followStored(composer.editKey, composer.editEdited.key, variable->key);
+    composer::followStored(composer.editValue, composer.editEdited.value, variable->value);
+    composer::followStored(composer.editScope, composer.editEdited.scope, variable->scope);
     scheduleRender();
 }
 

@@ -87,6 +87,9 @@ public:
 
     // Lifecycle and the window's operations.
     void syncEditor() override;
+    // After a new state: the edit fields the user has changed stay as typed while the box is open on the
+    // same variable; the others show what is stored now.
+    void followStoredVariable();
     void unlockFromLaunch();
     // The upload sheet's scan result; the sheets take it from the model themselves.
     void handleDotenvScanState(const DotenvScanState& scanState);

@@ -44,6 +44,7 @@ void TablePresenter::render() {
     const AppModel& model = context_.model();
     const EnvVault* vault = model.selectedVault();
     const std::optional<Uuid> vaultID = vault ? std::optional(vault->id) : std::nullopt;
+    bool rowsChanged = false;
     if (tableGeneration_ != stateGeneration_ || tableVaultID_ != vaultID) {
         static const std::vector<EnvVariable> none;
         // Bound, not copied: a copy would hold every value once more.
@@ -55,11 +56,42 @@ void TablePresenter::render() {
     if (tableFilter_ != search_.variableSearchText) {
         const std::optional<std::size_t> position =
             vault ? std::optional(std::size_t(vault - model.state().vaults.data())) : std::nullopt;
-        table_.show(filter_.filteredVariables(position));
+        shownRows_ = filter_.filteredVariables(position);
+        table_.show(shownRows_);
         tableFilter_ = search_.variableSearchText;
+        rowsChanged = true;
     }
+    if (rowsChanged || model.selectedVariableID() != shownSelection_ || shownVaultID_ != vaultID)
+        keepSelectionShown(vault);
     table_.select(model.selectedVariableID());
     table_.repaintMarkers();
+}
+
+std::optional<Uuid> TablePresenter::nextShownRow(const Uuid& variableID) const {
+    const EnvVault* vault = context_.model().selectedVault();
+    if (vault == nullptr || shownVaultID_ != vault->id)
+        return std::nullopt;
+    const auto at = std::find_if(vault->variables.begin(), vault->variables.end(),
+                                 [&](const EnvVariable& variable) { return variable.id == variableID; });
+    const auto position = std::size_t(at - vault->variables.begin());
+    // The shown rows come in the vault's order.
+    for (const std::size_t row : shownRows_)
+        if (row > position && row < vault->variables.size() && vault->variables[row].id != variableID)
+            return vault->variables[row].id;
+    return std::nullopt;
+}
+
+void TablePresenter::keepSelectionShown(const EnvVault* vault) {
+    AppModel& model = context_.model();
+    shownVaultID_ = vault ? std::optional(vault->id) : std::nullopt;
+    const std::optional<Uuid> selected = model.selectedVariableID();
+    const bool shown = vault != nullptr && selected &&
+                       std::any_of(shownRows_.begin(), shownRows_.end(), [&](std::size_t row) {
+                           return row < vault->variables.size() && vault->variables[row].id == *selected;
+                       });
+    if (vault != nullptr && selected && !shown)
+        model.setSelectedVariableID(nextShownRow(*selected));
+    shownSelection_ = model.selectedVariableID();
 }
 
 const EnvVariable* TablePresenter::variable(const Uuid& variableID) const {

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
 class Delays;
+struct EnvVault;
 class SidebarSearch;
 class VariableTable;
 class WindowContext;
@@ -28,10 +30,15 @@ public:
                    const SidebarSearch& search, Delays& delays, QObject* parent);
 
     void render();
+    // The first shown row after that variable's, in the selected vault; none when it is the last shown.
+    std::optional<Uuid> nextShownRow(const Uuid& variableID) const;
     // After a change of vault: keeps the selected variable when the vault has it, else selects its first.
     void keepSelectionInSelectedVault();
 
 private:
+    // The selection is always a row the user sees: when a filter (or a new state) hides the selected
+    // variable, the next shown row after it takes its place, else none.
+    void keepSelectionShown(const EnvVault* vault);
     void copyValue(const Uuid& variableID);
     void copyKey(const Uuid& variableID);
     // The variable of the selected vault with that id; null when there is none.
@@ -49,6 +56,11 @@ private:
     std::uint64_t tableGeneration_ = ~std::uint64_t(0);
     std::optional<Uuid> tableVaultID_;
     std::optional<std::string> tableFilter_;
+    // The rows shown, as positions in the vault.
+    std::vector<std::size_t> shownRows_;
+    // At the last render: the vault shown and the selected variable.
+    std::optional<Uuid> shownVaultID_;
+    std::optional<Uuid> shownSelection_;
 };
 
 } // namespace quorvel

@@ -2,7 +2,9 @@
 
 #include "app/theme/Symbols.hpp"
 #include "app/viewmodel/AppModel.hpp"
+#include "app/viewmodel/GuiContinuation.hpp"
 #include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/QtText.hpp"
 #include "app/window/RenameVaultDialog.hpp"
 #include "app/window/WindowContext.hpp"
 #include "core/support/Text.hpp"
@@ -11,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 namespace quorvel {
 
@@ -38,8 +41,9 @@ QMessageBox* confirmation(QWidget* parent, const char* objectName, const QString
 
 } // namespace
 
-VaultConfirmations::VaultConfirmations(WindowContext& context, ConfirmationsState& state, QWidget* window)
-    : QObject(window), context_(context), state_(state), window_(*window) {}
+VaultConfirmations::VaultConfirmations(WindowContext& context, ConfirmationsState& state, NextRow nextRow,
+                                       QWidget* window)
+    : QObject(window), context_(context), state_(state), nextRow_(std::move(nextRow)), window_(*window) {}
 
 void VaultConfirmations::requestRenameVault(const Uuid& vaultID) {
     const EnvVault* found = context_.model().vaultWithID(vaultID);
@@ -132,19 +136,47 @@ void VaultConfirmations::openDeleteDialog() {
            [this](const PendingVault& vault) { context_.model().deleteVault(vault.id, vault.name); });
 }
 
+QString VaultConfirmations::removeVariableMessage(const std::string& key, const EnvVault* vault) {
+    // The key and the file it leaves, never the value: the user sees what goes, selected or not.
+    const QString name = qtText::toQString(key);
+    if (vault == nullptr || !vault->dotenvFileName)
+        return tr("Remove %1 from the vault?").arg(name);
+    // An empty file name still means a tracked file.
+    if (vault->dotenvFileName->empty())
+        return tr("Remove %1 from the vault and from its tracked dotenv file?").arg(name);
+    return tr("Remove %1 from the vault and from %2?").arg(name, qtText::toQString(*vault->dotenvFileName));
+}
+
 void VaultConfirmations::openRemoveDialog() {
     const EnvVault* vault = context_.model().selectedVault();
-    // An empty file name still means a tracked file.
     const bool tracked = vault != nullptr && vault->dotenvFileName.has_value();
     QPushButton* destructive = nullptr;
-    removeDialog_ = confirmation(
-        &window_, "removeVariableDialog", tr("Remove Variable"),
-        tracked ? tr("This removes the selected key from Quorvel and from the vault's tracked dotenv file.")
-                : tr("This removes the selected key from Quorvel."),
-        tracked ? tr("Remove from Vault and .env") : tr("Remove from Vault"), destructive);
-    answer(removeDialog_, destructive, state_.variablePendingDelete, [this](const PendingVariable& variable) {
-        context_.model().deleteVariable(variable.id, variable.key);
-    });
+    removeDialog_ =
+        confirmation(&window_, "removeVariableDialog", tr("Remove Variable"),
+                     removeVariableMessage(state_.variablePendingDelete->key, vault),
+                     tracked ? tr("Remove from Vault and .env") : tr("Remove from Vault"), destructive);
+    answer(removeDialog_, destructive, state_.variablePendingDelete,
+           [this](const PendingVariable& variable) { removeVariable(variable); });
+}
+
+void VaultConfirmations::removeVariable(const PendingVariable& variable) {
+    // The model then selects the vault's first variable; the selection goes to the next row instead, the
+    // one the user sees below the removed one, else none.
+    const std::optional<Uuid> next = nextRow_ ? nextRow_(variable.id) : std::nullopt;
+    onGuiThread(
+        this, context_.model().deleteVariable(variable.id, variable.key), [this, id = variable.id, next] {
+            AppModel& model = context_.model();
+            const EnvVault* vault = model.selectedVault();
+            const auto holds = [&](const Uuid& wanted) {
+                return vault != nullptr &&
+                       std::any_of(vault->variables.begin(), vault->variables.end(),
+                                   [&](const EnvVariable& candidate) { return candidate.id == wanted; });
+            };
+            // Refused: the variable is still there, and so is the selection.
+            if (vault == nullptr || holds(id))
+                return;
+            model.setSelectedVariableID(next && holds(*next) ? next : std::nullopt);
+        });
 }
 
 template <typename Pending, typename Start>

@@ -4,10 +4,13 @@
 #include "core/support/Uuid.hpp"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QMenu;
+class QString;
 class QPushButton;
 class QMessageBox;
 class QWidget;
@@ -15,6 +18,7 @@ class QWidget;
 namespace quorvel {
 
 class RenameVaultDialog;
+struct EnvVault;
 class WindowContext;
 
 // The vault's context menu and the window's three confirmations: renaming a vault, deleting a vault and
@@ -25,14 +29,20 @@ class VaultConfirmations : public QObject {
     Q_OBJECT
 
 public:
+    // The row after a variable's among those shown; none after the last.
+    using NextRow = std::function<std::optional<Uuid>(const Uuid& variableID)>;
+
     // The dialogs are window-modal over `window`.
-    VaultConfirmations(WindowContext& context, ConfirmationsState& state, QWidget* window);
+    VaultConfirmations(WindowContext& context, ConfirmationsState& state, NextRow nextRow, QWidget* window);
 
     void requestRenameVault(const Uuid& vaultID);
     void requestDeleteVault(const Uuid& vaultID);
     // The vault's context menu, built but not shown; the window owns it.
     QMenu* vaultContextMenu(const Uuid& vaultID);
     void sync();
+
+    // The removal's question: the key, and the tracked file of `vault` when it has one.
+    static QString removeVariableMessage(const std::string& key, const EnvVault* vault);
 
     // Open dialogs, for tests; null while closed.
     RenameVaultDialog* renameVaultDialog() const { return renameDialog_; }
@@ -50,8 +60,12 @@ private:
     // Closes the dialogs whose fields were cleared at once, then asks for a render.
     void settle();
 
+    // The variable's row that the removal empties, and which is selected once it lands.
+    void removeVariable(const PendingVariable& variable);
+
     WindowContext& context_;
     ConfirmationsState& state_;
+    NextRow nextRow_;
     QWidget& window_;
     RenameVaultDialog* renameDialog_ = nullptr;
     QMessageBox* deleteDialog_ = nullptr;

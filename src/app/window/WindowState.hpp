@@ -47,6 +47,14 @@ struct ComposerState {
     std::string editKey;
     std::string editValue;
     std::string editScope;
+    // The variable the edit fields were last filled from, and which fields the user has changed since: a
+    // new state leaves those as typed.
+    std::optional<Uuid> editVariableID;
+    struct EditedFields {
+        bool key = false;
+        bool value = false;
+        bool scope = false;
+    } editEdited;
     // Edit mode: the add-variable bar and the edit box are shown.
     bool showEditControls = false;
 };

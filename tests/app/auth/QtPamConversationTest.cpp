@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -90,6 +91,33 @@ TEST_F(PamDialog, EchoIsShownWhenTheModuleAllowsItAndCancelAnswersNo) {
     // The dialog is kept for the next question, hidden and with nothing typed left in it.
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(dialog->findChild<QLineEdit*>("pamAnswer")->text().isEmpty());
+}
+
+// The kept dialog forgets what was typed into it, however the question ended: Ctrl+Z at a later question
+// that echoes must not bring an earlier password back into sight.
+TEST_F(PamDialog, AnEarlierAnswerCannotBeUndoneBackIntoALaterQuestion) {
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered" : "cancelled");
+        auto password = ask(conversation, {"Unlock Quorvel.", "Password:", "Cancel", false});
+        PamPromptDialog* dialog = waitForDialog();
+        ASSERT_TRUE(dialog);
+        auto* field = dialog->findChild<QLineEdit*>("pamAnswer");
+        QTest::keyClicks(field, "hunter2-typed");
+        ASSERT_TRUE(field->isUndoAvailable()) << "typing leaves the history the dialog must drop";
+        QTest::keyClick(field, answered ? Qt::Key_Return : Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return ready(password); }));
+        EXPECT_EQ(password.answer.get().first, answered);
+
+        auto login = ask(conversation, {"Unlock Quorvel.", "Login:", "Cancel", true});
+        ASSERT_TRUE(spinUntil([&] { return conversation.currentDialog() != nullptr; }));
+        ASSERT_EQ(field->echoMode(), QLineEdit::Normal);
+        EXPECT_FALSE(field->isUndoAvailable());
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(field->text().isEmpty()) << "an earlier answer came back";
+        dialog->cancel();
+        ASSERT_TRUE(spinUntil([&] { return ready(login); }));
+        login.answer.get();
+    }
 }
 
 // One dialog serves every question, hidden and never deleted in between: an accessibility client may still

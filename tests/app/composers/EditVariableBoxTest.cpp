@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <functional>
 
 namespace quorvel::testing {
@@ -30,6 +31,14 @@ TEST_F(EditVariableBoxTest, StartsFromTheSelectedVariableInPasswordEcho) {
     EXPECT_EQ(value->accessibleName(), "Value") << "its name says what it holds, never the value";
     EXPECT_FALSE(value->isUndoAvailable());
     saveScreenshot(*find<QWidget>("inspector"), "edit-box");
+}
+
+// "Edit Key" hides itself as the box opens: the keyboard goes into the box, not back to the window's first
+// field.
+TEST_F(EditVariableBoxTest, EditKeyPutsTheKeyboardInTheKeyField) {
+    EXPECT_EQ(window->focusWidget(), find<QLineEdit>("editKeyField"));
+    QTest::keyClicks(window->focusWidget(), "_2");
+    EXPECT_EQ(field("editKeyField"), "API_KEY_2");
 }
 
 TEST_F(EditVariableBoxTest, ResetPutsTheStoredValuesBack) {
@@ -91,6 +100,55 @@ TEST_F(EditVariableBoxTest, SaveTakesEverythingAtThePress) {
         EXPECT_EQ(other->value, secondBefore);
         EXPECT_EQ(model->status(), "Updated API_KEY");
     }
+}
+
+// A save that lands while the user types: the field typed into since the press keeps its text, the others
+// show what was stored of them (the key trimmed, the scope as saved).
+TEST_F(EditVariableBoxTest, ASaveThatLandsKeepsTextTypedDuringIt) {
+    const std::vector<const char*> fields{"editKeyField", "editValueField", "editScopeField"};
+    for (std::size_t typed = 0; typed < fields.size(); ++typed) {
+        SCOPED_TRACE(fields[typed]);
+        const std::string key = "SAVED_" + std::to_string(typed);
+        setText("editKeyField", QString::fromStdString("  " + key + " "));
+        setText("editValueField", "saved value");
+        setText("editScopeField", " dev ");
+        prompt->holdPrompts();
+        click("saveEditButton");
+        prompt->waitForPrompts(1);
+        setText(fields[typed], "typed during the save");
+        prompt->release();
+        waitIdle();
+        settle();
+        const EnvVariable* stored = variableNamed(vault(seeded.alpha), key);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->value, "saved value");
+        const std::vector<QString> expected{QString::fromStdString(key), "saved value", "dev"};
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            EXPECT_EQ(field(fields[i]), i == typed ? QString("typed during the save") : expected[i])
+                << fields[i];
+        click("resetButton");
+    }
+}
+
+// While the box is open, a new state (here a reload after another program changed the variable) leaves
+// the fields the user changed as typed and brings the others up to date.
+TEST_F(EditVariableBoxTest, ANewStateLeavesChangedFieldsAsTyped) {
+    setText("editKeyField", "EDITED_KEY");
+    {
+        VaultService other(store, std::make_shared<ScriptedAuthenticator>());
+        other.unlock("elsewhere", ApprovalCapability::readSecrets);
+        other.updateVariable(seeded.alpha, seeded.alphaFirst, "API_KEY", "changed elsewhere", "shared");
+    }
+    await(model->reload("Reloaded from Keychain"));
+    settle();
+    EXPECT_EQ(field("editKeyField"), "EDITED_KEY");
+    EXPECT_EQ(field("editValueField"), "changed elsewhere");
+    EXPECT_EQ(field("editScopeField"), "shared");
+    // Another variable selected: the box holds that one, as stored.
+    model->setSelectedVariableID(seeded.alphaSecond);
+    settle();
+    EXPECT_EQ(field("editKeyField"), "DB_URL");
+    EXPECT_EQ(field("editValueField"), "alpha-secret-2");
 }
 
 TEST_F(EditVariableBoxTest, SaveIsDisabledWhileAnOperationRuns) {

@@ -138,6 +138,8 @@ TEST_F(PasteComposerTest, APartialSaveKeepsExactlyTheUnsavedLines) {
     auto* editor = find<QPlainTextEdit>("pasteEditor");
     EXPECT_EQ(editor->toPlainText(), "K=1\nbad\n# note");
     EXPECT_FALSE(editor->document()->isUndoAvailable());
+    EXPECT_EQ(editor->textCursor().position(), editor->document()->characterCount() - 1)
+        << "the caret is at the end of what is left";
     EXPECT_EQ(model->status(), "Saved 2 variables");
 }
 
@@ -272,6 +274,10 @@ TEST_F(PasteComposerTest, TextTypedWhileASaveRunsStays) {
     // The changed saved line and the typed one stay, with the invalid line; the unchanged saved line goes.
     EXPECT_EQ(window->windowState().composer.pastedDotenvText, "XA=1\nbad\nTYPED=3");
     EXPECT_EQ(editor->toPlainText(), "XA=1\nbad\nTYPED=3");
+    // The caret is at the end of what is left: the next keys go on from there, not into the first line.
+    EXPECT_EQ(editor->textCursor().position(), editor->document()->characterCount() - 1);
+    QTest::keyClicks(editor, "4");
+    EXPECT_EQ(editor->toPlainText(), "XA=1\nbad\nTYPED=34");
 }
 
 // A quit while the save's prompt is open: the window and the model go first, the answer comes after and

@@ -28,22 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Asks through the program's own dialog, as PAM would, and approves any answer.
-class ConversationAuthenticator final : public Authenticating {
-public:
-    explicit ConversationAuthenticator(std::shared_ptr<PamConversation> conversation)
-        : conversation_(std::move(conversation)) {}
-    using Authenticating::unlock;
-    void unlock(const std::string& reason, const ApprovalSubject&) override {
-        SecretText answer;
-        if (!conversation_->ask({reason, "Password:", "Cancel", false}, answer))
-            throw DeviceAuthError(DeviceAuthError::Code::userCancel);
-    }
-
-private:
-    std::shared_ptr<PamConversation> conversation_;
-};
-
 // Holds the conversation, as PAM's authenticator does, but waits in the test's scripted prompt: a job
 // stuck there stands for one stuck in the keyring's own prompt.
 class HeldAuthenticator final : public Authenticating {
@@ -302,8 +286,10 @@ TEST_F(DesktopApp, QuittingDuringAnOpenPromptCancelsItAndEndsPromptly) {
     app.reset();
 }
 
-// The window's menu is blocked while the prompt or a sheet is open, yet Quit still quits from there.
-TEST_F(DesktopApp, QuitTypedInTheOpenPromptOrASheetCancelsThePromptAndQuits) {
+// The window's menu is blocked while the prompt or a sheet is open, yet Quit typed there is the menu's own.
+// Until the quit happens nothing is closed: without an event loop to end here it does not, and the prompt
+// still answers. (QuitFromDialogsX11Test runs the quit itself.)
+TEST_F(DesktopApp, QuitTypedInTheOpenPromptOrASheetIsTheMenusQuit) {
     start();
     // The offscreen platform binds no key to Quit; desktops bind Ctrl+Q.
     app->menu().quit()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -314,10 +300,14 @@ TEST_F(DesktopApp, QuitTypedInTheOpenPromptOrASheetCancelsThePromptAndQuits) {
     QTest::keyClick(prompt->focusWidget() != nullptr ? prompt->focusWidget() : prompt, Qt::Key_Q,
                     Qt::ControlModifier);
     EXPECT_EQ(quits.count(), 1);
-    EXPECT_FALSE(app->conversation().currentDialog());
-    EXPECT_FALSE(await(unlocking));
-    EXPECT_EQ(app->model().errorMessage(),
-              DeviceAuthError::defaultMessage(DeviceAuthError::Code::systemCancel));
+    ASSERT_EQ(app->conversation().currentDialog(), prompt) << "the prompt went before the quit";
+    // The window's launch unlock asks too: every prompt is answered until this unlock is done.
+    ASSERT_TRUE(spinUntil([&] {
+        if (auto* dialog = app->conversation().currentDialog())
+            dialog->answer("secret");
+        return unlocking.isFinished();
+    }));
+    EXPECT_TRUE(await(unlocking));
 
     // Any sheet: a window-modal dialog of the main window.
     QDialog sheet(&app->window());

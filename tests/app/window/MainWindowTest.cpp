@@ -5,6 +5,7 @@
 #include "app/window/RenameVaultDialog.hpp"
 #include "app/window/VariableTable.hpp"
 #include "app/window/VariableTableModel.hpp"
+#include "app/window/VaultConfirmations.hpp"
 #include "app/window/VaultListModel.hpp"
 #include "app/window/WindowTestSupport.hpp"
 #include "core/auth/DeviceAuthError.hpp"
@@ -352,7 +353,7 @@ TEST_F(MainWindowTest, TheTableShowsMaskedRowsFiltersByKeyOrScopeAndCopiesAValue
     EXPECT_EQ(clipboard->copies.size(), copies);
 }
 
-TEST_F(MainWindowTest, ARefreshKeepsTheSelectionAndAFilterNeverClearsIt) {
+TEST_F(MainWindowTest, ARefreshKeepsTheSelectionAndAFilterMovesItOffAHiddenRow) {
     const Seeded ids = seed();
     open();
     ASSERT_TRUE(waitUntilUnlocked());
@@ -366,9 +367,10 @@ TEST_F(MainWindowTest, ARefreshKeepsTheSelectionAndAFilterNeverClearsIt) {
 
     typeKeys("variableFilterField", "API");
     EXPECT_EQ(table()->model()->rowCount(), 1);
-    EXPECT_EQ(model->selectedVariableID(), ids.alphaSecond) << "a hidden row stays selected";
+    EXPECT_EQ(model->selectedVariableID(), std::nullopt) << "no shown row comes after the hidden one";
     typeKeys("variableFilterField", "");
-    EXPECT_EQ(table()->selectionModel()->currentIndex().row(), 1);
+    EXPECT_EQ(model->selectedVariableID(), std::nullopt);
+    EXPECT_TRUE(table()->selectionModel()->selectedRows().isEmpty());
 }
 
 TEST_F(MainWindowTest, ChoosingAVaultSelectsItsFirstVariableAndEmptiesTheExportSelection) {
@@ -495,6 +497,35 @@ TEST_F(MainWindowTest, RenameAndDeleteDialogsActOnlyOnTheirConfirmingButtons) {
     EXPECT_TRUE(spinUntil([&] { return find<QListView>("vaultListView")->model()->rowCount() == 1; }));
 }
 
+// The question names the key and the file it leaves, as the vault tracks it; never a value, and a key is
+// shown as it is, markup and all.
+TEST(RemoveVariableMessage, NamesTheKeyAndTheTrackedFile) {
+    EnvVault vault;
+    vault.variables.push_back(EnvVariable{});
+    vault.variables.back().key = "DB_URL";
+    vault.variables.back().value = "postgres://secret-value";
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;
+        std::string key;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"tracked", ".env.local", "DB_URL", "Remove DB_URL from the vault and from .env.local?"},
+        {"untracked", std::nullopt, "DB_URL", "Remove DB_URL from the vault?"},
+        {"tracked, no name", "", "DB_URL", "Remove DB_URL from the vault and from its tracked dotenv file?"},
+        {"markup in the key", ".env", "<b>K%1</b>", "Remove <b>K%1</b> from the vault and from .env?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault.dotenvFileName = c.file;
+        const QString message = VaultConfirmations::removeVariableMessage(c.key, &vault);
+        EXPECT_EQ(message, c.message);
+        EXPECT_FALSE(message.contains("secret-value"));
+    }
+    EXPECT_EQ(VaultConfirmations::removeVariableMessage("K", nullptr), "Remove K from the vault?");
+}
+
 TEST_F(MainWindowTest, RemoveVariableNamesTheTrackedFileOnlyWhenThereIsOne) {
     const Seeded ids = seed();
     open();
@@ -505,7 +536,8 @@ TEST_F(MainWindowTest, RemoveVariableNamesTheTrackedFileOnlyWhenThereIsOne) {
     window->renderNow();
     QMessageBox* dialog = window->removeVariableDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->text(), "This removes the selected key from Quorvel.");
+    EXPECT_EQ(dialog->text(), "Remove API_KEY from the vault?");
+    EXPECT_EQ(dialog->textFormat(), Qt::PlainText);
     auto* confirm = dialog->findChild<QPushButton*>("removeVariableDialogConfirmButton");
     EXPECT_EQ(confirm->text(), "Remove from Vault");
     confirm->click();
@@ -514,6 +546,59 @@ TEST_F(MainWindowTest, RemoveVariableNamesTheTrackedFileOnlyWhenThereIsOne) {
     EXPECT_FALSE(window->windowState().confirmations.variablePendingDelete.has_value());
     ASSERT_TRUE(spinUntil([&] { return variableNamed(vault(ids.alpha), "API_KEY") == nullptr; }));
     EXPECT_EQ(model->status(), "Removed API_KEY");
+}
+
+// The selection is always a row the user sees: when a filter or a removal takes its row away, the next
+// shown row after it is selected, else none, and the edit box follows.
+TEST_F(MainWindowTest, TheSelectionMovesToTheNextShownRowWhenItsRowGoes) {
+    const Seeded ids = seed();
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    await(model->setVariable("CACHE_URL", "alpha-secret-3", "project"));
+    settle();
+    window->windowState().composer.showEditControls = true;
+    model->setSelectedVariableID(ids.alphaFirst);
+    settle();
+    const auto selectedKey = [&]() -> std::string {
+        const EnvVariable* selected = window->selectedVariable();
+        return selected ? selected->key : "none";
+    };
+    const auto removeSelected = [&] {
+        click("removeButton");
+        window->removeVariableDialog()->findChild<QPushButton*>("removeVariableDialogConfirmButton")->click();
+        ASSERT_TRUE(settleUntil([&] { return !model->isWorking(); }));
+        settle();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::string selected;
+    };
+    const std::vector<Step> steps{
+        {"a filter hides the selected row", [&] { setText("variableFilterField", "URL"); }, "DB_URL"},
+        {"another filter hides it", [&] { setText("variableFilterField", "CACHE"); }, "CACHE_URL"},
+        {"a filter that matches nothing", [&] { setText("variableFilterField", "NOTHING"); }, "none"},
+        {"the filter cleared, a row chosen",
+         [&] {
+             setText("variableFilterField", "");
+             model->setSelectedVariableID(ids.alphaSecond);
+             settle();
+         },
+         "DB_URL"},
+        {"removing a row selects the next", removeSelected, "CACHE_URL"},
+        {"removing the last shown row selects none", removeSelected, "none"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(selectedKey(), step.selected);
+        EXPECT_EQ(window->windowState().composer.editKey, step.selected == "none" ? "" : step.selected);
+        QStringList rows;
+        for (const QModelIndex& row : table()->selectionModel()->selectedRows())
+            rows << row.data().toString();
+        EXPECT_EQ(rows, step.selected == "none" ? QStringList()
+                                                : QStringList{QString::fromStdString(step.selected)});
+    }
 }
 
 TEST_F(MainWindowTest, TheReloadAfterActivationRunsOnlyUnderItsGuardsAndIsDroppedOtherwise) {

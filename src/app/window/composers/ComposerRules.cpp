@@ -89,6 +89,14 @@ matchedLines(std::span<const std::string_view> a, std::span<const std::string_vi
 
 } // namespace
 
+void followStored(std::string& field, bool& edited, std::string_view stored) {
+    if (edited && field != stored)
+        return;
+    edited = false;
+    if (field != stored)
+        field.assign(stored);
+}
+
 std::string normalizedScope(std::string_view scope) {
     const std::string_view trimmed = text::trimWhitespaceAndNewlines(scope);
     return std::string(trimmed.empty() ? defaultScope : trimmed);

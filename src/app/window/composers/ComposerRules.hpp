@@ -40,6 +40,11 @@ bool canSavePaste(const DotenvPasteReview& review, std::string_view text, bool i
 // diagnostic's own line is never shown: it may hold a value.
 std::vector<std::string> diagnosticRows(const DotenvPasteReview& review);
 
+// One edit field against the stored text it was filled from: unchanged by the user, it follows `stored`;
+// changed, it stays as typed, and counts as unchanged again once it equals `stored`. The paste editor keeps
+// what was typed since a save's press line by line; the edit box does so field by field.
+void followStored(std::string& field, bool& edited, std::string_view stored);
+
 // The lines of `text`, as the review cuts them, that a save of its review takes out of the editor: the
 // review's assignments, or every line (blank and comment lines too) when no line was invalid.
 std::vector<bool> linesLeavingOnSave(std::string_view text, const DotenvPasteReview& review);

@@ -1,12 +1,14 @@
 #include "app/window/composers/EditVariableBox.hpp"
 
 #include "app/viewmodel/AppModel.hpp"
+#include "app/viewmodel/GuiContinuation.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/SheetChrome.hpp"
 #include "app/window/PaneContext.hpp"
 #include "app/window/WindowState.hpp"
 #include "app/window/composers/ComposerRules.hpp"
 #include "core/support/Text.hpp"
+#include "core/support/WipedString.hpp"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -55,9 +57,11 @@ EditVariableBox::EditVariableBox(PaneContext& window, ComposerState& composer,
     save_->setObjectName("saveEditButton");
     buttons->addWidget(save_);
 
-    keyBinding_ = std::make_unique<TextBinding>(window_, *key_, composer_.editKey);
-    valueBinding_ = std::make_unique<TextBinding>(window_, *value_, composer_.editValue);
-    scopeBinding_ = std::make_unique<TextBinding>(window_, *scope_, composer_.editScope);
+    keyBinding_ = std::make_unique<TextBinding>(window_, *key_, composer_.editKey, &composer_.editEdited.key);
+    valueBinding_ =
+        std::make_unique<TextBinding>(window_, *value_, composer_.editValue, &composer_.editEdited.value);
+    scopeBinding_ =
+        std::make_unique<TextBinding>(window_, *scope_, composer_.editScope, &composer_.editEdited.scope);
     connect(reset_, &QPushButton::clicked, this, &EditVariableBox::reset);
     connect(remove_, &QPushButton::clicked, this, &EditVariableBox::remove);
     connect(save_, &QPushButton::clicked, this, &EditVariableBox::save);
@@ -78,6 +82,10 @@ void EditVariableBox::render() {
     save_->setEnabled(!text::isBlank(composer_.editKey) && !window_.model().isWorking());
 }
 
+void EditVariableBox::focusFirstField() {
+    key_->setFocus(Qt::OtherFocusReason);
+}
+
 void EditVariableBox::reset() {
     window_.syncEditor();
     render();
@@ -94,10 +102,33 @@ void EditVariableBox::save() {
     std::string key(text::trimWhitespaceAndNewlines(composer_.editKey));
     if (key.empty() || window_.model().isWorking())
         return;
+    const EnvVariable* variable = window_.selectedVariable();
+    if (variable == nullptr)
+        return;
     // Key, value, scope and the selected variable are all taken now, at the press: a later turn could
     // find the value put back by a job that ended in between.
-    window_.model().updateSelectedVariable(std::move(key), composer_.editValue,
-                                           composer::normalizedScope(composer_.editScope));
+    std::string scope = composer::normalizedScope(composer_.editScope);
+    QFuture<void> saved = window_.model().updateSelectedVariable(key, composer_.editValue, scope);
+    // When it lands, a field still as it was at the press shows what was stored of it (the key trimmed,
+    // the default scope); one typed into since stays. The texts at the press are kept for that.
+    onGuiThread(this, std::move(saved),
+                [this, id = variable->id, key = std::move(key), scope = std::move(scope),
+                 pressedKey = composer_.editKey, pressedValue = WipedString(std::string(composer_.editValue)),
+                 pressedScope = composer_.editScope] {
+                    const EnvVariable* stored = window_.selectedVariable();
+                    // Only a save that landed: a refused one leaves the fields as typed.
+                    if (stored == nullptr || stored->id != id || composer_.editVariableID != id ||
+                        stored->key != key || stored->value != pressedValue.str() || stored->scope != scope)
+                        return;
+                    ComposerState& c = composer_;
+                    c.editEdited.key = c.editEdited.key && c.editKey != pressedKey;
+                    c.editEdited.value = c.editEdited.value && c.editValue != pressedValue.str();
+                    c.editEdited.scope = c.editEdited.scope && c.editScope != pressedScope;
+                    composer::followStored(c.editKey, c.editEdited.key, stored->key);
+                    composer::followStored(c.editValue, c.editEdited.value, stored->value);
+                    composer::followStored(c.editScope, c.editEdited.scope, stored->scope);
+                    window_.requestRender();
+                });
 }
 
 } // namespace quorvel

@@ -26,6 +26,8 @@ public:
     ~EditVariableBox() override;
 
     void render();
+    // The key field takes the keyboard.
+    void focusFirstField();
     void reset();
     void remove();
     void save();

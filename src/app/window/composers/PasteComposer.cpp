@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -125,6 +126,8 @@ void PasteComposer::render() {
         const QSignalBlocker blocker(editor_);
         // Also clears the undo history: saved secrets cannot be undone back into the editor.
         editor_->setPlainText(qtText::toQString(shown_));
+        // setPlainText() puts the caret at the start; keys typed next belong after what is left.
+        editor_->moveCursor(QTextCursor::End);
         reviewNow = true;
     }
     if (reviewNow)

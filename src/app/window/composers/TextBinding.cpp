@@ -24,10 +24,12 @@ void replaceWiped(QLineEdit& field, const QString& text) {
 
 } // namespace
 
-TextBinding::TextBinding(WindowContext& context, QLineEdit& field, std::string& text)
-    : context_(context), field_(field), text_(text) {
+TextBinding::TextBinding(WindowContext& context, QLineEdit& field, std::string& text, bool* edited)
+    : context_(context), field_(field), text_(text), edited_(edited) {
     QObject::connect(&field_, &QLineEdit::textEdited, &field_, [this](const QString& edited) {
         text_ = qtText::toStdString(edited);
+        if (edited_ != nullptr)
+            *edited_ = true;
         context_.requestRender();
     });
     render();

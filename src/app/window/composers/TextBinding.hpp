@@ -15,8 +15,9 @@ class WindowContext;
 // overwrites the text it replaces, which Qt would free as it is.
 class TextBinding {
 public:
-    // `text` outlives the binding: it is a field of the window's state.
-    TextBinding(WindowContext& context, QLineEdit& field, std::string& text);
+    // `text` outlives the binding: it is a field of the window's state; so does `edited`, when given, which
+    // each of the user's edits sets.
+    TextBinding(WindowContext& context, QLineEdit& field, std::string& text, bool* edited = nullptr);
 
     void render();
     // Empties the field, for one that is closed: it keeps no copy of the state's text meanwhile.
@@ -26,6 +27,7 @@ private:
     WindowContext& context_;
     QLineEdit& field_;
     std::string& text_;
+    bool* edited_;
 };
 
 } // namespace quorvel

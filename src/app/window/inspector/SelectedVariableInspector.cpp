@@ -150,6 +150,8 @@ SelectedVariableInspector::SelectedVariableInspector(PaneContext& window, Compos
     connect(valueRow_, &DetailRow::clicked, this, &SelectedVariableInspector::copyValue);
     connect(editKey_, &QPushButton::clicked, this, [this] {
         composer_.showEditControls = true;
+        // The button hides itself: without this the keyboard would fall to the window's first field.
+        focusEditBox_ = true;
         window_.requestRender();
     });
 }
@@ -176,6 +178,10 @@ void SelectedVariableInspector::render(const EnvVariable& variable) {
     editKey_->setVisible(!composer_.showEditControls);
     // The column renders the box on every pass.
     editBox_->setVisible(composer_.showEditControls);
+    if (focusEditBox_ && editBox_->isVisible()) {
+        focusEditBox_ = false;
+        editBox_->focusFirstField();
+    }
 }
 
 void SelectedVariableInspector::restyle() {

@@ -59,6 +59,8 @@ private:
     DetailRow* modifiedRow_ = nullptr;
     QPushButton* editKey_ = nullptr;
     EditVariableBox* editBox_ = nullptr;
+    // "Edit Key" was pressed: the box takes the keyboard once a render has shown it.
+    bool focusEditBox_ = false;
 };
 
 // Sets the copied marker to `row` and clears it 1.2 seconds later, unless another row took it meanwhile.
