@@ -93,8 +93,7 @@ TEST_F(EndToEnd, UnlockImportChangeExportAndReload) {
         const EnvVault imported = service.snapshot()->vaults.at(0);
         service.updateVariable(vault.id, named(imported, "API_TOKEN").id, "API_TOKEN", "second secret",
                                "project");
-        EXPECT_EQ(readFile(projectFile),
-                  "API_TOKEN='second secret'\nDATABASE_URL=postgres://u:pw@db/shop\n");
+        EXPECT_EQ(readFile(projectFile), "API_TOKEN='second secret'\nDATABASE_URL=postgres://u:pw@db/shop\n");
 
         const auto target = dir / "exported.env";
         const auto receipt =
