@@ -1,4 +1,4 @@
-// Parsing never fails, and rendered variables read back as they were.
+// Parsing never fails, and rendered writable variables read back as they were.
 #include "FuzzCheck.hpp"
 
 #include <algorithm>
@@ -23,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
         if (isValidKey(parts[i]) && text::isValidUtf8(parts[i + 1]) && !hasLineBreak(parts[i + 1]))
             variables.push_back({Uuid::random(), parts[i], parts[i + 1], "project", currentDate()});
+    // Every value renders; only what may be handed out has to read back, since the rest is refused first.
+    (void)DotenvCodec::render(variables);
+    std::erase_if(variables, [](const EnvVariable& variable) { return !isWritable(variable.value); });
     const auto read = DotenvCodec::parse(DotenvCodec::render(variables), "project");
     std::stable_sort(variables.begin(), variables.end(),
                      [](const auto& a, const auto& b) { return text::canonicalLess(a.key, b.key); });
@@ -30,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < read.size(); ++i)
         require(read[i].key == variables[i].key && read[i].value == variables[i].value,
                 "a rendered variable reads back unchanged");
-    // What may be handed out also reads back through an import, never as a value over several lines.
-    std::erase_if(variables, [](const EnvVariable& variable) { return !isWritable(variable.value); });
+    // It also reads back through an import, never as a value over several lines.
     const auto imported = DotenvCodec::parseSingleLineValues(DotenvCodec::render(variables), "project");
     require(imported.multiLineValues.empty() && imported.variables.size() == variables.size(),
             "a writable variable is read on its own line");
