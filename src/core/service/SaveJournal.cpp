@@ -38,6 +38,17 @@ bool isKeptName(std::string_view name) {
     return parsed && parsed->toString() == id;
 }
 
+// The previous release named the second name of a file's old text "<name>.quorvel-backup-" and the first
+// eight characters of an upper-case UUID.
+bool isBackupName(const std::string& name, std::string_view backup) {
+    constexpr std::string_view marker = ".quorvel-backup-";
+    if (backup.size() != name.size() + marker.size() + 8 || !backup.starts_with(name) ||
+        backup.substr(name.size(), marker.size()) != marker)
+        return false;
+    return backup.substr(name.size() + marker.size()).find_first_not_of("0123456789ABCDEF") ==
+           std::string_view::npos;
+}
+
 bool isFingerprint(std::string_view text) {
     return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
@@ -67,16 +78,20 @@ bool isCreatedChain(const std::string& folder, const std::vector<std::string>& c
 }
 
 // What makes a file of a note unusable, before anything it names is looked at.
-std::optional<std::string> problemOf(const SaveNote::File& file) {
+std::optional<std::string> problemOf(const SaveNote::File& file, bool fingerprinted) {
     if (!isPlainName(file.name))
         return "a tracked file name that is not one plain file name";
     if (!isPlainAbsoluteFolder(file.folder))
         return "a project folder that is not a plain absolute path";
-    if (file.kept && (!file.existed || !isKeptName(*file.kept)))
+    if (!fingerprinted) {
+        if (file.backup && (!file.existed || !isBackupName(file.name, *file.backup)))
+            return "a backup of the old text that Quorvel does not write";
+    } else if (file.kept && (!file.existed || !isKeptName(*file.kept))) {
         return "a kept old text that Quorvel does not write";
-    if (!isFingerprint(file.newSha256) || file.existed != file.oldSha256.has_value() ||
-        (file.oldSha256 && !isFingerprint(*file.oldSha256)))
+    } else if (!isFingerprint(file.newSha256) || file.existed != file.oldSha256.has_value() ||
+               (file.oldSha256 && !isFingerprint(*file.oldSha256))) {
         return "a fingerprint that is not one";
+    }
     if (!isCreatedChain(file.folder, file.createdFolders))
         return "a created folder that is not its project folder or one above it";
     return std::nullopt;
@@ -225,7 +240,7 @@ void SaveJournal::take(SaveNotes read) {
     for (auto& note : read.notes) {
         std::optional<std::string> problem;
         for (std::size_t i = 0; !problem && i < note.files.size(); ++i) {
-            problem = problemOf(note.files[i]);
+            problem = problemOf(note.files[i], note.fingerprinted);
             for (std::size_t j = 0; !problem && j < i; ++j)
                 if (note.files[j].folder == note.files[i].folder && note.files[j].name == note.files[i].name)
                     problem = "one file twice";
@@ -344,6 +359,29 @@ void SaveJournal::dropKeptText(const SaveNote::File& file) const noexcept {
     }
 }
 
+void SaveJournal::dropBackup(const files::Directory& folder, const SaveNote::File& file) const noexcept {
+    if (!file.backup)
+        return;
+    try {
+        // A link, a folder or anything else at the name is not the old text the save linked there.
+        if (files::entryKindAt(folder, *file.backup) == files::EntryKind::regularFile)
+            files_->removeFile(folder, *file.backup);
+    } catch (const std::exception&) {
+        // Best effort, as for a kept text.
+    }
+}
+
+void SaveJournal::followKeys(const files::Directory& folder, const SaveNote::File& file,
+                             const std::optional<WipedString>& current, const EnvVault* vault,
+                             std::string_view why, std::string_view untracked) {
+    const fs::path path = fs::path(file.folder) / file.name;
+    if (!vault)
+        tell_("A save that did not finish had changed " + path.string() + ", " + std::string(untracked) +
+              "; the file was left as it is");
+    else if (followVault(*files_, folder, file.name, current, vault, keysOf(file)))
+        tell_(keysChangedSentence(path, keysOf(file), why));
+}
+
 void SaveJournal::dropNote(const Uuid& eventID, const std::vector<SaveNote::File>& files) {
     for (const auto& file : files)
         dropKeptText(file);
@@ -442,8 +480,9 @@ void SaveJournal::finished() {
     pending_.reset();
 }
 
-SaveJournal::Settled SaveJournal::settleFile(const SaveNote::File& file, bool landed, const EnvVault* vault,
-                                             std::vector<std::string>& putBack, bool& broughtUpToDate) {
+SaveJournal::Settled SaveJournal::settleFile(const SaveNote::File& file, bool fingerprinted, bool landed,
+                                             const EnvVault* vault, std::vector<std::string>& putBack,
+                                             bool& broughtUpToDate) {
     const fs::path path = fs::path(file.folder) / file.name;
     const auto waits = [&](const std::string& why) {
         tellOnce("A save that did not finish could not be settled in " + path.string() + " yet (" + why +
@@ -458,7 +497,9 @@ SaveJournal::Settled SaveJournal::settleFile(const SaveNote::File& file, bool la
         // back (a drive not mounted, a folder renamed), and is never made here.
         if (error.code() == std::errc::no_such_file_or_directory && !file.createdFolders.empty() &&
             file.createdFolders.front() == file.folder) {
-            removeCreatedFolders(file.createdFolders);
+            // Without a fingerprint nothing tells that the folders above hold only what the save made.
+            if (fingerprinted)
+                removeCreatedFolders(file.createdFolders);
             return Settled::done;
         }
         return waits(error.what());
@@ -472,6 +513,12 @@ SaveJournal::Settled SaveJournal::settleFile(const SaveNote::File& file, bool la
                       ", whose vault no longer exists; the file was left as it is");
             else if (followVault(*files_, *folder, file.name, current, vault, keysOf(file)))
                 broughtUpToDate = true;
+        } else if (!fingerprinted) {
+            // Nothing tells what the save wrote: its keys follow the item, and a file it made stays.
+            if (current)
+                followKeys(*folder, file, current, vault,
+                           "was changed by a save of an earlier version of Quorvel that did not finish",
+                           "which no vault tracks");
         } else if (fingerprint == file.newSha256) {
             // Exactly what the save wrote: the file goes back to what it was, byte for byte.
             if (!file.existed) {
@@ -493,11 +540,8 @@ SaveJournal::Settled SaveJournal::settleFile(const SaveNote::File& file, bool la
             }
         } else if (current && fingerprint != file.oldSha256) {
             // Edited since the save wrote it: only the save's keys go back.
-            if (!vault)
-                tell_("A save that did not finish had changed " + path.string() +
-                      ", which was edited since and which no vault tracks; the file was left as it is");
-            else if (followVault(*files_, *folder, file.name, current, vault, keysOf(file)))
-                tell_(keysChangedSentence(path, keysOf(file), "was edited after a save that did not finish"));
+            followKeys(*folder, file, current, vault, "was edited after a save that did not finish",
+                       "which was edited since and which no vault tracks");
         } else if (!current && !file.existed) {
             removeCreatedFolders(file.createdFolders);
         }
@@ -505,6 +549,7 @@ SaveJournal::Settled SaveJournal::settleFile(const SaveNote::File& file, bool la
         return waits(error.what());
     }
     dropKeptText(file);
+    dropBackup(*folder, file);
     return Settled::done;
 }
 
@@ -523,10 +568,10 @@ bool SaveJournal::settle(const AppState& loaded, const AppState& before) {
         }
         const bool landed = std::any_of(loaded.auditEvents.begin(), loaded.auditEvents.end(),
                                         [&](const AuditEvent& event) { return event.id == note->eventID; });
-        SaveNote left{note->eventID, {}};
+        SaveNote left{note->eventID, {}, note->fingerprinted};
         for (const auto& file : note->files)
-            if (settleFile(file, landed, vaultOf(loaded, file.vaultID), putBack, broughtUpToDate) ==
-                Settled::waits)
+            if (settleFile(file, note->fingerprinted, landed, vaultOf(loaded, file.vaultID), putBack,
+                           broughtUpToDate) == Settled::waits)
                 left.files.push_back(file);
         if (!left.files.empty())
             waiting.insert(waiting.begin(), std::move(left));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel {
@@ -23,7 +24,9 @@ void requirePlainFileName(const std::string& name);
 // folder; the note and the kept texts go once the item holds the change. A note still there when the item
 // is read again is settled against the item: a file that still holds exactly what the save wrote gets its
 // old text back (or goes, if the save made it); a file edited since has only the save's keys set to what
-// the item holds. Every path a note names is checked first, and reached without following links.
+// the item holds. A note of the previous release has no fingerprint: its files get only the save's keys
+// set to what the item holds, and the backup it linked beside each file goes. Every path a note names is
+// checked first, and reached without following links.
 // Not thread-safe: the vault service calls it with its lock held.
 class SaveJournal {
 public:
@@ -80,9 +83,14 @@ private:
     void keepOldText(const Planned& planned) const;
     std::optional<WipedString> readKeptText(const SaveNote::File& file) const;
     void dropKeptText(const SaveNote::File& file) const noexcept;
+    void dropBackup(const files::Directory& folder, const SaveNote::File& file) const noexcept;
+    // Only the note's keys follow `vault`; every other line is the user's. `why` and `untracked` say why.
+    void followKeys(const files::Directory& folder, const SaveNote::File& file,
+                    const std::optional<WipedString>& current, const EnvVault* vault, std::string_view why,
+                    std::string_view untracked);
     void dropNote(const Uuid& eventID, const std::vector<SaveNote::File>& files);
     void removeCreatedFolders(std::vector<std::string> folders) const noexcept;
-    Settled settleFile(const SaveNote::File& file, bool landed, const EnvVault* vault,
+    Settled settleFile(const SaveNote::File& file, bool fingerprinted, bool landed, const EnvVault* vault,
                        std::vector<std::string>& putBack, bool& broughtUpToDate);
 
     std::shared_ptr<FileAccess> files_;

@@ -6,8 +6,10 @@ namespace quorvel {
 
 namespace {
 
-// The note's own version: a reader settles only the notes of a version it knows.
+// The note's own version: a reader settles only the notes of a version it knows. The previous release
+// wrote "1", without fingerprints; such a note is read and written back as it was written.
 constexpr std::string_view format = "2";
+constexpr std::string_view keysOnlyFormat = "1";
 
 nlohmann::json encodeKeys(const std::vector<std::string>& keys) {
     return nlohmann::json(keys);
@@ -17,7 +19,7 @@ std::vector<std::string> decodeKeys(const JsonReader& reader) {
     return reader.arrayOrEmpty([](const JsonReader& key) { return key.string(); });
 }
 
-nlohmann::json encode(const SaveNote::File& file) {
+nlohmann::json encode(const SaveNote::File& file, bool fingerprinted) {
     nlohmann::json out = {{"vaultID", toJson(file.vaultID)},
                           {"folder", file.folder},
                           {"name", file.name},
@@ -26,15 +28,18 @@ nlohmann::json encode(const SaveNote::File& file) {
                           {"createdFolders", encodeKeys(file.createdFolders)}};
     if (file.existed)
         out["existed"] = "true";
+    if (file.backup)
+        out["backup"] = *file.backup;
     if (file.kept)
         out["kept"] = *file.kept;
     if (file.oldSha256)
         out["oldSHA256"] = *file.oldSha256;
-    out["newSHA256"] = file.newSha256;
+    if (fingerprinted)
+        out["newSHA256"] = file.newSha256;
     return out;
 }
 
-SaveNote::File decodeFile(const JsonReader& r) {
+SaveNote::File decodeFile(const JsonReader& r, bool fingerprinted) {
     r.requireObject();
     SaveNote::File file;
     file.vaultID = r["vaultID"].uuid();
@@ -43,18 +48,26 @@ SaveNote::File decodeFile(const JsonReader& r) {
     file.upsertingKeys = decodeKeys(r["upsertingKeys"]);
     file.removingKeys = decodeKeys(r["removingKeys"]);
     file.existed = r["existed"].optionalString() == "true";
+    file.createdFolders = decodeKeys(r["createdFolders"]);
+    if (!fingerprinted) {
+        file.backup = r["backup"].optionalString();
+        return file;
+    }
     file.kept = r["kept"].optionalString();
     file.oldSha256 = r["oldSHA256"].optionalString();
     file.newSha256 = r["newSHA256"].string();
-    file.createdFolders = decodeKeys(r["createdFolders"]);
     return file;
 }
 
 SaveNote decodeNote(const JsonReader& r) {
     r.requireObject();
-    if (r["format"].optionalString() != format)
+    const auto written = r["format"].optionalString();
+    const bool fingerprinted = written == format;
+    if (!fingerprinted && written != keysOnlyFormat)
         r.fail("is of a format this version does not know");
-    return {r["eventID"].uuid(), r["files"].array(decodeFile)};
+    return {r["eventID"].uuid(),
+            r["files"].array([&](const JsonReader& file) { return decodeFile(file, fingerprinted); }),
+            fingerprinted};
 }
 
 } // namespace
@@ -64,8 +77,10 @@ namespace SaveNoteJson {
 nlohmann::json encode(const SaveNote& note) {
     nlohmann::json files = nlohmann::json::array();
     for (const auto& file : note.files)
-        files.push_back(quorvel::encode(file));
-    return {{"format", format}, {"eventID", toJson(note.eventID)}, {"files", std::move(files)}};
+        files.push_back(quorvel::encode(file, note.fingerprinted));
+    return {{"format", note.fingerprinted ? format : keysOnlyFormat},
+            {"eventID", toJson(note.eventID)},
+            {"files", std::move(files)}};
 }
 
 nlohmann::json encode(const SaveNotes& notes) {

@@ -32,6 +32,9 @@ struct SaveNote {
         std::string newSha256;
         // The folders the save made for the file, the deepest first.
         std::vector<std::string> createdFolders;
+        // Only in a note of the previous release: a second name (a hard link) of the old text, beside the
+        // file, "<name>.quorvel-backup-XXXXXXXX".
+        std::optional<std::string> backup{};
 
         friend bool operator==(const File&, const File&) = default;
     };
@@ -39,6 +42,9 @@ struct SaveNote {
     // An audit event of the save: the item holds it exactly when the save reached the item.
     Uuid eventID;
     std::vector<File> files;
+    // A note of the previous release names the keys and a backup beside each file, but no fingerprint:
+    // it is settled by the keys alone.
+    bool fingerprinted = true;
 
     friend bool operator==(const SaveNote&, const SaveNote&) = default;
 };

@@ -217,3 +217,139 @@ TEST_F(InterruptedSave, AHandEditedNotePointingOutsideItsProjectChangesNothingAn
     EXPECT_EQ(nlohmann::json::parse(readFile(metadataPath))["saveNotes"], noted);
     EXPECT_EQ(readFile(dir / "shop" / ".env"), "A=secret-1\n");
 }
+
+namespace {
+
+// A note as the previous release wrote it for a save of A into shop/.env: keys and a backup beside the file,
+// no fingerprint.
+nlohmann::json previousReleaseNote(const Uuid& eventID, const Uuid& vaultID,
+                                   const std::filesystem::path& shop, const std::vector<std::string>& keys,
+                                   const std::optional<std::string>& backup) {
+    nlohmann::json file = {{"vaultID", vaultID.toString()},
+                           {"folder", shop.string()},
+                           {"name", ".env"},
+                           {"upsertingKeys", keys},
+                           {"removingKeys", nlohmann::json::array()},
+                           {"createdFolders", nlohmann::json::array()}};
+    if (backup) {
+        file["existed"] = "true";
+        file["backup"] = *backup;
+    }
+    return {{"format", "1"}, {"eventID", eventID.toString()}, {"files", nlohmann::json::array({file})}};
+}
+
+} // namespace
+
+// A note left by a crash of the previous release has no fingerprint: whether or not the save reached the
+// item, only its keys' lines follow what the item holds (A=1 here) and every other line stays; its backup
+// beside the file goes when it is a plain file, and a file the save made stays.
+TEST_F(InterruptedSave, ANoteOfThePreviousReleaseSetsItsKeysToTheItemAndDropsItsBackup) {
+    const std::string backup = ".env.quorvel-backup-0A1B2C3D";
+    struct Case {
+        std::string name;
+        bool landed;
+        std::string before;
+        bool existed;
+        bool backupIsLink;
+        std::vector<std::string> keys;
+        std::string after;
+        std::string told; // "" for the sentence that only the note's keys were set
+    };
+    const std::vector<Case> cases = {
+        {"written, not reached", false, "A=2\nMINE=x\n", true, false, {"A"}, "A=1\nMINE=x\n", ""},
+        {"edited since, not reached",
+         false,
+         "# mine\nA=2\nMINE=y\n",
+         true,
+         false,
+         {"A"},
+         "# mine\nA=1\nMINE=y\n",
+         ""},
+        {"reached",
+         true,
+         "A=0\nMINE=x\n",
+         true,
+         false,
+         {"A"},
+         "A=1\nMINE=x\n",
+         "The system keyring saved the change after all; the dotenv file was brought up to date"},
+        {"a link at the backup's name", false, "A=2\n", true, true, {"A"}, "A=1\n", ""},
+        {"made by the save, not reached", false, "NEW=v\n", false, false, {"NEW"}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto root = dir / c.name;
+        const auto shop = root / "shop";
+        const auto stateFile = root / "data" / "state.json";
+        auto store = std::make_shared<FileStateStore>(stateFile);
+        Uuid shopID;
+        {
+            auto first = open(store);
+            shopID = first->upsertVault("shop", shop.string(), std::string(".env")).id;
+            first->setVariable(shopID, "A", "1", "project");
+        }
+        const Uuid event = c.landed ? store->loadState().auditEvents.back().id : Uuid::random();
+        files::writeAtomically(shop / ".env", c.before);
+        const auto elsewhere = dir.write(c.name + "-elsewhere", "OLD=1\n");
+        if (c.backupIsLink)
+            std::filesystem::create_symlink(elsewhere, shop / backup);
+        else if (c.existed)
+            dir.write(std::filesystem::relative(shop / backup, dir.path()), "A=1\n");
+        const auto note = previousReleaseNote(event, shopID, shop, c.keys,
+                                              c.existed ? std::optional(backup) : std::nullopt);
+        files::writeAtomically(root / "data" / "state.json.notes", nlohmann::json::array({note}).dump());
+
+        auto service = open(store);
+        EXPECT_EQ(readFile(shop / ".env"), c.after);
+        EXPECT_EQ(service->takeNotice(),
+                  c.told.empty()
+                      ? (shop / ".env").string() +
+                            " was changed by a save of an earlier version of Quorvel that did not "
+                            "finish; only its lines of " +
+                            c.keys.at(0) +
+                            " were set back to what the system keyring holds, and every other line "
+                            "was left as it is"
+                      : c.told);
+        EXPECT_TRUE(store->loadSaveNotes().empty());
+        EXPECT_EQ(files::entryKind(shop / backup),
+                  c.backupIsLink ? files::EntryKind::symlink : files::EntryKind::missing);
+        EXPECT_EQ(readFile(elsewhere), "OLD=1\n");
+    }
+}
+
+// A note of the previous release whose backup is not the name that release gave it is never acted upon:
+// the file named as the backup stays, the tracked file keeps what it holds, and the note is kept as written.
+TEST_F(InterruptedSave, ANoteOfThePreviousReleaseWithAStrangeBackupIsKeptAndChangesNothing) {
+    auto store = std::make_shared<FileStateStore>(statePath);
+    const auto shop = dir / "shop";
+    Uuid shopID;
+    {
+        auto first = open(store);
+        shopID = first->upsertVault("shop", shop.string(), std::string(".env")).id;
+        first->setVariable(shopID, "A", "1", "project");
+    }
+    dir.write("x", "OUTSIDE=1\n");
+    dir.write("shop/other.txt", "OTHER=1\n");
+    dir.write("shop/.env.quorvel-backup-0a1b2c3d", "LOWER=1\n");
+    const auto notesPath = dir / "data" / "state.json.notes";
+    for (const std::string backup : {"../x", "other.txt", ".env.quorvel-backup-0a1b2c3d",
+                                     ".env.quorvel-backup-0A1B2C3", "other.txt.quorvel-backup-0A1B2C3D"}) {
+        SCOPED_TRACE(backup);
+        files::writeAtomically(shop / ".env", "A=2\n");
+        const nlohmann::json notes =
+            nlohmann::json::array({previousReleaseNote(Uuid::random(), shopID, shop, {"A"}, backup)});
+        files::writeAtomically(notesPath, notes.dump());
+
+        auto service = open(store);
+        EXPECT_EQ(
+            service->takeNotice(),
+            "A note of a save that did not finish, in " + notesPath.string() +
+                ", names a backup of the old text that Quorvel does not write; it was kept as it is, and "
+                "nothing it names was changed");
+        EXPECT_EQ(readFile(shop / ".env"), "A=2\n");
+        EXPECT_EQ(nlohmann::json::parse(readFile(notesPath)), notes);
+    }
+    EXPECT_EQ(readFile(dir / "x"), "OUTSIDE=1\n");
+    EXPECT_EQ(readFile(shop / "other.txt"), "OTHER=1\n");
+    EXPECT_EQ(readFile(shop / ".env.quorvel-backup-0a1b2c3d"), "LOWER=1\n");
+}
