@@ -13,11 +13,7 @@ source "$(dirname "$0")/../support/program-on-xvfb.sh"
 
 password="first-$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
 start_program "$password"
-# The sheet and the prompt are both titled "Quorvel"; the prompt, opened last, is the upper one.
-both_open() { [ "$(titled Quorvel | wc -l)" -ge 2 ]; }
-wait_for both_open || fail "the welcome sheet and the password prompt did not both open"
-prompt=$(prompt_window)
-sheet=$(titled Quorvel | grep -vx "$prompt" | head -n 1)
+wait_for_sheet_and_prompt
 
 if [ "$way" = key ]; then
     # The password unlocks; the keyboard is then the welcome sheet's, where Ctrl+Q is typed.

@@ -89,6 +89,15 @@ titled() {
 prompt_window() { titled Quorvel | tail -n 1; }
 has_prompt() { [ -n "$(prompt_window)" ]; }
 
+# At a first start the welcome sheet and the password prompt open together, both titled "Quorvel"; the prompt,
+# opened last, is the upper one. Sets $prompt and $sheet.
+wait_for_sheet_and_prompt() {
+    both_open() { [ "$(titled Quorvel | wc -l)" -ge 2 ]; }
+    wait_for both_open || fail "the welcome sheet and the password prompt did not both open"
+    prompt=$(prompt_window)
+    sheet=$(titled Quorvel | grep -vx "$prompt" | head -n 1)
+}
+
 # Without a window manager a click is what gives the dialog the keyboard; its field has the focus inside.
 # A click that comes before the dialog takes input is lost, so it clicks until the dialog has the focus.
 focus_prompt() {
