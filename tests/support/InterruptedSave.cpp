@@ -154,7 +154,7 @@ void seedInterruptedSave(VaultService& service, const std::filesystem::path& dir
     service.upsertVault("fresh", (dir / "new" / "deep").string(), std::string(".env"));
 }
 
-std::vector<InterruptedChange> interruptedChanges(const std::filesystem::path& dir) {
+std::vector<InterruptedChange> interruptedChanges(const std::filesystem::path&) {
     return {
         {"set in an existing file",
          [](VaultService& s) { s.setVariable(vaultNamed(*s.snapshot(), "shop").id, "A", "2", "project"); }},
@@ -167,15 +167,6 @@ std::vector<InterruptedChange> interruptedChanges(const std::filesystem::path& d
          }},
         {"set into a file and folders the save makes",
          [](VaultService& s) { s.setVariable(vaultNamed(*s.snapshot(), "fresh").id, "N", "1", "project"); }},
-        {"scan import over an existing file and a new project",
-         [dir](VaultService& s) {
-             s.importDetectedDotenvFiles(
-                 {DetectedDotenvFile(".env", (dir / "shop" / ".env").string(), (dir / "shop").string(),
-                                     {variable("A", "3"), variable("C", "c")}),
-                  DetectedDotenvFile(".env", (dir / "found" / ".env").string(), (dir / "found").string(),
-                                     {variable("X", "2")})},
-                 std::nullopt);
-         }},
     };
 }
 

@@ -1,12 +1,16 @@
 #include "app/logic/StatusTexts.hpp"
 
 #include "core/dotenv/DotenvCodec.hpp"
+#include "core/model/DetectedFileVault.hpp"
+#include "core/support/Text.hpp"
+
+#include <set>
 
 namespace quorvel::statuses {
 
-std::string importedFiles(std::size_t variableCount, std::size_t fileCount) {
+std::string importedFiles(std::size_t variableCount, std::size_t fileCount, std::size_t vaultCount) {
     return "Imported " + std::to_string(variableCount) + " variables from " + std::to_string(fileCount) +
-           " files";
+           " files into " + std::to_string(vaultCount) + " vaults";
 }
 
 std::string savedPasted(std::size_t count, const std::string& onlyKey) {
@@ -49,9 +53,13 @@ std::string multiLineValuesLeftOut(const std::vector<DetectedDotenvFile>& files)
 
 std::string uploadedFiles(const std::vector<DetectedDotenvFile>& files) {
     std::size_t variableCount = 0;
-    for (const auto& file : files)
+    // Folders as the upload finds their vaults: by canonical equivalence.
+    std::set<std::string> folders;
+    for (const auto& file : files) {
         variableCount += file.variables.size();
-    std::string status = importedFiles(variableCount, files.size());
+        folders.insert(text::toNfc(DetectedFileVault::of(file, std::nullopt).projectPath));
+    }
+    std::string status = importedFiles(variableCount, files.size(), folders.size());
     if (const std::string leftOut = multiLineValuesLeftOut(files); !leftOut.empty())
         status += ". " + leftOut;
     return status;

@@ -1,5 +1,6 @@
 #include "app/logic/UploadChoices.hpp"
 
+#include "core/model/DetectedFileVault.hpp"
 #include "core/support/Text.hpp"
 
 #include <algorithm>
@@ -31,16 +32,21 @@ std::optional<UploadDetectedViewMode> viewModeFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
-std::vector<UploadVariableChoice> makeChoices(const std::vector<DetectedDotenvFile>& files) {
+std::vector<UploadVariableChoice> makeChoices(const std::vector<DetectedDotenvFile>& files,
+                                              const std::optional<std::string>& rootName) {
     std::size_t total = 0;
     for (const auto& file : files)
         total += file.variables.size();
     std::vector<UploadVariableChoice> choices;
     choices.reserve(total);
-    for (const auto& file : files)
+    for (const auto& file : files) {
+        if (file.variables.empty())
+            continue;
+        const DetectedFileVault vault = DetectedFileVault::of(file, rootName);
         for (const auto& variable : file.variables)
-            choices.push_back({uploadChoiceId(file.path, variable.id), file.fileName, file.projectPath,
-                               variable.key, variable.scope});
+            choices.push_back({uploadChoiceId(file.path, variable.id), file.fileName, vault.projectPath,
+                               variable.key, variable.scope, vault.name});
+    }
     return choices;
 }
 
@@ -216,7 +222,7 @@ std::vector<UploadProjectGroupOrder> projectGroupOrder(const std::vector<UploadV
             const auto [it, added] =
                 groupIndex.try_emplace(text::toNfc(choices[i].projectPath), groups.size());
             if (added)
-                groups.push_back({choices[i].projectPath, {}});
+                groups.push_back({choices[i].projectPath, choices[i].vaultName, {}});
             current = it->second;
         }
         groups[current].choices.push_back(i);
@@ -224,17 +230,13 @@ std::vector<UploadProjectGroupOrder> projectGroupOrder(const std::vector<UploadV
     for (auto& group : groups)
         sortByKeyThenTie(group.choices, keys);
 
-    // Display name, then the full path, then code points: a total order, so equal names never depend on
-    // the order the scan produced.
-    std::vector<std::string> displayNames;
+    // Vault name, then the full path, then code points: a total order, so equal names never depend on the
+    // order the scan produced.
     std::vector<std::string_view> names;
     std::vector<std::string_view> paths;
-    displayNames.reserve(groups.size());
-    for (const auto& group : groups)
-        displayNames.push_back(projectDisplayName(group.projectPath));
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        names.push_back(displayNames[g]);
-        paths.push_back(groups[g].projectPath);
+    for (const auto& group : groups) {
+        names.push_back(group.vaultName);
+        paths.push_back(group.projectPath);
     }
     const auto nameRank = fileManagerRanks(names);
     const auto pathRank = fileManagerRanks(paths);
@@ -256,7 +258,7 @@ std::vector<UploadProjectGroupOrder> projectGroupOrder(const std::vector<UploadV
 std::vector<UploadProjectChoiceGroup> projectGroups(const std::vector<UploadVariableChoice>& choices) {
     std::vector<UploadProjectChoiceGroup> result;
     for (auto& group : projectGroupOrder(choices)) {
-        result.push_back({std::move(group.projectPath), {}});
+        result.push_back({std::move(group.projectPath), std::move(group.vaultName), {}});
         result.back().choices.reserve(group.choices.size());
         for (const auto i : group.choices)
             result.back().choices.push_back(choices[i]);

@@ -16,20 +16,23 @@ namespace quorvel {
 // Ids are compared whole, as bytes; the path part may hold anything, "::" included.
 std::string uploadChoiceId(const std::string& filePath, const Uuid& variableID);
 
-// One selectable variable of a scan result: names only, never the value.
+// One selectable variable of a scan result: names only, never the value. `projectPath` and `vaultName` are
+// those of the vault the upload puts it in (DetectedFileVault): its file's own folder.
 struct UploadVariableChoice {
     std::string id;
     std::string fileName;
     std::string projectPath;
     std::string key;
     std::string scope;
+    std::string vaultName;
 
     bool operator==(const UploadVariableChoice&) const = default;
 };
 
-// The choices of one project folder, in the group-choice order.
+// The choices of one vault's folder, in the group-choice order.
 struct UploadProjectChoiceGroup {
     std::string projectPath;
+    std::string vaultName;
     std::vector<UploadVariableChoice> choices;
 
     bool operator==(const UploadProjectChoiceGroup&) const = default;
@@ -38,6 +41,7 @@ struct UploadProjectChoiceGroup {
 // The same grouping as indices into the list of choices, for lists that keep the choices where they are.
 struct UploadProjectGroupOrder {
     std::string projectPath;
+    std::string vaultName;
     std::vector<std::size_t> choices;
 };
 
@@ -48,7 +52,9 @@ std::string_view rawValue(UploadDetectedViewMode mode);
 std::optional<UploadDetectedViewMode> viewModeFromRaw(std::string_view raw);
 
 // One choice per variable of each file, files and variables in their order; nothing merged or dropped.
-std::vector<UploadVariableChoice> makeChoices(const std::vector<DetectedDotenvFile>& files);
+// `rootName` is the name the user gave the project, the upload's fallback name of a vault.
+std::vector<UploadVariableChoice> makeChoices(const std::vector<DetectedDotenvFile>& files,
+                                              const std::optional<std::string>& rootName = std::nullopt);
 
 // The files reduced to their ticked variables, in order; files left without variables are dropped.
 std::vector<DetectedDotenvFile> selectedDetectedFiles(const std::vector<DetectedDotenvFile>& files,
@@ -57,8 +63,9 @@ std::vector<DetectedDotenvFile> selectedDetectedFiles(const std::vector<Detected
 // The last path component, ignoring trailing slashes; the path itself when that is empty.
 std::string projectDisplayName(std::string_view projectPath);
 
-// Grouped by exact project path, each group in the group-choice order (key, then file name for equal
-// keys), the groups by display name, then path, in the file manager's order.
+// Grouped by exact vault folder, each group in the group-choice order (key, then file name for equal
+// keys), the groups by vault name, then path, in the file manager's order: a project's nested vaults follow
+// it.
 std::vector<UploadProjectChoiceGroup> projectGroups(const std::vector<UploadVariableChoice>& choices);
 std::vector<UploadProjectGroupOrder> projectGroupOrder(const std::vector<UploadVariableChoice>& choices);
 // By key, then project path for equal keys, in the file manager's order; stable.

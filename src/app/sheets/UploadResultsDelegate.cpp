@@ -133,6 +133,10 @@ QRect UploadResultsDelegate::contentRect(const QModelIndex& index, const QRect& 
     return rowRect.marginsRemoved(rowMargins(index));
 }
 
+int UploadResultsDelegate::allNamesRowsHeight(int count) {
+    return listInset + count * (choiceContentHeight(true) + listRowGap);
+}
+
 QRect UploadResultsDelegate::checkBoxRect(const QWidget* widget, const QModelIndex& index,
                                           const QRect& rowRect) {
     const QStyle* style = widget ? widget->style() : QApplication::style();

@@ -25,6 +25,8 @@ public:
     // The parts of a row laid out in `rowRect`.
     static QRect contentRect(const QModelIndex& index, const QRect& rowRect);
     static QRect checkBoxRect(const QWidget* widget, const QModelIndex& index, const QRect& rowRect);
+    // The height of the first `count` rows of the all-names list, the tallest kind, from the list's top.
+    static int allNamesRowsHeight(int count);
 };
 
 } // namespace quorvel

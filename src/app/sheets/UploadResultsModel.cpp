@@ -118,11 +118,10 @@ QVariant UploadResultsModel::data(const QModelIndex& index, int role) const {
     const auto* group = groupAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return row.kind == RowKind::projectHeader ? qtText::toQString(projectDisplayName(group->projectPath))
-                                                  : QVariant();
+        return row.kind == RowKind::projectHeader ? qtText::toQString(group->vaultName) : QVariant();
     case Qt::AccessibleTextRole:
         // Both rows of a card are heard as its project: the button row has no text of its own.
-        return qtText::toQString(projectDisplayName(group->projectPath));
+        return qtText::toQString(group->vaultName);
     case projectPathRole:
         return qtText::toQString(group->projectPath);
     case groupCountRole: {

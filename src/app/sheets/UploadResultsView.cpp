@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <algorithm>
 
 namespace quorvel {
 
@@ -33,6 +34,7 @@ UploadResultsView::UploadResultsView(QWidget* parent) : QListView(parent) {
     // After the view's own reset, which lets go of the widgets over rows that no longer exist.
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &UploadResultsView::retireCardButtons);
     connect(model_, &QAbstractItemModel::modelReset, this, &UploadResultsView::placeCardButtons);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
 }
 
 void UploadResultsView::setChoices(const std::vector<UploadVariableChoice>& choices,
@@ -46,6 +48,23 @@ void UploadResultsView::setTicked(const std::set<std::string>& selection) {
 
 void UploadResultsView::restyle() const {
     cardStyles_.apply();
+}
+
+namespace {
+
+// Rows the list shows whole however short the sheet: a row and a half leaves the user paging row by row.
+constexpr int fewestWholeRows = 3;
+
+} // namespace
+
+QSize UploadResultsView::minimumSizeHint() const {
+    // The all-names rows as the floor, so that the sheet does not change its height with the view.
+    int height = UploadResultsDelegate::allNamesRowsHeight(fewestWholeRows);
+    int first = 0;
+    for (int row = 0; row < std::min(fewestWholeRows, model_->rowCount()); ++row)
+        first += sizeHintForRow(row);
+    height = std::max(height, first);
+    return {QListView::minimumSizeHint().width(), height + 2 * frameWidth()};
 }
 
 QRect UploadResultsView::checkBoxRect(int row) const {
@@ -69,7 +88,7 @@ void UploadResultsView::placeCardButtons() {
             continue;
         const QModelIndex index = model_->index(row);
         const auto& group = *model_->groupAt(row);
-        const QString project = qtText::toQString(projectDisplayName(group.projectPath));
+        const QString project = qtText::toQString(group.vaultName);
         const QString path = qtText::toQString(group.projectPath);
 
         auto* strip = makeOwned<QWidget>(viewport());

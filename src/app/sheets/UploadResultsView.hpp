@@ -30,6 +30,9 @@ public:
     // After an appearance change: the cards' buttons take the new colours.
     void restyle() const;
 
+    // Room for the first rows of either view whole: a sheet with less room scrolls its own content instead.
+    QSize minimumSizeHint() const override;
+
     // Where a row's checkbox is, in viewport coordinates, for the clicks and for tests.
     QRect checkBoxRect(int row) const;
 

@@ -5,6 +5,7 @@
 #include "app/viewmodel/GuiContinuation.hpp"
 #include "app/viewmodel/Outcome.hpp"
 #include "core/dotenv/DotenvScan.hpp"
+#include "core/model/DetectedFileVault.hpp"
 #include "core/model/QuorvelError.hpp"
 #include "core/model/SecretValueValidator.hpp"
 #include "core/model/TextRequirement.hpp"
@@ -447,8 +448,9 @@ QFuture<void> AppModel::uploadDetectedDotenvFiles(std::string name, std::string 
     std::string trimmedName = std::move(required->name);
     std::string trimmedPath = std::move(required->folder);
     std::string status = files.empty() ? "Uploaded " + trimmedName : statuses::uploadedFiles(files);
-    // The files go to the vault of their project folder, the first file's vault being the one shown.
-    std::string firstProject = files.empty() ? std::string() : files.front().projectPath;
+    // Each file goes to the vault of its own folder, the first file's vault being the one shown.
+    std::string firstProject =
+        files.empty() ? std::string() : DetectedFileVault::of(files.front(), trimmedName).projectPath;
     return perform(
         [trimmedName, trimmedPath, files = std::move(files)](VaultService& service) -> std::optional<Uuid> {
             if (files.empty())

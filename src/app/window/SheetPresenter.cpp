@@ -318,7 +318,8 @@ void SheetPresenter::syncUploadProject() {
     // there, and nothing copies it.
     const DotenvScanState& scanState = model_.dotenvScanState();
     upload_->setInputs({state.existingProjectName, state.existingProjectPath,
-                        makeChoices(detectedUploadFiles()), state.selectedUploadVariableIDs, &scanState});
+                        makeChoices(detectedUploadFiles(), state.existingProjectName),
+                        state.selectedUploadVariableIDs, &scanState});
     if (opening)
         upload_->open();
 }

@@ -2,6 +2,7 @@
 
 #include "core/dotenv/DotenvCodec.hpp"
 #include "core/model/AuditRetention.hpp"
+#include "core/model/DetectedFileVault.hpp"
 #include "core/model/QuorvelError.hpp"
 #include "core/model/SecretValueValidator.hpp"
 #include "core/model/TextRequirement.hpp"
@@ -183,25 +184,6 @@ void validateExportableSecretValues(const std::vector<EnvVariable>& variables) {
 std::string destinationLabel(const ApprovalDestination& destination) {
     return destination.kind == ApprovalDestination::Kind::file ? destination.path
                                                                : std::string(storedText(destination.kind));
-}
-
-// The last path component of a project folder, ignoring trailing slashes.
-std::string lastPathComponent(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    if (path == "/")
-        return {};
-    return fs::path(path).filename().string();
-}
-
-std::string rootNameForFile(const DetectedDotenvFile& file, const std::optional<std::string>& fallback) {
-    if (auto name = lastPathComponent(file.projectPath); !name.empty())
-        return name;
-    if (fallback) {
-        if (const auto trimmed = text::trimWhitespaceAndNewlines(*fallback); !trimmed.empty())
-            return std::string(trimmed);
-    }
-    return "Imported Project";
 }
 
 // Rendered text must read back as the values it was made of.
@@ -738,9 +720,6 @@ void VaultService::importVariables(const std::vector<EnvVariable>& variables, co
 
 void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFile>& detected,
                                              const std::optional<std::string>& rootName) {
-    for (const auto& file : detected)
-        requireWritableDotenvPatch(*files_, paths::expandTilde(file.projectPath), file.fileName,
-                                   files::Directory::Links::refuse, file.variables);
     const Hold hold(*this, Hold::WriteAccess{std::string(importReason)});
     std::size_t keyCount = 0;
     requireText(rootName, "The project name");
@@ -753,33 +732,20 @@ void VaultService::importDetectedDotenvFiles(const std::vector<DetectedDotenvFil
         validateDetectedFile(file);
         keyCount += file.variables.size();
     }
-    // All or nothing: one save for every file, and on any failure the files written so far get their old
-    // text back, so no vault is left half imported.
+    // The values come from the files themselves, so no file is written: each goes into the vault of its
+    // own folder, which from now on tracks it. All or nothing: one save for every file.
     AppState previous = state_;
-    std::vector<SaveJournal::Change> changes;
-    bool saving = false;
-    try {
-        for (const auto& file : detected) {
-            const std::size_t index =
-                upsertVaultInState(rootNameForFile(file, rootName), file.projectPath, file.fileName);
-            state_.auditEvents.push_back(importIntoState(file.variables, index, file.fileName, file.path));
-            // Where the file lies now: a later file of the same project may change what the vault tracks.
-            changes.push_back({trackedFileOf(state_.vaults[index]), file.variables, {}});
-        }
-        AuditEvent scan = makeEvent(
-            AuditEvent::EventType::scan,
-            "Imported scan results from " + std::to_string(detected.size()) + " dotenv files",
-            {{"fileCount", std::to_string(detected.size())}, {"keyCount", std::to_string(keyCount)}});
-        const Uuid scanID = scan.id;
-        state_.auditEvents.push_back(std::move(scan));
-        writeTrackedFiles(previous, scanID, changes);
-        saving = true;
-        persist();
-        journal_.finished();
-    } catch (...) {
-        undoTrackedFiles(std::move(previous), saving);
-        throw;
+    for (const auto& file : detected) {
+        const DetectedFileVault vault = DetectedFileVault::of(file, rootName);
+        requirePath(vault.projectPath, "The folder of a found dotenv file");
+        const std::size_t index = upsertVaultInState(vault.name, vault.projectPath, file.fileName);
+        state_.auditEvents.push_back(importIntoState(file.variables, index, file.fileName, file.path));
     }
+    state_.auditEvents.push_back(
+        makeEvent(AuditEvent::EventType::scan,
+                  "Imported scan results from " + std::to_string(detected.size()) + " dotenv files",
+                  {{"fileCount", std::to_string(detected.size())}, {"keyCount", std::to_string(keyCount)}}));
+    persistChange(std::move(previous));
 }
 
 void VaultService::setVariable(const Uuid& vaultID, const std::string& key, const std::string& value,

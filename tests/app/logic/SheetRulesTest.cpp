@@ -11,7 +11,7 @@ std::vector<UploadVariableChoice> fiveChoices() {
     std::vector<UploadVariableChoice> choices;
     for (int i = 0; i < 5; ++i)
         choices.push_back({"/w/app/.env::" + Uuid::random().toString(), ".env", "/w/app",
-                           "KEY" + std::to_string(i), "project"});
+                           "KEY" + std::to_string(i), "project", "app"});
     return choices;
 }
 

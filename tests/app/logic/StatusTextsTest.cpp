@@ -6,8 +6,8 @@ namespace quorvel {
 namespace {
 
 TEST(StatusTexts, CountsArePlainDigitsWithoutSingularForms) {
-    EXPECT_EQ(statuses::importedFiles(1, 1), "Imported 1 variables from 1 files");
-    EXPECT_EQ(statuses::importedFiles(1250, 3), "Imported 1250 variables from 3 files");
+    EXPECT_EQ(statuses::importedFiles(1, 1, 1), "Imported 1 variables from 1 files into 1 vaults");
+    EXPECT_EQ(statuses::importedFiles(1250, 3, 2), "Imported 1250 variables from 3 files into 2 vaults");
     EXPECT_EQ(statuses::detectedFiles(0), "No .env files found");
     EXPECT_EQ(statuses::detectedFiles(1), "Detected 1 .env files");
     EXPECT_EQ(statuses::detectedFiles(12000), "Detected 12000 .env files");
@@ -35,9 +35,16 @@ TEST(StatusTexts, MultiLineValuesLeftOutByAnImport) {
         DetectedDotenvFile(".env.local", "/p/.env.local", "/p", one),
     };
     EXPECT_EQ(statuses::uploadedFiles(files),
-              "Imported 2 variables from 2 files. /p/.env, line 1: "
+              "Imported 2 variables from 2 files into 1 vaults. /p/.env, line 1: "
               "JWT_PRIVATE_KEY spans several lines, which Quorvel cannot store.");
-    EXPECT_EQ(statuses::uploadedFiles({files[1]}), "Imported 1 variables from 1 files");
+    EXPECT_EQ(statuses::uploadedFiles({files[1]}), "Imported 1 variables from 1 files into 1 vaults");
+    // A file below its project's folder goes into the vault of its own folder.
+    const std::vector<DetectedDotenvFile> nested = {
+        DetectedDotenvFile(".env", "/m/.env", "/m", one),
+        DetectedDotenvFile(".env", "/m/api/.env", "/m", one),
+        DetectedDotenvFile(".env.local", "/m/api/.env.local", "/m", one),
+    };
+    EXPECT_EQ(statuses::uploadedFiles(nested), "Imported 3 variables from 3 files into 2 vaults");
 }
 
 } // namespace

@@ -36,7 +36,8 @@ TEST(UploadChoices, OneChoicePerVariableWithPathAndUppercaseIdNoValues) {
     EXPECT_EQ(choices[1].id, "/w/app/.env::" + a.variables[1].id.toString());
     EXPECT_EQ(choices[2].id, "/w/lib/.env::" + b.variables[0].id.toString());
     EXPECT_EQ(choices[0].id.substr(choices[0].id.size() - 36), a.variables[0].id.toString());
-    EXPECT_EQ(choices[2], (UploadVariableChoice{choices[2].id, ".env", "/w/lib", "API_KEY", "project"}));
+    EXPECT_EQ(choices[2],
+              (UploadVariableChoice{choices[2].id, ".env", "/w/lib", "API_KEY", "project", "lib"}));
     for (const auto& choice : choices)
         EXPECT_EQ(choice.id.find("fake-value"), std::string::npos);
     EXPECT_TRUE(makeChoices({}).empty());
@@ -156,6 +157,33 @@ TEST(UploadChoices, GroupsByExactPathOrderedByDisplayNameThenPath) {
     for (const auto& group : projectGroups(makeChoices(reversed)))
         again.push_back(group.projectPath);
     EXPECT_EQ(again, paths);
+}
+
+// A file below its project's folder is shown under the vault the upload puts it in: its own folder's,
+// named after the project and the folder; a project's vaults follow one another.
+TEST(UploadChoices, NestedFilesAreGroupedUnderTheVaultOfTheirOwnFolder) {
+    const auto nested = [](const std::string& folder, const std::string& fileName, const std::string& key) {
+        return DetectedDotenvFile(fileName, folder + "/" + fileName, "/w/mono",
+                                  {{Uuid::random(), key, "fake-value", "project", currentDate()}});
+    };
+    const std::vector<DetectedDotenvFile> files = {
+        nested("/w/mono", ".env", "A"),
+        nested("/w/mono/api", ".env", "B"),
+        nested("/w/mono/api", ".env.local", "C"),
+        nested("/w/mono/services/b", ".env", "D"),
+        nested("/w/mono/services/a", ".env", "E"),
+        file("/w/lib", ".env", {"F"}),
+    };
+    std::vector<std::string> groups;
+    for (const auto& group : projectGroups(makeChoices(files, std::string("Typed"))))
+        groups.push_back(group.vaultName + " " + group.projectPath + ":" + keysOf(group.choices).front() +
+                         std::to_string(group.choices.size()));
+    EXPECT_EQ(groups, (std::vector<std::string>{"lib /w/lib:F1", "mono /w/mono:A1", "mono/api /w/mono/api:B2",
+                                                "mono/services/a /w/mono/services/a:E1",
+                                                "mono/services/b /w/mono/services/b:D1"}));
+    // The name the user gave is the name of a project whose folder has none.
+    EXPECT_EQ(makeChoices({file("/", ".env", {"R"})}, std::string(" Typed ")).at(0).vaultName, "Typed");
+    EXPECT_EQ(makeChoices({file("/", ".env", {"R"})}).at(0).vaultName, "Imported Project");
 }
 
 TEST(UploadChoices, SelectAddsClearRemovesSelectAllReplaces) {

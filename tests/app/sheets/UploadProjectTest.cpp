@@ -3,6 +3,7 @@
 #include "app/sheets/UploadExistingProjectDialog.hpp"
 #include "app/sheets/UploadResultsModel.hpp"
 #include "app/sheets/UploadResultsView.hpp"
+#include "app/support/Screenshots.hpp"
 #include "core/dotenv/DotenvScanPolicy.hpp"
 
 #include <QAccessible>
@@ -161,6 +162,48 @@ TEST_F(UploadProject, ScansAFolderTreeAndUploadsOnlyTheChosenVariables) {
     EXPECT_EQ(model->state().vaults.size(), 2u) << "lib had nothing ticked";
     EXPECT_EQ(storedText().find("fake-outside"), std::string::npos);
     EXPECT_EQ(storedText().find("fake-three"), std::string::npos);
+}
+
+// A monorepo: each file is shown under the vault the upload puts it in, that of its own folder, and the
+// upload writes no file.
+TEST_F(UploadProject, ShowsEachFileUnderTheVaultOfItsFolderAndWritesNoFile) {
+    useLegibleFont();
+    const auto root = dir / "mono";
+    dir.write("mono/.git/HEAD", "ref: main\n");
+    const auto rootFile = dir.write("mono/.env", "DATABASE_URL=fake-root-db\n");
+    const auto apiFile = dir.write("mono/api/.env", "DATABASE_URL=fake-api-db\nAPI_ONLY=fake-a1\n");
+    const auto configFile = dir.write("mono/config/.env.local", "LOCAL_ONLY=fake-l1\n");
+    auto* sheet = openAndChoose(root);
+    ASSERT_TRUE(
+        spinUntil([&] { return completed() && textOf(sheet, "scanStatusLabel") == "4 of 4 selected"; }));
+    EXPECT_EQ(rowTexts(sheet),
+              (std::vector<std::string>{"# mono 1 of 1", "DATABASE_URL .env [x]", "# mono/api 2 of 2",
+                                        "API_ONLY .env [x]", "DATABASE_URL .env [x]", "# mono/config 1 of 1",
+                                        "LOCAL_ONLY .env.local [x]"}));
+    auto& rows = sheet->results()->resultsModel();
+    EXPECT_EQ(rows.index(3).data(UploadResultsModel::projectPathRole).toString().toStdString(),
+              (root / "api").string());
+    saveScreenshot(*sheet, QStringLiteral("sheet-upload-monorepo"));
+    click(sheet, "allNamesModeButton");
+    EXPECT_EQ(rows.index(0).data(UploadResultsModel::projectPathRole).toString().toStdString(),
+              (root / "api").string())
+        << "API_ONLY, named under the folder it goes to";
+    saveScreenshot(*sheet, QStringLiteral("sheet-upload-monorepo-all-names"));
+
+    click(sheet, "uploadButton");
+    ASSERT_TRUE(spinUntil([&] { return model->state().vaults.size() == 3 && !model->isWorking(); }));
+    EXPECT_EQ(model->status(), "Imported 4 variables from 3 files into 3 vaults");
+    EXPECT_EQ(readFile(rootFile), "DATABASE_URL=fake-root-db\n");
+    EXPECT_EQ(readFile(apiFile), "DATABASE_URL=fake-api-db\nAPI_ONLY=fake-a1\n");
+    EXPECT_EQ(readFile(configFile), "LOCAL_ONLY=fake-l1\n");
+    EXPECT_FALSE(std::filesystem::exists(root / ".env.local"));
+    std::set<std::string> stored;
+    for (const auto& vault : model->state().vaults)
+        for (const auto& variable : vault.variables)
+            stored.insert(vault.name + ": " + variable.key + "=" + variable.value);
+    EXPECT_EQ(stored, (std::set<std::string>{"mono: DATABASE_URL=fake-root-db", "mono/api: API_ONLY=fake-a1",
+                                             "mono/api: DATABASE_URL=fake-api-db",
+                                             "mono/config: LOCAL_ONLY=fake-l1"}));
 }
 
 // The same key in two projects, with a second key in the first, for the keyboard and what a screen reader
@@ -432,7 +475,7 @@ TEST_F(UploadProject, MultiLineValuesAreNamedAndNeverOffered) {
 
     click(sheet, "uploadButton");
     ASSERT_TRUE(spinUntil([&] { return model->state().vaults.size() == 1 && !model->isWorking(); }));
-    EXPECT_EQ(model->status(), "Imported 1 variables from 1 files. " + app.string() +
+    EXPECT_EQ(model->status(), "Imported 1 variables from 1 files into 1 vaults. " + app.string() +
                                    ", line 1: CERT spans several lines, which Quorvel cannot store.");
     EXPECT_EQ(readFile(app), "CERT='-----BEGIN\nfake-body\n-----END'\nONE=fake-one\n");
 }

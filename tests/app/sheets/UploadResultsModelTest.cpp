@@ -12,9 +12,9 @@ TEST(UploadResultsModel, KeepsTheModelContractThroughScansViewModesAndTicks) {
     UploadResultsModel rows;
     QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const std::vector<UploadVariableChoice> choices = {
-        {"a1", ".env", "/work/app1", "API_KEY", "project"},
-        {"a2", ".env.local", "/work/app1", "API_KEY", "local"},
-        {"b1", ".env", "/work/app2", "TOKEN", "project"},
+        {"a1", ".env", "/work/app1", "API_KEY", "project", "app1"},
+        {"a2", ".env.local", "/work/app1", "API_KEY", "local", "app1"},
+        {"b1", ".env", "/work/app2", "TOKEN", "project", "app2"},
     };
     rows.setChoices(choices, UploadDetectedViewMode::projects);
     EXPECT_EQ(rows.rowCount(), 7) << "two cards of a header, a button row and their choices";

@@ -149,7 +149,7 @@ TEST_F(Operations, UploadOfFilesCountsEveryVariableWithoutSingularForms) {
     };
     await(model->uploadDetectedDotenvFiles("gamma", "ignored", files));
     ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
-    EXPECT_EQ(model->status(), "Imported 5 variables from 2 files");
+    EXPECT_EQ(model->status(), "Imported 5 variables from 2 files into 1 vaults");
     // The vault that received the files is selected with its first variable, not the first of the list.
     ASSERT_TRUE(model->selectedVaultID());
     const EnvVault* gamma = vault(*model->selectedVaultID());
@@ -177,7 +177,7 @@ TEST_F(Operations, UploadingAScannedProjectLeavesItsFileAsItIs) {
     ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
     EXPECT_EQ(readFile(path), text);
     EXPECT_EQ(model->status(),
-              "Imported 4 variables from 1 files. " + path.string() +
+              "Imported 4 variables from 1 files into 1 vaults. " + path.string() +
                   ", line 1: JWT_PRIVATE_KEY spans several lines, which Quorvel cannot store.");
     const auto shop = std::find_if(model->state().vaults.begin(), model->state().vaults.end(),
                                    [](const EnvVault& v) { return v.name == "shop"; });
@@ -210,6 +210,25 @@ TEST_F(Operations, UploadingAFileWithARepeatedKeyLeavesItsFileAsItIs) {
               (std::vector<std::pair<std::string, std::string>>{{"MULTI1", "bar"}, {"MULTI2", "${MULTI1}"}}));
 }
 
+// A monorepo: each file goes into the vault of its own folder, no file is written, and the status counts
+// the vaults.
+TEST_F(Operations, UploadingAMonorepoKeepsEachFilesValuesInItsOwnFoldersVault) {
+    dir.write("mono/.git/HEAD", "ref: main\n");
+    const auto root = dir.write("mono/.env", "DATABASE_URL=postgres://root-db\n");
+    const auto api = dir.write("mono/api/.env", "DATABASE_URL=postgres://api-db\nAPI_ONLY=a1\n");
+    scanAndUploadEverything("mono");
+    ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
+    EXPECT_EQ(readFile(root), "DATABASE_URL=postgres://root-db\n");
+    EXPECT_EQ(readFile(api), "DATABASE_URL=postgres://api-db\nAPI_ONLY=a1\n");
+    EXPECT_EQ(model->status(), "Imported 3 variables from 2 files into 2 vaults");
+    EXPECT_EQ(storedIn("mono"),
+              (std::vector<std::pair<std::string, std::string>>{{"DATABASE_URL", "postgres://root-db"}}));
+    EXPECT_EQ(storedIn("mono/api"), (std::vector<std::pair<std::string, std::string>>{
+                                        {"DATABASE_URL", "postgres://api-db"}, {"API_ONLY", "a1"}}));
+    ASSERT_TRUE(model->selectedVaultID());
+    EXPECT_EQ(vault(*model->selectedVaultID())->projectPath, (dir / "mono").string());
+}
+
 // An escaped quote does not end a value over several lines: only the key after it is stored, and the
 // status names the one that is not.
 TEST_F(Operations, UploadingAValueWithAnEscapedQuoteStoresOnlyWhatFollowsIt) {
@@ -219,7 +238,7 @@ TEST_F(Operations, UploadingAValueWithAnEscapedQuoteStoresOnlyWhatFollowsIt) {
     ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
     EXPECT_EQ(readFile(path), text);
     EXPECT_EQ(storedIn("quoted"), (std::vector<std::pair<std::string, std::string>>{{"C", "3"}}));
-    EXPECT_EQ(model->status(), "Imported 1 variables from 1 files. " + path.string() +
+    EXPECT_EQ(model->status(), "Imported 1 variables from 1 files into 1 vaults. " + path.string() +
                                    ", line 1: A spans several lines, which Quorvel cannot store.");
 }
 

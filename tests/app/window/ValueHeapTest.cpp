@@ -72,7 +72,7 @@ TEST_F(ValueHeap, AFoundValueGoesWithTheUploadSheetAndOnlyUploadedOnesStay) {
     setText(sheet, "projectNameField", "project renamed");
     EXPECT_EQ(occurrences("dropped-found-value-1234"), found);
     click(sheet, "uploadButton");
-    ASSERT_TRUE(settleUntil([&] { return model->status() == "Imported 1 variables from 1 files"; }));
+    ASSERT_TRUE(settleUntil([&] { return model->status() == "Imported 1 variables from 1 files into 1 vaults"; }));
     EXPECT_EQ(occurrences("dropped-found-value-1234"), 0u);
     EXPECT_GT(occurrences("kept-found-value-1234"), 0u) << "the service holds what was uploaded";
 }

@@ -79,14 +79,6 @@ TEST_F(WritableBeforeThePassword, EveryPathRefusesAnUnwritableValueWithoutAsking
         {"update", [&] { service->updateVariable(tracked.id, existingID, "K", unwritable, "project"); }},
         {"import text", [&] { service->importDotenv("K=" + unwritable + "\n", tracked.id, "project"); }},
         {"import variables", [&] { service->importVariables({makeVariable("K", unwritable)}, tracked.id); }},
-        // The file changed since the scan: its line would have to be written.
-        {"upload",
-         [&] {
-             service->importDetectedDotenvFiles(
-                 {DetectedDotenvFile(".env", trackedFile.string(), tracked.projectPath,
-                                     {makeVariable("K", unwritable)})},
-                 std::nullopt);
-         }},
         {"text export",
          [&] {
              service->exportDotenv(untracked.id, std::vector<std::string>{"K"},

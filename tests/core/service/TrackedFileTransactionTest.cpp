@@ -413,7 +413,8 @@ TEST_F(TrackedFileTransaction, ARepeatedKeyKeepsItsLinesUnlessItsValueChanges) {
         };
     };
     const std::vector<std::pair<std::string, Import>> paths = {
-        // The scan reads the file itself; it holds the other value only after the scan.
+        // The scan reads the file itself; it holds the other value only after the scan, and keeps it: an
+        // upload writes no file.
         {"scan upload",
          [](ServiceFixture& t, const EnvVault& vault, const std::string& file, const std::string& fileText,
             const std::string& imported) {
@@ -445,9 +446,12 @@ TEST_F(TrackedFileTransaction, ARepeatedKeyKeepsItsLinesUnlessItsValueChanges) {
                 const int writesBefore = files->writeCount;
                 import(*this, vault, name + "/.env", changed ? fixture.changedFile : fixture.imported,
                        fixture.imported);
-                EXPECT_EQ(readFile(dir / name / ".env"), changed ? fixture.afterChange : fixture.imported)
+                const bool written = changed && path != "scan upload";
+                EXPECT_EQ(readFile(dir / name / ".env"), written   ? fixture.afterChange
+                                                         : changed ? fixture.changedFile
+                                                                   : fixture.imported)
                     << what;
-                EXPECT_EQ(files->writeCount - writesBefore, changed ? 1 : 0) << what;
+                EXPECT_EQ(files->writeCount - writesBefore, written ? 1 : 0) << what;
                 std::vector<std::pair<std::string, std::string>> stored;
                 for (const auto& v : state().vaults)
                     if (v.id == vault.id)
@@ -496,13 +500,6 @@ TEST_F(TrackedFileTransaction, AChangeOfUnknownOutcomeThatLandedReachesTheFileAf
                      s.deleteVariable(v.id, variable.id);
          },
          "A=1\n"},
-        {"scan import",
-         [](auto& s, const EnvVault& v) {
-             s.importDetectedDotenvFiles({DetectedDotenvFile(".env", v.projectPath + "/.env", v.projectPath,
-                                                             {makeVariable("A", "2")})},
-                                         std::nullopt);
-         },
-         "A=2\nB=b\n"},
     };
     for (const auto& change : changes) {
         for (const auto& [landed, restart] :

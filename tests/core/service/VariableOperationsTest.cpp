@@ -237,8 +237,10 @@ TEST_F(VariableOperations, ScanImportMakesOneVaultPerProjectFolder) {
     EXPECT_EQ(s.vaults[0].name, "shop");
     EXPECT_EQ(s.vaults[0].dotenvFileName, ".env.local");
     EXPECT_EQ(variable(s.vaults[0].id, "S")->value, "y");
-    EXPECT_EQ(readFile(dir / "shop" / ".env"), "A=new\n\nS=x\n");
-    EXPECT_EQ(readFile(dir / "shop" / ".env.local"), "L=2\n\nS=y\n");
+    // The values are the files' own: neither file is written.
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "A=old\n");
+    EXPECT_EQ(readFile(dir / "shop" / ".env.local"), "L=1\n");
+    EXPECT_EQ(files->writeCount, 0);
     std::set<std::string> fileNames;
     for (const auto& use : s.projectSecretUses)
         fileNames.insert(use.dotenvFileName);
@@ -262,8 +264,6 @@ TEST_F(VariableOperations, ScanImportNamesVaultsAfterTheirFolder) {
         {"/", std::string("  Root  "), "Root"},
         {"/", std::string(" "), "Imported Project"},
     };
-    // Only the vaults' names matter here: no tracked file is written, "/" included.
-    files->skipWrite = [] { return true; };
     for (const auto& [projectPath, fallback, expected] : cases) {
         const DetectedDotenvFile file(".env", projectPath + "/.env", projectPath, {});
         service->importDetectedDotenvFiles({file}, fallback);
@@ -307,8 +307,8 @@ TEST_F(VariableOperations, AScanImportRefusedForAKeyNamesTheFileAndTheKey) {
     }
 }
 
-// A scan import saves every file's changes or none: a refused value, a failed file write or a failed save
-// leaves the state, the metadata and every found file as they were, and no vault or folder behind.
+// A scan import saves every file's changes or none: a refused value or a failed save leaves the state, the
+// metadata and every found file as they were, and no vault or folder behind.
 TEST_F(VariableOperations, AScanImportIsAllOrNothing) {
     struct Case {
         std::string name;
@@ -319,9 +319,6 @@ TEST_F(VariableOperations, AScanImportIsAllOrNothing) {
     const std::vector<Case> cases = {
         {"a refused value", [](auto&) {}, bullets,
          "B looks like a redacted placeholder. Paste the unmasked secret value instead."},
-        {"the second file's write fails",
-         [](auto& t) { t.files->failWrite = [&t] { return t.files->writeCount == 2; }; }, "2",
-         "Injected failure at "},
         {"the save fails", [](auto& t) { t.store->failSaveMetadata = [] { return true; }; }, "2",
          "The metadata file could not be written."},
     };
