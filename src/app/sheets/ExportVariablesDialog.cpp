@@ -75,6 +75,10 @@ ExportVariablesDialog::ExportVariablesDialog(QWidget* parent) : SheetDialog(pare
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // A frame, not a control: Tab goes to the ticks, and the list scrolls to the focused one.
     scroll->setFocusPolicy(Qt::NoFocus);
+    // The list takes the room the sheet has rather than asking for its rows' height, which would make the
+    // whole sheet scroll beside it; on a screen too short for the sheet it keeps room for a few rows.
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    scroll->setMinimumHeight(8 * scroll->fontMetrics().height());
     styles().sheet(scroll, [] {
         return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
     });

@@ -1,8 +1,8 @@
 #include "app/sheets/SheetDialog.hpp"
 
 #include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/Scrolling.hpp"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,7 +10,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace quorvel {
 
@@ -32,12 +31,9 @@ SheetDialog::SheetDialog(QWidget* parent, int width, int height) : QDialog(paren
     content_->setAutoFillBackground(false);
     scroll_->setWidget(content_);
     frame_->addWidget(scroll_, 1);
-    // Whichever way the focus comes (Tab from the footer passes no scroll area), the control it reaches
-    // is shown whole: the scroll area by itself shows only a list's current row.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now != nullptr && content_->isAncestorOf(now))
-            reveal(*now);
-    });
+    // The control the focus reaches is shown whole, inside a list of the content first: the scroll area by
+    // itself shows only a list's current row.
+    scrolling::revealFocused(*scroll_);
     fitToScreen();
 }
 
@@ -45,15 +41,6 @@ QHBoxLayout* SheetDialog::addFooter(const QMargins& margins) {
     auto* footer = addNestedLayout<QHBoxLayout>(frame_);
     footer->setContentsMargins(margins);
     return footer;
-}
-
-void SheetDialog::reveal(const QWidget& control) {
-    const QRect area(control.mapTo(content_, QPoint()), control.size());
-    const QSize view = scroll_->viewport()->size();
-    // Wider or taller than the view, its leading part.
-    const int halfWidth = std::min(area.width(), view.width()) / 2;
-    const int halfHeight = std::min(area.height(), view.height()) / 2;
-    scroll_->ensureVisible(area.left() + halfWidth, area.top() + halfHeight, halfWidth, halfHeight);
 }
 
 void SheetDialog::fitToScreen() {

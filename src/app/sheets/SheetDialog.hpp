@@ -49,8 +49,6 @@ protected:
 
 private:
     void fitToScreen();
-    // Scrolls the content so that `control` is in view.
-    void reveal(const QWidget& control);
 
     style::ThemedStyles styles_;
     QSize designed_;

@@ -10,6 +10,7 @@
 #include "app/window/Delays.hpp"
 #include "app/window/ModalFocus.hpp"
 #include "app/window/OpaqueBlurEffect.hpp"
+#include "app/window/RemovalFocus.hpp"
 #include "app/window/SheetPresenter.hpp"
 #include "app/window/SidebarSearch.hpp"
 #include "app/window/TablePresenter.hpp"
@@ -64,6 +65,15 @@ MainWindow::MainWindow(AppModel& model, Seams seams, QWidget* parent)
         this, *this, state_.confirmations, [this](const Uuid& id) { return table_->nextShownRow(id); });
     unlock_ = makeOwned<UnlockFlow>(this, *this, state_, *delays_);
     table_ = makeOwned<TablePresenter>(this, *this, state_, *frame_.table, *search_, *delays_);
+    auto* removalFocus =
+        makeOwned<RemovalFocus>(static_cast<QWidget*>(this), *frame_.table, *frame_.bottomSlot);
+    connect(confirmations_, &VaultConfirmations::variableRemovalConfirmed, removalFocus,
+            &RemovalFocus::confirmed);
+    connect(confirmations_, &VaultConfirmations::variableRemovalEnded, this, [this, removalFocus] {
+        removalFocus->ended();
+        scheduleRender();
+    });
+    connect(this, &MainWindow::rendered, removalFocus, &RemovalFocus::rendered);
     connectModel();
     setAddVariableBar(makeOwned<AddVariableBar>(frame_.bottomSlot, *this, state_.composer));
     setInspector(makeOwned<InspectorColumn>(frame_.inspectorSlot, *this, state_.composer,

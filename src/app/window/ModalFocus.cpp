@@ -1,5 +1,6 @@
 #include "app/window/ModalFocus.hpp"
 
+#include "app/widgets/Keyboard.hpp"
 #include "app/widgets/ParentOwned.hpp"
 
 #include <QApplication>
@@ -9,24 +10,6 @@
 #include <QWindow>
 
 namespace quorvel {
-
-namespace {
-
-// A control inside `window` that Tab can reach and that takes keys now.
-bool takesKeys(const QWidget* control, const QWidget& window) {
-    return control != nullptr && control->window() == &window && control->isVisible() &&
-           control->isEnabled() && (control->focusPolicy() & Qt::TabFocus) != 0;
-}
-
-QWidget* firstControl(QWidget& window) {
-    for (QWidget* control = window.nextInFocusChain(); control != nullptr && control != &window;
-         control = control->nextInFocusChain())
-        if (takesKeys(control, window))
-            return control;
-    return nullptr;
-}
-
-} // namespace
 
 ModalFocus::ModalFocus(QWidget* window) : QObject(window), window_(*window) {
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &ModalFocus::onFocusWindowChanged);
@@ -104,11 +87,11 @@ void ModalFocus::settle() {
     if (!target->isVisible())
         return;
     QWidget* focused = QApplication::focusWidget();
-    if (QGuiApplication::focusWindow() == target->windowHandle() && takesKeys(focused, *target))
+    if (QGuiApplication::focusWindow() == target->windowHandle() && keyboard::takesKeys(focused, *target))
         return;
     QWidget* control = target->focusWidget();
-    if (!takesKeys(control, *target))
-        control = firstControl(*target);
+    if (!keyboard::takesKeys(control, *target))
+        control = keyboard::firstControl(*target);
     target->raise();
     target->activateWindow();
     // Taken once the window is active, if it is not yet.

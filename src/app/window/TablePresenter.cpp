@@ -5,6 +5,7 @@
 #include "app/window/SidebarSearch.hpp"
 #include "app/window/VariableTable.hpp"
 #include "app/window/WindowContext.hpp"
+#include "app/window/composers/ComposerRules.hpp"
 
 #include <algorithm>
 
@@ -12,8 +13,8 @@ namespace quorvel {
 
 TablePresenter::TablePresenter(WindowContext& context, WindowState& state, VariableTable& table,
                                const SidebarSearch& search, Delays& delays, QObject* parent)
-    : QObject(parent), context_(context), search_(state.search), hover_(state.hover), table_(table),
-      filter_(search), delays_(delays) {
+    : QObject(parent), context_(context), search_(state.search), composer_(state.composer),
+      hover_(state.hover), table_(table), filter_(search), delays_(delays) {
     AppModel& model = context_.model();
     connect(&model, &AppModel::stateChanged, this, [this] { ++stateGeneration_; });
     connect(&table_, &VariableTable::rowChosen, this,
@@ -89,8 +90,19 @@ void TablePresenter::keepSelectionShown(const EnvVault* vault) {
                        std::any_of(shownRows_.begin(), shownRows_.end(), [&](std::size_t row) {
                            return row < vault->variables.size() && vault->variables[row].id == *selected;
                        });
-    if (vault != nullptr && selected && !shown)
-        model.setSelectedVariableID(nextShownRow(*selected));
+    if (vault != nullptr && selected && !shown) {
+        const EnvVariable* stored = variable(*selected);
+        const bool held = heldSelection_ == selected && heldFilter_ == search_.variableSearchText;
+        if (stored != nullptr && (held || composer::holdsEdits(composer_, *stored))) {
+            heldSelection_ = selected;
+            heldFilter_ = search_.variableSearchText;
+        } else {
+            heldSelection_.reset();
+            model.setSelectedVariableID(nextShownRow(*selected));
+        }
+    } else {
+        heldSelection_.reset();
+    }
     shownSelection_ = model.selectedVariableID();
 }
 

@@ -37,7 +37,9 @@ public:
 
 private:
     // The selection is always a row the user sees: when a filter (or a new state) hides the selected
-    // variable, the next shown row after it takes its place, else none.
+    // variable, the next shown row after it takes its place, else none. Not while the edit box holds text
+    // of it that is not stored: the variable stays selected, hidden, with that text, until the user saves
+    // or resets it, and stays so until the filter next changes, so that its save does not move on either.
     void keepSelectionShown(const EnvVault* vault);
     void copyValue(const Uuid& variableID);
     void copyKey(const Uuid& variableID);
@@ -47,6 +49,7 @@ private:
 
     WindowContext& context_;
     const SearchState& search_;
+    const ComposerState& composer_;
     HoverState& hover_;
     VariableTable& table_;
     const SidebarSearch& filter_;
@@ -61,6 +64,9 @@ private:
     // At the last render: the vault shown and the selected variable.
     std::optional<Uuid> shownVaultID_;
     std::optional<Uuid> shownSelection_;
+    // The hidden variable kept selected for the edit box's text, and the filter that hid it.
+    std::optional<Uuid> heldSelection_;
+    std::string heldFilter_;
 };
 
 } // namespace quorvel

@@ -163,6 +163,7 @@ void VaultConfirmations::removeVariable(const PendingVariable& variable) {
     // The model then selects the vault's first variable; the selection goes to the next row instead, the
     // one the user sees below the removed one, else none.
     const std::optional<Uuid> next = nextRow_ ? nextRow_(variable.id) : std::nullopt;
+    emit variableRemovalConfirmed();
     onGuiThread(
         this, context_.model().deleteVariable(variable.id, variable.key), [this, id = variable.id, next] {
             AppModel& model = context_.model();
@@ -173,9 +174,9 @@ void VaultConfirmations::removeVariable(const PendingVariable& variable) {
                                    [&](const EnvVariable& candidate) { return candidate.id == wanted; });
             };
             // Refused: the variable is still there, and so is the selection.
-            if (vault == nullptr || holds(id))
-                return;
-            model.setSelectedVariableID(next && holds(*next) ? next : std::nullopt);
+            if (vault != nullptr && !holds(id))
+                model.setSelectedVariableID(next && holds(*next) ? next : std::nullopt);
+            emit variableRemovalEnded();
         });
 }
 

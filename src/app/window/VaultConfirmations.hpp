@@ -49,6 +49,12 @@ public:
     QMessageBox* deleteVaultDialog() const { return deleteDialog_; }
     QMessageBox* removeVariableDialog() const { return removeDialog_; }
 
+signals:
+    // A variable's removal was confirmed and starts now; it ended, removed or refused, and its selection
+    // is set.
+    void variableRemovalConfirmed();
+    void variableRemovalEnded();
+
 private:
     void openRenameDialog();
     void openDeleteDialog();

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <functional>
 
@@ -229,6 +230,67 @@ TEST_F(EditVariableBoxTest, WithoutASelectedVariable) {
 TEST_F(EditVariableBoxTest, BlankKeyDisablesSave) {
     setText("editKeyField", "   ");
     EXPECT_FALSE(enabled("saveEditButton"));
+}
+
+// A filter that hides the variable whose text the box holds keeps it selected, hidden, with that text, until
+// it is saved or put back; the searches of the sidebar never touch it. Once the text is stored, the next
+// change of the filter moves the selection to the next shown row, as it does when the box holds nothing.
+TEST_F(EditVariableBoxTest, AFilterNeverThrowsAwayTypedText) {
+    const auto selectedRows = [&] {
+        QStringList rows;
+        for (const QModelIndex& row : find<QTableView>("variableTable")->selectionModel()->selectedRows())
+            rows << row.data().toString();
+        return rows;
+    };
+    const auto expectHeld = [&](const QStringList& rows) {
+        EXPECT_EQ(model->selectedVariableID(), seeded.alphaFirst);
+        EXPECT_EQ(field("editKeyField"), "API_KEY_TYPED");
+        EXPECT_EQ(field("editValueField"), "typed value");
+        EXPECT_TRUE(shown("editVariableBox"));
+        EXPECT_EQ(selectedRows(), rows);
+    };
+    typeKeys("editKeyField", "API_KEY_TYPED");
+    typeKeys("editValueField", "typed value");
+
+    typeKeys("variableFilterField", "DB");
+    ASSERT_EQ(find<QTableView>("variableTable")->model()->rowCount(), 1);
+    expectHeld({});
+    for (const char* search : {"vaultSearchField", "allVariableSearchField"}) {
+        SCOPED_TRACE(search);
+        typeKeys(search, "DB");
+        expectHeld({});
+        typeKeys(search, "");
+    }
+    typeKeys("variableFilterField", "URL");
+    expectHeld({});
+    typeKeys("variableFilterField", "");
+    expectHeld({"API_KEY"});
+
+    // Saved while hidden: the box stays on the saved variable.
+    typeKeys("variableFilterField", "DB");
+    click("saveEditButton");
+    waitIdle();
+    settle();
+    EXPECT_EQ(model->selectedVariableID(), seeded.alphaFirst);
+    EXPECT_EQ(variableNamed(vault(seeded.alpha), "API_KEY_TYPED")->value, "typed value");
+    EXPECT_EQ(field("editKeyField"), "API_KEY_TYPED");
+    // Nothing typed since: the next filter moves on.
+    typeKeys("variableFilterField", "DB_");
+    EXPECT_EQ(model->selectedVariableID(), seeded.alphaSecond);
+    EXPECT_EQ(field("editKeyField"), "DB_URL");
+    EXPECT_EQ(selectedRows(), QStringList{"DB_URL"});
+}
+
+// Reset puts the stored text back: a filter then moves the selection off the hidden row.
+TEST_F(EditVariableBoxTest, AFilterMovesOnFromAVariableWhoseTextWasPutBack) {
+    typeKeys("editValueField", "typed value");
+    typeKeys("variableFilterField", "DB");
+    EXPECT_EQ(model->selectedVariableID(), seeded.alphaFirst);
+    click("resetButton");
+    EXPECT_EQ(field("editValueField"), "alpha-secret-1");
+    typeKeys("variableFilterField", "DB_");
+    EXPECT_EQ(model->selectedVariableID(), seeded.alphaSecond);
+    EXPECT_EQ(field("editKeyField"), "DB_URL");
 }
 
 } // namespace

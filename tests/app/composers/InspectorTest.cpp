@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace quorvel::testing {
@@ -356,6 +357,49 @@ TEST_F(InspectorTest, Screenshot) {
     select(seeded.alpha, seeded.alphaFirst);
     hover("valueDetailRow");
     saveScreenshot(*find<QWidget>("inspector"), "inspector-selection");
+}
+
+// On a window too low for the whole inspector, "Edit Key" at the bottom edge opens the box below it: the
+// inspector scrolls so that the key field it hands the keyboard to is in view, on the keyboard's press as
+// on the mouse's.
+TEST_F(InspectorTest, EditKeyScrollsItsKeyFieldIntoView) {
+    // The history fills the activity panel above.
+    for (int i = 0; i < 8; ++i)
+        await(model->setVariable("HISTORY_" + std::to_string(i), "fake", "project"));
+    for (const bool byKeyboard : {false, true}) {
+        SCOPED_TRACE(byKeyboard ? "Space on Edit Key" : "a click on Edit Key");
+        window->windowState().composer.showEditControls = false;
+        window->resize(1280, 520);
+        select(seeded.alpha, seeded.alphaFirst);
+        window->renderNow();
+        settle();
+        auto* inspector = find<QScrollArea>("inspector");
+        auto* editKey = find<QAbstractButton>("editKeyButton");
+        ASSERT_TRUE(editKey->isVisible());
+        // The button just in view at the bottom edge, as after scrolling down to it.
+        inspector->verticalScrollBar()->setValue(0);
+        inspector->ensureWidgetVisible(editKey, 0, 0);
+        settle();
+        const QRect buttonShown(editKey->mapTo(inspector->viewport(), QPoint()), editKey->size());
+        ASSERT_TRUE(inspector->viewport()->rect().contains(buttonShown));
+        ASSERT_GT(inspector->verticalScrollBar()->maximum(), 0)
+            << "the inspector does not scroll: window " << window->height() << ", view "
+            << inspector->viewport()->height() << ", content " << inspector->widget()->height();
+        if (byKeyboard) {
+            editKey->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(editKey, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(editKey, Qt::LeftButton);
+        }
+        settle();
+        auto* key = find<QWidget>("editKeyField");
+        EXPECT_EQ(window->focusWidget(), key);
+        const QRect keyShown(key->mapTo(inspector->viewport(), QPoint()), key->size());
+        EXPECT_TRUE(inspector->viewport()->rect().contains(keyShown))
+            << "the key field is at " << keyShown.y() << " in a view " << inspector->viewport()->height()
+            << " high";
+    }
+    saveScreenshot(*window, "edit-key-low-window");
 }
 
 } // namespace

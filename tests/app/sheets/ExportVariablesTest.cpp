@@ -137,5 +137,9 @@ TEST_F(ExportVariables, TheTickedKeysGoToAPrivateFileAndNeverThroughALinkOrIntoA
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out" / "folder.env"));
 }
 
+TEST_F(ExportVariables, TheListTakesTheRoomOfTheSheet) {
+    expectTheExportListTakesTheRoom("desktop");
+}
+
 } // namespace
 } // namespace quorvel::testing

@@ -100,6 +100,12 @@ TEST_F(SheetScreens, TheExportAndCreateSheetsFit) {
     expectFitsTheScreen(presenter().createProjectSheet(), "create");
 }
 
+TEST_F(SheetScreens, TheExportListTakesTheRoom) {
+    const ScopedAppearance theme(Appearance::light);
+    useLegibleFont();
+    expectTheExportListTakesTheRoom(qEnvironmentVariable("QUORVEL_SHEET_SCREEN"));
+}
+
 // At its tallest: the list of all names under the note on a value left out.
 TEST_F(SheetScreens, TheUploadSheetFits) {
     const ScopedAppearance theme(Appearance::light);

@@ -26,6 +26,11 @@ protected:
     void openFromSidebar(const char* name);
     std::string textOf(QWidget* sheet, const char* name);
 
+    // The export sheet over vaults of 1, 21 and 200 variables, at its size on this screen: no scrolling of
+    // its own where the screen has room for it, the list scrolling instead, and the title where it was
+    // while Tab goes through every tick. Writes a screenshot of each, named after `screen`.
+    void expectTheExportListTakesTheRoom(const QString& screen);
+
     std::filesystem::path home;
     ScopedEnvironment homeVariable;
 };

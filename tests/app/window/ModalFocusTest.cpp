@@ -9,6 +9,8 @@
 #include "app/support/WindowHarness.hpp"
 #include "app/support/XvfbServer.hpp"
 #include "app/window/SheetPresenter.hpp"
+#include "app/window/VariableTable.hpp"
+#include "app/window/VariableTableModel.hpp"
 #include "core/auth/DeviceAuthError.hpp"
 #include "core/auth/SecretText.hpp"
 #include "support/ScopedEnvironment.hpp"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QWindow>
 #include <future>
@@ -120,7 +123,7 @@ protected:
     }
     // Tabs until a control of that name has the focus; false when a whole round never reaches it.
     bool tabTo(const char* name) {
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 80; ++i) {
             if (focused() != nullptr && focused()->objectName() == QLatin1String(name))
                 return true;
             press(Qt::Key_Tab);
@@ -144,6 +147,57 @@ protected:
             prompt->refuseWith(std::make_exception_ptr(DeviceAuthError(DeviceAuthError::Code::failed)));
         prompt->release();
     }
+
+    // The unlocked window with three variables in "alpha" and the edit box opened by its keys: the
+    // keyboard in its key field.
+    void openAtWork() {
+        settings->setValue("hasSeenWelcomeTutorial", true);
+        ids_ = seed();
+        open();
+        ASSERT_TRUE(waitUntilUnlocked());
+        await(model->setVariable("CACHE_URL", "fake-cache", "project"));
+        model->setSelectedVaultID(ids_.alpha);
+        settle();
+        window->activateWindow();
+        ASSERT_TRUE(spinUntil([&] { return focusWindow() == window->windowHandle(); }));
+        // A click on the first row, then keys only.
+        const QRect first = table()->visualRect(table()->model()->index(0, VariableTableModel::keyColumn));
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, first.center());
+        settle();
+        ASSERT_EQ(model->selectedVariableID(), ids_.alphaFirst);
+        ASSERT_TRUE(spinUntil([&] { return keysReach(window.get()); }));
+        ASSERT_TRUE(tabTo("editKeyButton"));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(spinUntil([&] {
+            return focused() != nullptr && focused()->objectName() == "editKeyField";
+        })) << "Edit Key left the keyboard on "
+            << focusedName();
+    }
+    static std::string focusedName() {
+        return focused() != nullptr ? focused()->objectName().toStdString() : "nothing";
+    }
+    // The model's operation, and what came of it, done.
+    void finishWork() {
+        ASSERT_TRUE(settleUntil([&] { return !model->isWorking(); }));
+        runWhatIsPending();
+        settle();
+    }
+    QTableView* table() const { return window->variableTable()->view(); }
+    std::string currentRowKey() const {
+        const QModelIndex current = table()->currentIndex();
+        return current.isValid()
+                   ? current.siblingAtColumn(VariableTableModel::keyColumn).data().toString().toStdString()
+                   : "none";
+    }
+    Uuid idOf(const char* key) const {
+        for (const EnvVariable& variable : vault(ids_.alpha)->variables)
+            if (variable.key == key)
+                return variable.id;
+        ADD_FAILURE() << key << " is not in the vault";
+        return {};
+    }
+
+    Seeded ids_;
 
     static inline std::unique_ptr<XvfbServer> server_;
     static inline std::unique_ptr<ScopedEnvironment> noBus_;
@@ -271,6 +325,97 @@ TEST_F(QUORVEL_MODAL_FOCUS_SUITE, WithNoSheetTheAlertLeavesTheKeyboardOnTheMainW
     press(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return keysReach(window.get()); })) << "the main window has no keyboard";
     EXPECT_EQ(focused()->objectName(), "unlockGateButton");
+}
+
+// Save pressed from the keyboard, by itself and with the password prompt over the window while it runs:
+// the keyboard stays in the edit box, never in the sidebar, and the next keys edit the key again.
+TEST_F(QUORVEL_MODAL_FOCUS_SUITE, ASaveByKeyboardLeavesTheKeysInTheEditBox) {
+    openAtWork();
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "with the password prompt" : "without a prompt");
+        const std::string key = asked ? "API_KEYAA" : "API_KEYA";
+        type("A");
+        ASSERT_TRUE(tabTo("saveEditButton"));
+        if (asked) {
+            prompt->holdPrompts();
+            press(Qt::Key_Space);
+            prompt->waitForPrompts(1);
+            Prompt password(*window);
+            password.ask();
+            ASSERT_TRUE(spinUntil([&] { return keysReach(password.dialog()); }));
+            type("right");
+            press(Qt::Key_Return);
+            EXPECT_EQ(password.answer(), "right");
+            prompt->release();
+        } else {
+            press(Qt::Key_Space);
+        }
+        finishWork();
+        EXPECT_NE(variableNamed(vault(ids_.alpha), key), nullptr) << "not saved";
+        ASSERT_TRUE(spinUntil([&] { return keysReach(window.get()); }));
+        EXPECT_EQ(focusedName(), "editKeyField");
+        type("B");
+        EXPECT_EQ(window->windowState().composer.editKey, key + "B") << "the keys went to " << focusedName();
+        if (!asked)
+            press(Qt::Key_Backspace);
+    }
+}
+
+// Remove pressed from the keyboard and confirmed from it: the keyboard goes to the table's row that follows,
+// or, with none, to the add bar's key field; never left on Remove, which would apply to the next variable,
+// and never in the sidebar.
+TEST_F(QUORVEL_MODAL_FOCUS_SUITE, ARemoveByKeyboardLeavesTheKeysOnTheNextRowElseOnTheAddBar) {
+    openAtWork();
+    struct Step {
+        const char* removed;
+        const char* before; // a variable added first, at the end, when given
+        std::string rowAfter;
+        const char* focusedAfter;
+    };
+    const std::vector<Step> steps{
+        {"DB_URL", nullptr, "CACHE_URL", "variableTable"},  // a middle row of three
+        {"API_KEY", nullptr, "CACHE_URL", "variableTable"}, // the first row
+        {"LAST_KEY", "LAST_KEY", "none", "newKeyField"},    // the last row of two
+        {"CACHE_URL", nullptr, "none", "newKeyField"},      // the only row
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.removed);
+        if (step.before != nullptr) {
+            await(model->setVariable(step.before, "fake-last", "project"));
+            settle();
+        }
+        model->setSelectedVariableID(idOf(step.removed));
+        settle();
+        ASSERT_TRUE(tabTo("removeButton"));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(spinUntil([&] { return keysReach(window->removeVariableDialog()); }));
+        ASSERT_TRUE(tabTo("removeVariableDialogConfirmButton"));
+        press(Qt::Key_Space);
+        finishWork();
+        EXPECT_EQ(variableNamed(vault(ids_.alpha), step.removed), nullptr) << "not removed";
+        ASSERT_TRUE(spinUntil([&] { return keysReach(window.get()); }));
+        EXPECT_EQ(focusedName(), step.focusedAfter);
+        EXPECT_EQ(currentRowKey(), step.rowAfter);
+        const EnvVariable* selected = window->selectedVariable();
+        EXPECT_EQ(selected != nullptr ? selected->key : "none", step.rowAfter);
+    }
+    // The add bar has the keys.
+    type("NEW");
+    EXPECT_EQ(window->windowState().composer.newKey, "NEW");
+}
+
+// Cancelled, the question leaves the keyboard on Remove, which still names the same variable.
+TEST_F(QUORVEL_MODAL_FOCUS_SUITE, ACancelledRemoveLeavesTheKeysOnRemove) {
+    openAtWork();
+    ASSERT_TRUE(tabTo("removeButton"));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(spinUntil([&] { return keysReach(window->removeVariableDialog()); }));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return window->removeVariableDialog() == nullptr; }));
+    runWhatIsPending();
+    ASSERT_TRUE(spinUntil([&] { return keysReach(window.get()); }));
+    EXPECT_EQ(focusedName(), "removeButton");
+    EXPECT_NE(variableNamed(vault(ids_.alpha), "API_KEY"), nullptr);
 }
 
 } // namespace

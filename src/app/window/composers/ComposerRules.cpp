@@ -102,6 +102,12 @@ std::string normalizedScope(std::string_view scope) {
     return std::string(trimmed.empty() ? defaultScope : trimmed);
 }
 
+bool holdsEdits(const ComposerState& state, const EnvVariable& stored) {
+    return state.showEditControls && state.editVariableID == stored.id &&
+           (state.editKey != stored.key || state.editValue != stored.value ||
+            state.editScope != stored.scope);
+}
+
 bool isAddComposerEmpty(const ComposerState& state) {
     return text::isBlank(state.newKey) && state.newValue.empty() && text::isBlank(state.pastedDotenvText) &&
            normalizedScope(state.newScope) == defaultScope;

@@ -22,6 +22,10 @@ std::string normalizedScope(std::string_view scope);
 // pasted text and the default scope.
 bool isAddComposerEmpty(const ComposerState& state);
 
+// The edit box is open on `stored` and holds text of it that is not stored: a key, value or scope that
+// differs, byte for byte.
+bool holdsEdits(const ComposerState& state, const EnvVariable& stored);
+
 // Empties the key, the value and the pasted text and puts the default scope back.
 void clearAddComposer(ComposerState& state);
 

@@ -79,7 +79,12 @@ void EditVariableBox::render() {
         valueBinding_->empty();
     scopeBinding_->render();
     remove_->setEnabled(window_.selectedVariable() != nullptr);
-    save_->setEnabled(!text::isBlank(composer_.editKey) && !window_.model().isWorking());
+    const bool canSave = !text::isBlank(composer_.editKey) && !window_.model().isWorking();
+    // A Save pressed from the keyboard is disabled while it runs: the keys stay in the box rather than
+    // go on along the window's Tab chain, into the sidebar.
+    if (!canSave && window()->focusWidget() == save_ && key_->isVisible())
+        key_->setFocus(Qt::OtherFocusReason);
+    save_->setEnabled(canSave);
 }
 
 void EditVariableBox::focusFirstField() {

@@ -5,6 +5,7 @@
 #include "app/viewmodel/AppModel.hpp"
 #include "app/widgets/PaneRestyler.hpp"
 #include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/Scrolling.hpp"
 #include "app/widgets/Style.hpp"
 #include "app/window/ActivityPanelWidget.hpp"
 #include "app/window/PaneContext.hpp"
@@ -27,7 +28,8 @@ InspectorColumn::InspectorColumn(PaneContext& window, ComposerState& composer,
     setObjectName("inspector");
     setFixedWidth(360);
     setFrameShape(QFrame::NoFrame);
-    // A frame, not a control: Tab goes to its buttons, and it scrolls to the focused one.
+    // A frame, not a control: Tab goes to its buttons. Whichever way a control takes the focus (Tab, a
+    // click, "Edit Key" handing it to the key field), it scrolls into view.
     setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -60,6 +62,7 @@ InspectorColumn::InspectorColumn(PaneContext& window, ComposerState& composer,
     column->addWidget(lowerPanel_);
     column->addStretch(1);
     setWidget(content);
+    scrolling::revealFocused(*this);
 
     connect(activity_, &ActivityPanelWidget::refreshRequested, &window_.model(), &AppModel::refreshApprovals);
     makeOwned<PaneRestyler>(this, window_.windowWidget(), [this] { restyle(); });
