@@ -24,7 +24,9 @@ constexpr const char* itemInterface = "org.freedesktop.Secret.Item";
 constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr const char* busDaemon = "org.freedesktop.DBus";
 constexpr const char* noObject = "/";
-constexpr const char* contentType = "text/plain";
+// Binary content: no provider shows it in a text field that could cut or rewrite it (KeePassXC keeps it as an
+// attachment). Items of earlier versions, "text/plain", read the same and take this type at their next save.
+constexpr const char* contentType = "application/octet-stream";
 constexpr int timeoutMs = static_cast<int>(SecretServiceKeychain::callTimeout.count());
 // How long a provider that holds a search open may take to answer a ping, to tell it from a stopped one.
 constexpr int pingMs = 1000;

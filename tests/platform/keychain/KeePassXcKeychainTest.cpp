@@ -5,6 +5,7 @@
 #include "SecretServiceProbe.hpp"
 #include "SecretServiceTest.hpp"
 #include "core/auth/NoopAuthenticator.hpp"
+#include "core/model/AppStateJson.hpp"
 #include "core/service/VaultService.hpp"
 #include "core/storage/KeychainAuthorizationGrantStore.hpp"
 #include "core/storage/KeychainStore.hpp"
@@ -39,10 +40,10 @@ protected:
         probe.emplace(bus.address());
     }
 
-    void restart(bool unlockBeforeSearch = false) {
+    void restart(KeePassXc::Settings settings = {}) {
         probe.reset();
         keepassxc.reset();
-        keepassxc.emplace(bus.address(), database.path(), unlockBeforeSearch);
+        keepassxc.emplace(bus.address(), database.path(), settings);
         probe.emplace(bus.address());
     }
 
@@ -214,25 +215,51 @@ TEST_F(KeePassXcTest, AWaitOnTheUnlockDialogIsToldAndEndsAtCancel) {
     keychain->watchDialogs({});
 }
 
-// What the README tells a person who wants the items gone: secret-tool takes them out of the Secret
-// Service, and KeePassXC keeps them, values and all, in the database's Recycle Bin until it is emptied
+// Why the README gives KeePassXC's own steps for removing the items: with its defaults (access confirmed
+// per client) KeePassXC shows them locked to secret-tool, which skips them and fails; nothing is removed
 // (listed from the file once KeePassXC saved it, as it does when it quits).
-TEST_F(KeePassXcTest, TheReadmesRemovalLeavesTheItemsInTheRecycleBin) {
+TEST_F(KeePassXcTest, SecretToolClearRemovesNothingWhileKeePassXCConfirmsAccess) {
     saveVaultAndGrants(keychain, account, metadataPath);
-    EXPECT_EQ(clearWithSecretTool(bus.address(), database / "tool"), 0)
+    restart({.confirmAccess = true});
+    EXPECT_EQ(clearWithSecretTool(bus.address(), database / "tool"), 1)
         << readLog(database / "tool" / "secret-tool.log");
-    EXPECT_EQ(probe->search(keychainService, account).count(), 0u);
-    EXPECT_EQ(probe->search(keychainService, "grants-" + account).count(), 0u);
-    restart();
-    EXPECT_EQ(keepassxc->entries(), (std::vector<std::string>{"Recycle Bin/Quorvel Secret Vault",
-                                                              "Recycle Bin/Quorvel CLI Approval Grants"}));
+    EXPECT_EQ(probe->search(keychainService, account).count(), 1u);
+    EXPECT_EQ(probe->search(keychainService, "grants-" + account).count(), 1u);
+    keepassxc->quit();
+    EXPECT_EQ(keepassxc->entries(),
+              (std::vector<std::string>{"Quorvel Secret Vault", "Quorvel CLI Approval Grants"}));
+}
+
+// Vaults past the 32,767 characters of a text field are kept as binary content (an attachment), not in the
+// password field that KeePassXC's entry editor cuts: a person who opens the entry and presses OK, rewriting
+// that field, loses nothing.
+TEST_F(KeePassXcTest, VaultsAreKeptWholeThroughAnEditOfTheirEntryByHand) {
+    const AppState state = stateWithVariables(50, std::string(1000, 'v'));
+    ASSERT_GT(AppStateJson::encodeAppState(state, JsonLayout::compact).size(), std::size_t{100000});
+    store.saveState(state);
+    keepassxc->quit();
+    EXPECT_LT(keepassxc->attribute("Quorvel Secret Vault", "Password").size(), std::size_t{100})
+        << "the vault is not in the field a person edits";
+    keepassxc->editPassword("Quorvel Secret Vault", "typed by hand");
+    keepassxc->start();
+    KeychainStore fresh(std::make_shared<SecretServiceKeychain>(), keychainService, account, metadataPath);
+    EXPECT_EQ(fresh.loadState(), state);
+}
+
+// Vaults of every size are kept as binary content byte for byte, and an item of an earlier version, plain
+// text, is read and then kept as binary content too: the export of every text field of the database (which
+// leaves attachments out) holds no vault, the earlier one included.
+TEST_F(KeePassXcTest, VaultsOfEverySizeAreKeptAsBinaryContentOutsideTheTextFields) {
+    expectVaultsKeptByteForByte(bus.address(), dir.path(), true);
+    keepassxc->quit();
+    EXPECT_LT(keepassxc->textFields().size(), std::size_t{4000});
 }
 
 // KeePassXC, as it comes, answers a search while its database is locked only once its own unlock dialog is
 // answered: the unlock step waits for that past the usual bound, tells of it, and Cancel ends it.
 TEST_F(KeePassXcTest, AnUnlockHeldForKeePassXCsOwnDialogWaitsUntilCancel) {
     store.saveState(stateWithVariables(1, "kept-"));
-    restart(true);
+    restart({.unlockBeforeSearch = true});
     keepassxc->lockDatabase();
     const auto fresh = std::make_shared<SecretServiceKeychain>();
     std::mutex toldMutex;

@@ -526,6 +526,12 @@ TEST_F(StoppableDaemonTest, TheUnlockBeforeAChangeEndsWithinTheBoundWhenTheDaemo
     EXPECT_EQ(fresh.loadState(), stored) << "nothing changed while the daemon was stopped";
 }
 
+// Vaults of every size are kept byte for byte (gnome-keyring calls every secret plain text), and items of
+// earlier versions are still read.
+TEST_F(SharedSecretServiceTest, VaultsOfEverySizeAreKeptByteForByte) {
+    quorvel::testing::expectVaultsKeptByteForByte(std::getenv("DBUS_SESSION_BUS_ADDRESS"), dir.path(), false);
+}
+
 // What the README tells a person who wants the items gone, on a daemon of the test's own: it removes every
 // item of the service.
 TEST_F(StoppableDaemonTest, TheReadmesRemovalLeavesNoItem) {
