@@ -320,7 +320,9 @@ void AppModel::publishLoadedService(std::shared_ptr<VaultService> service) {
 
 void AppModel::refreshApprovals() {
     QUORVEL_ASSERT_GUI_THREAD();
-    if (!dependencies_.readValidGrants) {
+    // Not before the first unlock: reading the item may make the keyring show a dialog of its own (an unlock,
+    // an access confirmation), which must not come up over the password prompt of the start.
+    if (!dependencies_.readValidGrants || !hasUnlockedSecretState_) {
         setActiveApprovals({});
         return;
     }
@@ -353,6 +355,7 @@ QFuture<bool> AppModel::unlock() {
                            }
                            copyStateFromService();
                            markUnlocked();
+                           refreshApprovals();
                            setStatus("Unlocked with device authentication");
                            showServiceNotice();
                            return true;

@@ -354,6 +354,10 @@ public:
     // The items matching the query, after making sure an empty answer means no such item. With
     // `waitForDialog`, a search that the provider holds open for its own unlock dialog waits for it.
     Matches find(const KeychainItemQuery& query, bool interactionAllowed, bool waitForDialog = false) {
+        // Without interaction nothing is searched while a collection is locked: some providers (KeePassXC)
+        // answer a search of a locked database with their own unlock dialog.
+        if (!interactionAllowed && anyCollectionLocked())
+            throw Failure{collectionLocked, {}};
         bool held = false;
         Matches items = waitForDialog ? searchThroughDialog(query, held) : search(query);
         // The provider's dialog was answered, and nothing is open: it was dismissed, and a search or an
@@ -703,27 +707,24 @@ private:
         }
     }
 
-    // Whether any collection is open.
-    bool anyCollectionUnlocked() {
-        const VariantPtr collections = property(secretsPath, serviceInterface, "Collections");
-        for (const auto& collection : pathsOf(collections.get())) {
+    // The collections whose Locked property is `locked`.
+    std::vector<std::string> collections(bool locked) {
+        const VariantPtr all = property(secretsPath, serviceInterface, "Collections");
+        std::vector<std::string> found;
+        for (auto& collection : pathsOf(all.get())) {
             const VariantPtr isLocked = property(collection, collectionInterface, "Locked");
-            if (!g_variant_get_boolean(isLocked.get()))
-                return true;
+            if (static_cast<bool>(g_variant_get_boolean(isLocked.get())) == locked)
+                found.push_back(std::move(collection));
         }
-        return false;
+        return found;
     }
+    bool anyCollectionLocked() { return !collections(true).empty(); }
+    bool anyCollectionUnlocked() { return !collections(false).empty(); }
 
     // Before a search may answer "not found", every collection must be open to it. Returns whether
     // something had to be unlocked (and the search must run again).
     bool openAllCollections(bool interactionAllowed) {
-        const VariantPtr collections = property(secretsPath, serviceInterface, "Collections");
-        std::vector<std::string> locked;
-        for (auto& collection : pathsOf(collections.get())) {
-            const VariantPtr isLocked = property(collection, collectionInterface, "Locked");
-            if (g_variant_get_boolean(isLocked.get()))
-                locked.push_back(std::move(collection));
-        }
+        const std::vector<std::string> locked = collections(true);
         if (locked.empty())
             return false;
         if (!interactionAllowed)

@@ -13,6 +13,8 @@
 #include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -253,6 +255,33 @@ TEST_F(KeePassXcTest, VaultsOfEverySizeAreKeptAsBinaryContentOutsideTheTextField
     expectVaultsKeptByteForByte(bus.address(), dir.path(), true);
     keepassxc->quit();
     EXPECT_LT(keepassxc->textFields().size(), std::size_t{4000});
+}
+
+// The start reads the grants without interaction: with the database locked it is told "locked" from the
+// collection's Locked property, and no call reaches KeePassXC that would bring up a dialog of its own over
+// the password prompt (a search of the locked database, an unlock, a secret read). KeePassXC runs without a
+// display here, so its dialogs are seen as the calls that open them.
+TEST_F(KeePassXcTest, AReadThatMayShowNothingAsksKeePassXCNothingWhileTheDatabaseIsLocked) {
+    saveVaultAndGrants(keychain, account, metadataPath);
+    restart({.unlockBeforeSearch = true, .confirmAccess = true});
+    keepassxc->lockDatabase();
+    CallWatch calls(bus.address(), {"type='method_call',interface='org.freedesktop.Secret.Service'",
+                                    "type='method_call',interface='org.freedesktop.Secret.Item'"});
+    KeychainAuthorizationGrantStore grants(std::make_shared<SecretServiceKeychain>(), keychainService,
+                                           "grants-" + account);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(keychainMessage([&] { grants.loadGrants(); }), "Keychain error: The system keyring is locked.");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, SecretServiceKeychain::callTimeout)
+        << "answered at once, not held for a dialog";
+    // The probe's call closes what is looked at: every call before it has been seen.
+    probe->defaultCollection();
+    std::vector<std::string> seen;
+    for (auto call = calls.next(std::chrono::seconds(30)); call && call->member != "ReadAlias";
+         call = calls.next(std::chrono::seconds(30)))
+        seen.push_back(call->member);
+    for (const char* opening : {"SearchItems", "Unlock", "GetSecret", "GetSecrets"})
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), opening), 0) << opening;
+    EXPECT_TRUE(probe->locked(keepassxc->collection())) << "still locked, nothing opened it";
 }
 
 // KeePassXC, as it comes, answers a search while its database is locked only once its own unlock dialog is
