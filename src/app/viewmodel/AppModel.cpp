@@ -88,17 +88,18 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
         dependencies_.scan = approvedDirectoryScan();
     if (dependencies_.keychain)
         // Told on the thread that waits; published on this one, and only while the model is there.
-        dependencies_.keychain->watchDialogs([model = QPointer<AppModel>(this)](bool waiting) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [model, waiting] {
-                    if (model && model->waitingForKeychainDialog_ != waiting) {
-                        model->waitingForKeychainDialog_ = waiting;
-                        emit model->waitingForKeychainDialogChanged();
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+        dependencies_.keychain->watchDialogs(
+            [model = QPointer<AppModel>(this)](Keychain::DialogWait waiting) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [model, waiting] {
+                        if (model && model->keychainDialogWait_ != waiting) {
+                            model->keychainDialogWait_ = waiting;
+                            emit model->waitingForKeychainDialogChanged();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
 }
 
 // Every answer still on its way is dropped (onGuiThread and the scan's guard); a running scan is told to

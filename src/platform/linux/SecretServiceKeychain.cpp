@@ -28,7 +28,8 @@ constexpr const char* noObject = "/";
 // attachment). Items of earlier versions, "text/plain", read the same and take this type at their next save.
 constexpr const char* contentType = "application/octet-stream";
 constexpr int timeoutMs = static_cast<int>(SecretServiceKeychain::callTimeout.count());
-// How long a provider that holds a search open may take to answer a ping, to tell it from a stopped one.
+// How long a provider that holds a search open may take to answer another call, to tell it from a stopped or
+// a busy one.
 constexpr int pingMs = 1000;
 // A save at least this large that the bus cuts off was too large for it: no bus refuses smaller messages.
 constexpr std::size_t largeMessage = std::size_t{1} << 20;
@@ -628,7 +629,7 @@ private:
     }
 
     // A search that some providers (KeePassXC, unlocking before a search) hold open while their own unlock
-    // dialog is up. Past the usual bound, a provider that still answers a ping waits on its person: the
+    // dialog is up. Past the usual bound, a provider that still answers another call waits on its person: the
     // search then waits on as a dialog wait (told, dismissed on request, ended at quit), and `held` says
     // so. One that does not answer has the usual time-out.
     Matches searchThroughDialog(const KeychainItemQuery& query, bool& held) {
@@ -667,9 +668,14 @@ private:
             g_main_context_iteration(context_, TRUE);
         g_source_destroy(timer);
         g_source_unref(timer);
+        // The ping waits on a context of its own: an answer to the search that came before the ping's is
+        // still queued on this one, and is the answer.
+        const bool answersMeanwhile = pending.result == nullptr && answersPing();
+        while (pending.result == nullptr && g_main_context_iteration(context_, FALSE)) {
+        }
         GObjectPtr<GAsyncResult> result;
         if (pending.result == nullptr) {
-            if (!answersPing()) {
+            if (!answersMeanwhile) {
                 g_cancellable_cancel(cancellable.get());
                 answer(nullptr);
                 throw timeoutFailure();
@@ -696,11 +702,14 @@ private:
         return {pathsOf(unlocked.get()), pathsOf(locked.get())};
     }
 
-    // Whether the provider answers at all, within a short bound of its own: a stopped one does not.
+    // Whether the provider answers another call, within a short bound of its own: a stopped one does not. A
+    // property read rather than a Peer ping, which GDBus answers off the provider's main loop: one merely
+    // busy would answer that at once, and its search would lose its bound. A provider answers calls in order,
+    // so its answer to the search, if it has one, comes before this one.
     bool answersPing() {
         try {
-            callOn(busName_.c_str(), secretsPath, "org.freedesktop.DBus.Peer", "Ping", nullptr, "()",
-                   serviceUnavailable, pingMs);
+            callOn(busName_.c_str(), secretsPath, propertiesInterface, "Get",
+                   g_variant_new("(ss)", serviceInterface, "Collections"), "(v)", serviceUnavailable, pingMs);
             return true;
         } catch (const Failure&) {
             return false;

@@ -194,8 +194,8 @@ TEST_F(KeePassXcTest, AWaitOnTheUnlockDialogIsToldAndEndsAtCancel) {
     const AppState state = stateWithVariables(1, "kept-");
     store.saveState(state);
     std::mutex toldMutex;
-    std::vector<bool> told;
-    keychain->watchDialogs([&](bool waiting) {
+    std::vector<Keychain::DialogWait> told;
+    keychain->watchDialogs([&](Keychain::DialogWait waiting) {
         const std::lock_guard lock(toldMutex);
         told.push_back(waiting);
     });
@@ -209,7 +209,7 @@ TEST_F(KeePassXcTest, AWaitOnTheUnlockDialogIsToldAndEndsAtCancel) {
                   true));
     {
         const std::lock_guard lock(toldMutex);
-        EXPECT_EQ(told, (std::vector<bool>{true, false}));
+        EXPECT_EQ(told, (std::vector{Keychain::DialogWait::dismissible, Keychain::DialogWait::none}));
     }
     keepassxc->unlockDatabase();
     store.unlockProtectedState();
@@ -293,8 +293,8 @@ TEST_F(KeePassXcTest, AnUnlockHeldForKeePassXCsOwnDialogWaitsUntilCancel) {
     const auto fresh = std::make_shared<SecretServiceKeychain>();
     std::mutex toldMutex;
     std::condition_variable toldChanged;
-    std::vector<bool> told;
-    fresh->watchDialogs([&](bool waiting) {
+    std::vector<Keychain::DialogWait> told;
+    fresh->watchDialogs([&](Keychain::DialogWait waiting) {
         const std::lock_guard lock(toldMutex);
         told.push_back(waiting);
         toldChanged.notify_all();
@@ -313,7 +313,7 @@ TEST_F(KeePassXcTest, AnUnlockHeldForKeePassXCsOwnDialogWaitsUntilCancel) {
     unlocking.join();
     EXPECT_EQ(outcome, "Keychain error: The system keyring stayed locked: its unlock was dismissed.");
     fresh->watchDialogs({});
-    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    EXPECT_EQ(told, (std::vector{Keychain::DialogWait::closedInProvider, Keychain::DialogWait::none}));
 }
 
 // Quit dismisses the dialog waited on and ends the wait. Last of this program: quit ends the waits of every
