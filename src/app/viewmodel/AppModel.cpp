@@ -89,17 +89,18 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
         dependencies_.scan = approvedDirectoryScan();
     if (dependencies_.keychain)
         // Told on the thread that waits; published on this one, and only while the model is there.
-        dependencies_.keychain->watchDialogs([model = QPointer<AppModel>(this)](bool waiting) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [model, waiting] {
-                    if (model && model->waitingForKeychainDialog_ != waiting) {
-                        model->waitingForKeychainDialog_ = waiting;
-                        emit model->waitingForKeychainDialogChanged();
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+        dependencies_.keychain->watchDialogs(
+            [model = QPointer<AppModel>(this)](Keychain::DialogWait waiting) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [model, waiting] {
+                        if (model && model->keychainDialogWait_ != waiting) {
+                            model->keychainDialogWait_ = waiting;
+                            emit model->waitingForKeychainDialogChanged();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
 }
 
 // Every answer still on its way is dropped (onGuiThread and the scan's guard); a running scan is told to
@@ -321,7 +322,9 @@ void AppModel::publishLoadedService(std::shared_ptr<VaultService> service) {
 
 void AppModel::refreshApprovals() {
     QUORVEL_ASSERT_GUI_THREAD();
-    if (!dependencies_.readValidGrants) {
+    // Not before the first unlock: reading the item may make the keyring show a dialog of its own (an unlock,
+    // an access confirmation), which must not come up over the password prompt of the start.
+    if (!dependencies_.readValidGrants || !hasUnlockedSecretState_) {
         setActiveApprovals({});
         return;
     }
@@ -354,6 +357,7 @@ QFuture<bool> AppModel::unlock() {
                            }
                            copyStateFromService();
                            markUnlocked();
+                           refreshApprovals();
                            setStatus("Unlocked with device authentication");
                            showServiceNotice();
                            return true;

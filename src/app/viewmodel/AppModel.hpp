@@ -86,7 +86,8 @@ public:
     bool isWorking() const { return operationsInFlight_ > 0; }
     bool hasUnlockedSecretState() const { return hasUnlockedSecretState_; }
     // The keychain waits on its provider's own dialog (an unlock prompt that a person answers).
-    bool isWaitingForKeychainDialog() const { return waitingForKeychainDialog_; }
+    bool isWaitingForKeychainDialog() const { return keychainDialogWait_ != Keychain::DialogWait::none; }
+    Keychain::DialogWait keychainDialogWait() const { return keychainDialogWait_; }
     const std::shared_ptr<VaultService>& service() const { return service_; }
 
     // Written by the window and the menu only.
@@ -210,7 +211,7 @@ private:
     std::optional<SearchFocusRequest> searchFocusRequest_;
     int operationsInFlight_ = 0;
     bool hasUnlockedSecretState_ = false;
-    bool waitingForKeychainDialog_ = false;
+    Keychain::DialogWait keychainDialogWait_ = Keychain::DialogWait::none;
 
     std::uint64_t approvalsRequest_ = 0;
     std::optional<ScanHandle> activeScan_;

@@ -429,7 +429,7 @@ void MainWindow::renderLock() {
         blur_ = nullptr;
     }
     frame_.gate->setVisible(!state_.isUnlocked);
-    frame_.gate->render(state_.isUnlocking, model_.isWaitingForKeychainDialog());
+    frame_.gate->render(state_.isUnlocking, model_.keychainDialogWait());
     frame_.gate->raise();
 }
 

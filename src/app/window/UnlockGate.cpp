@@ -77,17 +77,21 @@ void UnlockGate::restyle() {
     Symbols::apply(*button_, "touchid");
 }
 
-void UnlockGate::render(bool isUnlocking, bool waitingForKeychainDialog) {
+void UnlockGate::render(bool isUnlocking, Keychain::DialogWait keychainDialog) {
     const QString title = isUnlocking ? tr("Waiting for Authentication") : tr("Unlock Secure Vault");
     if (button_->text() != title)
         button_->setText(title);
     button_->setEnabled(!isUnlocking);
-    const bool waiting = isUnlocking && waitingForKeychainDialog;
-    const QString line = waiting ? tr("Waiting for the keyring's dialog…")
-                                 : tr("Use your device passkey or password to access secure vault items.");
+    const auto waiting = isUnlocking ? keychainDialog : Keychain::DialogWait::none;
+    QString line = tr("Use your device passkey or password to access secure vault items.");
+    if (waiting == Keychain::DialogWait::dismissible)
+        line = tr("Waiting for the keyring's dialog…");
+    else if (waiting == Keychain::DialogWait::closedInProvider)
+        // Cancel ends only the wait here: the keyring keeps its dialog until it is closed there.
+        line = tr("Waiting for the keyring's own dialog. To cancel it, close it in the keyring.");
     if (line_->text() != line)
         line_->setText(line);
-    cancel_->setVisible(waiting);
+    cancel_->setVisible(waiting != Keychain::DialogWait::none);
 }
 
 } // namespace quorvel

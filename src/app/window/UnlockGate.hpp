@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/storage/Keychain.hpp"
+
 #include <QFrame>
 
 class QLabel;
@@ -11,7 +13,8 @@ class SymbolView;
 
 // The lock card over the blurred window until the first unlock: a symbol, the title, one line and the
 // unlock button, which reads "Waiting for Authentication" and is disabled while an unlock runs. While the
-// unlock waits on the keyring's own dialog, the line says so and a Cancel button dismisses that dialog.
+// unlock waits on the keyring's own dialog, the line says so and a Cancel button ends the wait, dismissing
+// the dialog where the keyring lets it; where it does not, the line says to close it in the keyring.
 class UnlockGate : public QFrame {
     Q_OBJECT
 
@@ -21,7 +24,7 @@ public:
     // Style sheets hold resolved colours: rebuilt on every appearance change.
     void restyle();
 
-    void render(bool isUnlocking, bool waitingForKeychainDialog = false);
+    void render(bool isUnlocking, Keychain::DialogWait keychainDialog = Keychain::DialogWait::none);
     QPushButton* button() const { return button_; }
 
 signals:

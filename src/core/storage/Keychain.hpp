@@ -91,9 +91,18 @@ public:
     // The system's text for a status, if it has one.
     virtual std::optional<std::string> errorMessage(KeychainStatus status) = 0;
 
-    // Told, on the thread that waits, true as a wait on the provider's own dialog begins and false as it
-    // ends; an empty watcher is told nothing. A keychain without such dialogs never calls it.
-    using DialogWatcher = std::function<void(bool waiting)>;
+    // What the keychain waits on for a person, as told to its watcher.
+    enum class DialogWait {
+        none,
+        // Prompts that dismissDialogs() closes.
+        dismissible,
+        // At least one dialog that no call can close (a search the provider holds open for it):
+        // dismissDialogs() ends the wait, and the dialog stays until it is closed in the provider.
+        closedInProvider,
+    };
+    // Told, on a thread that waits, each change of what is waited on, in the order of the changes; an
+    // empty watcher is told nothing. A keychain without such dialogs never calls it.
+    using DialogWatcher = std::function<void(DialogWait waiting)>;
     virtual void watchDialogs(DialogWatcher) {}
     // Dismisses the provider's dialogs waited on now: their waits end as dismissed. Any thread.
     virtual void dismissDialogs() {}

@@ -7,6 +7,7 @@
 #include "core/storage/StoreFile.hpp"
 #include "core/support/BundleIdentifier.hpp"
 #include "core/support/FileSystem.hpp"
+#include "core/support/Json.hpp"
 #include "core/support/Paths.hpp"
 #include "core/support/WipedString.hpp"
 
@@ -77,7 +78,16 @@ AppState KeychainStore::loadState() {
         throw QuorvelError::invalidRequest("The vaults in the system keyring take " + bytes(data->size()) +
                                            ", more than the " + bytes(maxSize_) +
                                            " that are read; the item was left as it is.");
-    return AppStateJson::decodeAppState(*data);
+    try {
+        return AppStateJson::decodeAppState(*data);
+    } catch (const JsonDecodingError& error) {
+        // Said of the item, with a way back: a provider's editor may have cut or rewritten it.
+        throw JsonDecodingError(std::string("The keyring item \"") + itemLabel + "\" under " + service_ +
+                                " cannot be read. " + error.what() +
+                                " Nothing was changed. To get the vaults back, restore an earlier version of "
+                                "the item from the keyring's own history of it (in KeePassXC, the entry's "
+                                "History), or remove the item to start again without its vaults.");
+    }
 }
 
 void KeychainStore::saveState(const AppState& state) {

@@ -44,16 +44,30 @@ void DialogWaits::quit() {
     g_cancellable_cancel(quit_);
 }
 
-void DialogWaits::tell(std::size_t before, std::size_t after) {
-    if ((before == 0) == (after == 0))
-        return;
+Keychain::DialogWait DialogWaits::state() {
+    if (running_.empty())
+        return Keychain::DialogWait::none;
+    const bool unclosable = std::any_of(running_.begin(), running_.end(),
+                                        [](const Running& wait) { return wait.prompt.empty(); });
+    return unclosable ? Keychain::DialogWait::closedInProvider : Keychain::DialogWait::dismissible;
+}
+
+void DialogWaits::change(const std::function<void()>& update) {
+    const MutexLock ordered(telling_);
+    Keychain::DialogWait now = Keychain::DialogWait::none;
     Keychain::DialogWatcher watcher;
     {
         const MutexLock lock(mutex_);
+        update();
+        now = state();
         watcher = watcher_;
     }
+    if (now == told_)
+        return;
+    told_ = now;
+    // Outside mutex_, so that the watcher may dismiss.
     if (watcher)
-        watcher(after > 0);
+        watcher(now);
 }
 
 DialogWaits::Wait::Wait(DialogWaits& waits, GDBusConnection* connection, std::string service,
@@ -64,23 +78,15 @@ DialogWaits::Wait::Wait(DialogWaits& waits, GDBusConnection* connection, std::st
                                              g_cancellable_cancel(G_CANCELLABLE(wait));
                                          }),
                                          cancellable_, nullptr);
-    std::size_t before = 0;
-    {
-        const MutexLock lock(waits_.mutex_);
-        before = waits_.running_.size();
+    waits_.change([&]() QUORVEL_REQUIRES(waits_.mutex_) {
         waits_.running_.push_back({cancellable_, connection, std::move(service), std::move(prompt)});
-    }
-    waits_.tell(before, before + 1);
+    });
 }
 
 DialogWaits::Wait::~Wait() {
-    std::size_t before = 0;
-    {
-        const MutexLock lock(waits_.mutex_);
-        before = waits_.running_.size();
+    waits_.change([&]() QUORVEL_REQUIRES(waits_.mutex_) {
         std::erase_if(waits_.running_, [&](const Running& wait) { return wait.cancellable == cancellable_; });
-    }
-    waits_.tell(before, before - 1);
+    });
     g_cancellable_disconnect(waits_.quit_, quitHandler_);
     g_object_unref(cancellable_);
 }

@@ -4,6 +4,7 @@
 #include "core/support/Mutex.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ public:
     DialogWaits(const DialogWaits&) = delete;
     DialogWaits& operator=(const DialogWaits&) = delete;
 
-    // The watcher hears true as the first wait begins and false as the last one ends.
+    // The watcher hears each change of what the waits are, as they begin and end on any thread: a wait
+    // that ends on one thread never hides another that lasts.
     void watch(Keychain::DialogWatcher watcher);
     // Dismisses the prompts waited on now, as the person would: their waits end as dismissed. Later ones
     // wait again.
@@ -57,13 +59,18 @@ private:
     // Asks the provider to dismiss each prompt, without waiting for its answer.
     static void dismissAll(const std::vector<Running>& running);
 
-    // Tells the watcher of a change of the number of waits from `before`, outside the lock.
-    void tell(std::size_t before, std::size_t after);
+    // What the running waits are.
+    Keychain::DialogWait state() QUORVEL_REQUIRES(mutex_);
+    // Adds or removes a wait and tells the watcher of the change, in the order of the changes.
+    void change(const std::function<void()>& update);
 
+    // Held from a change to its telling, so that no later change is told before an earlier one.
+    Mutex telling_;
     Mutex mutex_;
     GCancellable* quit_;
     Keychain::DialogWatcher watcher_ QUORVEL_GUARDED_BY(mutex_);
     std::vector<Running> running_ QUORVEL_GUARDED_BY(mutex_);
+    Keychain::DialogWait told_ QUORVEL_GUARDED_BY(telling_) = Keychain::DialogWait::none;
 };
 
 } // namespace quorvel

@@ -24,9 +24,12 @@ constexpr const char* itemInterface = "org.freedesktop.Secret.Item";
 constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr const char* busDaemon = "org.freedesktop.DBus";
 constexpr const char* noObject = "/";
-constexpr const char* contentType = "text/plain";
+// Binary content: no provider shows it in a text field that could cut or rewrite it (KeePassXC keeps it as an
+// attachment). Items of earlier versions, "text/plain", read the same and take this type at their next save.
+constexpr const char* contentType = "application/octet-stream";
 constexpr int timeoutMs = static_cast<int>(SecretServiceKeychain::callTimeout.count());
-// How long a provider that holds a search open may take to answer a ping, to tell it from a stopped one.
+// How long a provider that holds a search open may take to answer another call, to tell it from a stopped or
+// a busy one.
 constexpr int pingMs = 1000;
 // A save at least this large that the bus cuts off was too large for it: no bus refuses smaller messages.
 constexpr std::size_t largeMessage = std::size_t{1} << 20;
@@ -352,6 +355,10 @@ public:
     // The items matching the query, after making sure an empty answer means no such item. With
     // `waitForDialog`, a search that the provider holds open for its own unlock dialog waits for it.
     Matches find(const KeychainItemQuery& query, bool interactionAllowed, bool waitForDialog = false) {
+        // Without interaction nothing is searched while a collection is locked: some providers (KeePassXC)
+        // answer a search of a locked database with their own unlock dialog.
+        if (!interactionAllowed && anyCollectionLocked())
+            throw Failure{collectionLocked, {}};
         bool held = false;
         Matches items = waitForDialog ? searchThroughDialog(query, held) : search(query);
         // The provider's dialog was answered, and nothing is open: it was dismissed, and a search or an
@@ -622,7 +629,7 @@ private:
     }
 
     // A search that some providers (KeePassXC, unlocking before a search) hold open while their own unlock
-    // dialog is up. Past the usual bound, a provider that still answers a ping waits on its person: the
+    // dialog is up. Past the usual bound, a provider that still answers another call waits on its person: the
     // search then waits on as a dialog wait (told, dismissed on request, ended at quit), and `held` says
     // so. One that does not answer has the usual time-out.
     Matches searchThroughDialog(const KeychainItemQuery& query, bool& held) {
@@ -661,9 +668,14 @@ private:
             g_main_context_iteration(context_, TRUE);
         g_source_destroy(timer);
         g_source_unref(timer);
+        // The ping waits on a context of its own: an answer to the search that came before the ping's is
+        // still queued on this one, and is the answer.
+        const bool answersMeanwhile = pending.result == nullptr && answersPing();
+        while (pending.result == nullptr && g_main_context_iteration(context_, FALSE)) {
+        }
         GObjectPtr<GAsyncResult> result;
         if (pending.result == nullptr) {
-            if (!answersPing()) {
+            if (!answersMeanwhile) {
                 g_cancellable_cancel(cancellable.get());
                 answer(nullptr);
                 throw timeoutFailure();
@@ -690,38 +702,38 @@ private:
         return {pathsOf(unlocked.get()), pathsOf(locked.get())};
     }
 
-    // Whether the provider answers at all, within a short bound of its own: a stopped one does not.
+    // Whether the provider answers another call, within a short bound of its own: a stopped one does not. A
+    // property read rather than a Peer ping, which GDBus answers off the provider's main loop: one merely
+    // busy would answer that at once, and its search would lose its bound. A provider answers calls in order,
+    // so its answer to the search, if it has one, comes before this one.
     bool answersPing() {
         try {
-            callOn(busName_.c_str(), secretsPath, "org.freedesktop.DBus.Peer", "Ping", nullptr, "()",
-                   serviceUnavailable, pingMs);
+            callOn(busName_.c_str(), secretsPath, propertiesInterface, "Get",
+                   g_variant_new("(ss)", serviceInterface, "Collections"), "(v)", serviceUnavailable, pingMs);
             return true;
         } catch (const Failure&) {
             return false;
         }
     }
 
-    // Whether any collection is open.
-    bool anyCollectionUnlocked() {
-        const VariantPtr collections = property(secretsPath, serviceInterface, "Collections");
-        for (const auto& collection : pathsOf(collections.get())) {
+    // The collections whose Locked property is `locked`.
+    std::vector<std::string> collections(bool locked) {
+        const VariantPtr all = property(secretsPath, serviceInterface, "Collections");
+        std::vector<std::string> found;
+        for (auto& collection : pathsOf(all.get())) {
             const VariantPtr isLocked = property(collection, collectionInterface, "Locked");
-            if (!g_variant_get_boolean(isLocked.get()))
-                return true;
+            if (static_cast<bool>(g_variant_get_boolean(isLocked.get())) == locked)
+                found.push_back(std::move(collection));
         }
-        return false;
+        return found;
     }
+    bool anyCollectionLocked() { return !collections(true).empty(); }
+    bool anyCollectionUnlocked() { return !collections(false).empty(); }
 
     // Before a search may answer "not found", every collection must be open to it. Returns whether
     // something had to be unlocked (and the search must run again).
     bool openAllCollections(bool interactionAllowed) {
-        const VariantPtr collections = property(secretsPath, serviceInterface, "Collections");
-        std::vector<std::string> locked;
-        for (auto& collection : pathsOf(collections.get())) {
-            const VariantPtr isLocked = property(collection, collectionInterface, "Locked");
-            if (g_variant_get_boolean(isLocked.get()))
-                locked.push_back(std::move(collection));
-        }
+        const std::vector<std::string> locked = collections(true);
         if (locked.empty())
             return false;
         if (!interactionAllowed)

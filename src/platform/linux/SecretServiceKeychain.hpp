@@ -53,8 +53,8 @@ public:
     SecretServiceKeychain& operator=(const SecretServiceKeychain&) = delete;
 
     // Unlocks a locked collection holding the item (the keyring's own prompt, with its own text rather
-    // than the context's reason) only when the context allows interaction; otherwise a locked item is
-    // collectionLocked.
+    // than the context's reason) only when the context allows interaction; otherwise a locked item, or any
+    // locked collection before a search, is collectionLocked and no provider shows anything.
     KeychainReadResult copyMatching(const KeychainItemQuery& query,
                                     const KeychainReadContext& context) override;
     // With interaction allowed: unlocks what holds the item, or with no item every collection, through the

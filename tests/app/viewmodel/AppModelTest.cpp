@@ -301,15 +301,36 @@ TEST_F(Reload, ADamagedItemClearsTheBusyFlagBeforeTheAlertAndKeepsTheRest) {
     EXPECT_EQ(model->status(), "Saved AFTER");
 }
 
-TEST_F(Load, ApprovalsAreTheValidGrantsAndAnErrorGivesNone) {
+// The grants are read once the first unlock has passed, never before: reading them may bring up a dialog of
+// the keyring's own (an unlock, an access confirmation) over the start's password prompt. They are the
+// valid grants, and an error gives none.
+TEST_F(Load, ApprovalsAreReadOnlyAfterTheFirstUnlockAndAnErrorGivesNone) {
     {
         FileAuthorizationGrantStore grants(grantsPath);
         grants.approve(ApprovalCapability::readSecrets, 600, now - 1s);
         grants.approve(ApprovalCapability::writeSecrets, 1, now - 10s); // expired
     }
+    auto deps = dependencies();
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    deps.readValidGrants = [reads, read = deps.readValidGrants](Date at) {
+        ++*reads;
+        return read(at);
+    };
+    make(std::move(deps));
     loaded();
-    ASSERT_EQ(model->activeApprovals().size(), 1u);
+    prompt->holdPrompts();
+    QFuture<bool> answer = model->unlock();
+    prompt->waitForPrompts(1);
+    model->refreshApprovals();
+    EXPECT_TRUE(runUntilQuiet());
+    EXPECT_EQ(*reads, 0) << "nothing read before the password is answered";
+    EXPECT_TRUE(model->activeApprovals().empty());
+    prompt->approve();
+    prompt->release();
+    EXPECT_TRUE(await(answer));
+    ASSERT_TRUE(spinUntil([&] { return model->activeApprovals().size() == 1; }));
     EXPECT_EQ(model->activeApprovals().front().capability(), ApprovalCapability::readSecrets);
+    EXPECT_EQ(*reads, 1);
 
     std::ofstream(grantsPath, std::ios::trunc) << "[ damaged";
     model->refreshApprovals();

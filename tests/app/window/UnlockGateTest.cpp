@@ -17,10 +17,14 @@ namespace quorvel::testing {
 namespace {
 
 // A keyring that holds no item, with its own unlock dialog, which a person answers: once shown, the unlock
-// step waits on it until it is dismissed. Only the unlock after showDialog() shows it.
+// step waits on it until it is dismissed. Only the unlock after showDialog() shows it, as a prompt that
+// Cancel dismisses or as a dialog that only the keyring closes.
 class DialogKeychain final : public Keychain {
 public:
-    void showDialog() { show_ = true; }
+    void showDialog(DialogWait kind = DialogWait::dismissible) {
+        kind_ = kind;
+        show_ = true;
+    }
 
     KeychainReadResult copyMatching(const KeychainItemQuery&, const KeychainReadContext&) override {
         return {keychainItemNotFound, std::nullopt, std::nullopt};
@@ -38,13 +42,13 @@ public:
     KeychainResult unlock(const KeychainItemQuery&, const KeychainReadContext&) override {
         if (!show_.exchange(false))
             return {};
-        tell(true);
+        tell(kind_);
         {
             std::unique_lock lock(mutex_);
             dismissed_.wait(lock, [&] { return dismissal_; });
             dismissal_ = false;
         }
-        tell(false);
+        tell(DialogWait::none);
         return {SecretServiceKeychain::unlockDismissed,
                 "The system keyring stayed locked: its unlock was dismissed."};
     }
@@ -59,7 +63,7 @@ public:
     }
 
 private:
-    void tell(bool waiting) {
+    void tell(DialogWait waiting) {
         DialogWatcher watcher;
         {
             const std::lock_guard lock(mutex_);
@@ -70,6 +74,7 @@ private:
     }
 
     std::atomic<bool> show_ = false;
+    std::atomic<DialogWait> kind_ = DialogWait::dismissible;
     std::mutex mutex_;
     std::condition_variable dismissed_;
     bool dismissal_ = false;
@@ -134,6 +139,31 @@ TEST_F(UnlockGateTest, TheGateTellsOfTheKeyringsDialogAndItsCancelDismissesIt) {
     gateButton->click();
     ASSERT_TRUE(waitUntilUnlocked());
     EXPECT_TRUE(window->windowState().isUnlocked);
+}
+
+// A dialog that no call closes (KeePassXC's, held over a search): the gate says that it must be closed in the
+// keyring, and Cancel, still there, ends the wait here.
+TEST_F(UnlockGateTest, TheGateSaysWhereADialogThatItCannotCloseIsClosed) {
+    prompt->refuseWith(std::make_exception_ptr(DeviceAuthError(DeviceAuthError::Code::userCancel)));
+    open(keychainDependencies());
+    ASSERT_TRUE(
+        spinUntil([&] { return window->errorAlert() != nullptr && !window->windowState().isUnlocking; }));
+    window->errorAlert()->button(QMessageBox::Ok)->click();
+    settle();
+    auto* line = find<QLabel>("unlockGateLine");
+    auto* cancel = find<QPushButton>("unlockGateCancelButton");
+
+    keychain->showDialog(Keychain::DialogWait::closedInProvider);
+    prompt->approve();
+    find<QPushButton>("unlockGateButton")->click();
+    // No settle while the dialog is up: the unlock's job waits on it.
+    ASSERT_TRUE(spinUntil([&] { return cancel->isVisible(); }));
+    EXPECT_EQ(line->text(), "Waiting for the keyring's own dialog. To cancel it, close it in the keyring.");
+    saveWindowScreenshots(*window, "unlock-gate-keyring-own-dialog");
+    cancel->click();
+    ASSERT_TRUE(
+        spinUntil([&] { return window->errorAlert() != nullptr && !window->windowState().isUnlocking; }));
+    EXPECT_FALSE(cancel->isVisible());
 }
 
 } // namespace quorvel::testing

@@ -273,6 +273,28 @@ TEST_F(KeychainStoreTest, ADamagedItemNeverPutsItsValueIntoTheMessage) {
     }
 }
 
+// A vault cut short where a provider's editor rewrote it (KeePassXC's text field keeps 32,767 characters):
+// the sentence names the item and says how to get back, and the item is left as it is.
+TEST_F(KeychainStoreTest, AnItemCutShortIsNamedWithTheWayBackAndLeftAsItIs) {
+    AppState state = stateWithValues();
+    state.vaults[0].variables[0].value = std::string(40000, 'v');
+    const std::string whole = AppStateJson::encodeAppState(state, JsonLayout::compact);
+    const std::string cut = whole.substr(0, 32767);
+    keychain->putItem(stateItem, {cut, std::nullopt, std::nullopt, "", ""});
+    try {
+        store.loadState();
+        FAIL() << "no error";
+    } catch (const JsonDecodingError& error) {
+        EXPECT_EQ(
+            std::string(error.what()),
+            "The keyring item \"Quorvel Secret Vault\" under org.quorvel.Quorvel cannot be read. The stored "
+            "document is not valid JSON (at byte 32768). Nothing was changed. To get the vaults back, "
+            "restore an earlier version of the item from the keyring's own history of it (in KeePassXC, "
+            "the entry's History), or remove the item to start again without its vaults.");
+    }
+    EXPECT_EQ(keychain->item(stateItem)->data, cut);
+}
+
 // Past the cap an item or a file is refused with a sentence and left as it is; nothing larger is written.
 TEST_F(KeychainStoreTest, AnItemOrAMetadataFileOverTheCapIsRefusedAndLeftAsItIs) {
     constexpr std::size_t cap = 4096;

@@ -92,3 +92,9 @@ TEST_F(KWalletTest, TheReadmesRemovalLeavesNoItem) {
     EXPECT_EQ(probe.search(keychainService, account).count(), 0u);
     EXPECT_EQ(probe.search(keychainService, "grants-" + account).count(), 0u);
 }
+
+// Large vaults are kept as binary content, byte for byte, and items of earlier versions (plain text) are
+// still read.
+TEST_F(KWalletTest, VaultsOfEverySizeAreKeptAsBinaryContentByteForByte) {
+    expectVaultsKeptByteForByte(bus.address(), dir.path(), true);
+}

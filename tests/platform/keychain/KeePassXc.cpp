@@ -19,8 +19,9 @@ constexpr auto quitLimit = std::chrono::seconds(3);
 constexpr const char* password = "throwaway";
 
 // Auto-saved after every change, so that a stop loses nothing and no "save changes?" dialog holds a lock
-// or an exit; the integration asks nothing before it hands out or deletes an item; a search answers at once
-// instead of waiting for an unlock dialog (unless the test asks for it); nothing locks by itself.
+// or an exit; the integration asks nothing before it deletes an item, nor, unless the test asks for
+// KeePassXC's default, before it hands one out; a search answers at once instead of waiting for an unlock
+// dialog (unless the test asks for it); nothing locks by itself.
 constexpr const char* settings = R"([General]
 ConfigVersion=2
 SingleInstance=false
@@ -37,7 +38,6 @@ LockDatabaseScreenLock=false
 [FdoSecrets]
 Enabled=true
 ShowNotification=false
-ConfirmAccessItem=false
 ConfirmDeleteItem=false
 )";
 
@@ -69,14 +69,13 @@ std::optional<std::string> KeePassXc::unavailable() {
     return std::nullopt;
 }
 
-KeePassXc::KeePassXc(const std::string& busAddress, const std::filesystem::path& folder,
-                     bool unlockBeforeSearch)
-    : busAddress_(busAddress), folder_(folder) {
+KeePassXc::KeePassXc(const std::string& busAddress, const std::filesystem::path& folder, Settings settings)
+    : busAddress_(busAddress), folder_(folder), settings_(settings) {
     std::filesystem::create_directories(folder_);
     const auto file = folder_ / "test.kdbx";
-    const auto log = folder_ / "keepassxc.log";
     if (!std::filesystem::exists(file)) {
         writeSettings(folder_ / "database.xml", database);
+        const auto log = folder_ / "keepassxc.log";
         // The password twice, as keepassxc-cli asks for it again; the key derivation is kept short.
         const pid_t made =
             startProvider(busAddress_, folder_,
@@ -86,25 +85,37 @@ KeePassXc::KeePassXc(const std::string& busAddress, const std::filesystem::path&
         if (waitForChild(made) != 0)
             throw std::runtime_error("keepassxc-cli could not make the test database: " + readLog(log));
     }
-    writeSettings(folder_ / "keepassxc.ini", std::string(settings) + "UnlockBeforeSearch=" +
-                                                 (unlockBeforeSearch ? "true" : "false") + "\n");
+    start();
+}
+
+void KeePassXc::start() {
+    const auto file = folder_ / "test.kdbx";
+    writeSettings(folder_ / "keepassxc.ini",
+                  std::string(settings) +
+                      "UnlockBeforeSearch=" + (settings_.unlockBeforeSearch ? "true" : "false") +
+                      "\nConfirmAccessItem=" + (settings_.confirmAccess ? "true" : "false") + "\n");
     pid_ = startProvider(busAddress_, folder_,
                          {"keepassxc", "--pw-stdin", "--config", (folder_ / "keepassxc.ini").string(),
                           "--localconfig", (folder_ / "keepassxc-local.ini").string(), file.string()},
-                         std::string(password) + "\n", log, {{"QT_QPA_PLATFORM", "offscreen"}});
+                         std::string(password) + "\n", folder_ / "keepassxc.log",
+                         {{"QT_QPA_PLATFORM", "offscreen"}});
     try {
         waitForCollection(true);
     } catch (...) {
         // A constructor that throws runs no destructor.
-        if (pid_ > 0)
-            endChild(pid_, quitLimit);
+        quit();
         throw;
     }
 }
 
-KeePassXc::~KeePassXc() {
+void KeePassXc::quit() {
     if (pid_ > 0)
         endChild(pid_, quitLimit);
+    pid_ = -1;
+}
+
+KeePassXc::~KeePassXc() {
+    quit();
 }
 
 void KeePassXc::waitForCollection(bool unlocked) {
@@ -135,21 +146,43 @@ void KeePassXc::unlockDatabase() {
     waitForCollection(true);
 }
 
-std::vector<std::string> KeePassXc::entries() const {
-    const auto log = folder_ / "entries.log";
+std::string KeePassXc::cli(std::vector<std::string> arguments, const std::string& input) const {
+    const auto log = folder_ / "cli.log";
     std::filesystem::remove(log);
-    const pid_t listing = startProvider(
-        busAddress_, folder_,
-        {"keepassxc-cli", "ls", "--quiet", "--recursive", "--flatten", (folder_ / "test.kdbx").string()},
-        std::string(password) + "\n", log);
-    if (waitForChild(listing) != 0)
-        throw std::runtime_error("keepassxc-cli could not list the test database: " + readLog(log));
+    arguments.insert(arguments.begin(), "keepassxc-cli");
+    arguments.insert(arguments.begin() + 2, {"--quiet", (folder_ / "test.kdbx").string()});
+    const pid_t running =
+        startProvider(busAddress_, folder_, arguments, std::string(password) + "\n" + input, log);
+    if (waitForChild(running) != 0)
+        throw std::runtime_error("keepassxc-cli " + arguments.at(1) + " failed: " + readLog(log));
+    return readLog(log);
+}
+
+std::vector<std::string> KeePassXc::entries() const {
     std::vector<std::string> found;
-    std::istringstream lines(readLog(log));
+    std::istringstream lines(cli({"ls", "--recursive", "--flatten"}));
     for (std::string line; std::getline(lines, line);)
         if (!line.empty() && line.back() != '/')
             found.push_back(line);
     return found;
+}
+
+std::string KeePassXc::attribute(const std::string& entry, const std::string& name) const {
+    std::string shown = cli({"show", "--show-protected", "--attributes", name, "--", entry});
+    // keepassxc-cli ends the value with a line break of its own.
+    if (!shown.empty() && shown.back() == '\n')
+        shown.pop_back();
+    return shown;
+}
+
+std::string KeePassXc::textFields() const {
+    return cli({"export", "--format", "csv"});
+}
+
+void KeePassXc::editPassword(const std::string& entry, const std::string& newPassword) const {
+    if (pid_ > 0)
+        throw std::logic_error("KeePassXC is running: it would not see the edit");
+    cli({"edit", "--password-prompt", "--", entry}, newPassword + "\n");
 }
 
 } // namespace quorvel::testing

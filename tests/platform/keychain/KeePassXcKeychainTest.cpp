@@ -5,6 +5,7 @@
 #include "SecretServiceProbe.hpp"
 #include "SecretServiceTest.hpp"
 #include "core/auth/NoopAuthenticator.hpp"
+#include "core/model/AppStateJson.hpp"
 #include "core/service/VaultService.hpp"
 #include "core/storage/KeychainAuthorizationGrantStore.hpp"
 #include "core/storage/KeychainStore.hpp"
@@ -12,6 +13,8 @@
 #include "support/ScopedEnvironment.hpp"
 #include "support/TemporaryDirectory.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -39,10 +42,10 @@ protected:
         probe.emplace(bus.address());
     }
 
-    void restart(bool unlockBeforeSearch = false) {
+    void restart(KeePassXc::Settings settings = {}) {
         probe.reset();
         keepassxc.reset();
-        keepassxc.emplace(bus.address(), database.path(), unlockBeforeSearch);
+        keepassxc.emplace(bus.address(), database.path(), settings);
         probe.emplace(bus.address());
     }
 
@@ -191,8 +194,8 @@ TEST_F(KeePassXcTest, AWaitOnTheUnlockDialogIsToldAndEndsAtCancel) {
     const AppState state = stateWithVariables(1, "kept-");
     store.saveState(state);
     std::mutex toldMutex;
-    std::vector<bool> told;
-    keychain->watchDialogs([&](bool waiting) {
+    std::vector<Keychain::DialogWait> told;
+    keychain->watchDialogs([&](Keychain::DialogWait waiting) {
         const std::lock_guard lock(toldMutex);
         told.push_back(waiting);
     });
@@ -206,7 +209,7 @@ TEST_F(KeePassXcTest, AWaitOnTheUnlockDialogIsToldAndEndsAtCancel) {
                   true));
     {
         const std::lock_guard lock(toldMutex);
-        EXPECT_EQ(told, (std::vector<bool>{true, false}));
+        EXPECT_EQ(told, (std::vector{Keychain::DialogWait::dismissible, Keychain::DialogWait::none}));
     }
     keepassxc->unlockDatabase();
     store.unlockProtectedState();
@@ -214,31 +217,84 @@ TEST_F(KeePassXcTest, AWaitOnTheUnlockDialogIsToldAndEndsAtCancel) {
     keychain->watchDialogs({});
 }
 
-// What the README tells a person who wants the items gone: secret-tool takes them out of the Secret
-// Service, and KeePassXC keeps them, values and all, in the database's Recycle Bin until it is emptied
+// Why the README gives KeePassXC's own steps for removing the items: with its defaults (access confirmed
+// per client) KeePassXC shows them locked to secret-tool, which skips them and fails; nothing is removed
 // (listed from the file once KeePassXC saved it, as it does when it quits).
-TEST_F(KeePassXcTest, TheReadmesRemovalLeavesTheItemsInTheRecycleBin) {
+TEST_F(KeePassXcTest, SecretToolClearRemovesNothingWhileKeePassXCConfirmsAccess) {
     saveVaultAndGrants(keychain, account, metadataPath);
-    EXPECT_EQ(clearWithSecretTool(bus.address(), database / "tool"), 0)
+    restart({.confirmAccess = true});
+    EXPECT_EQ(clearWithSecretTool(bus.address(), database / "tool"), 1)
         << readLog(database / "tool" / "secret-tool.log");
-    EXPECT_EQ(probe->search(keychainService, account).count(), 0u);
-    EXPECT_EQ(probe->search(keychainService, "grants-" + account).count(), 0u);
-    restart();
-    EXPECT_EQ(keepassxc->entries(), (std::vector<std::string>{"Recycle Bin/Quorvel Secret Vault",
-                                                              "Recycle Bin/Quorvel CLI Approval Grants"}));
+    EXPECT_EQ(probe->search(keychainService, account).count(), 1u);
+    EXPECT_EQ(probe->search(keychainService, "grants-" + account).count(), 1u);
+    keepassxc->quit();
+    EXPECT_EQ(keepassxc->entries(),
+              (std::vector<std::string>{"Quorvel Secret Vault", "Quorvel CLI Approval Grants"}));
+}
+
+// Vaults past the 32,767 characters of a text field are kept as binary content (an attachment), not in the
+// password field that KeePassXC's entry editor cuts: a person who opens the entry and presses OK, rewriting
+// that field, loses nothing.
+TEST_F(KeePassXcTest, VaultsAreKeptWholeThroughAnEditOfTheirEntryByHand) {
+    const AppState state = stateWithVariables(50, std::string(1000, 'v'));
+    ASSERT_GT(AppStateJson::encodeAppState(state, JsonLayout::compact).size(), std::size_t{100000});
+    store.saveState(state);
+    keepassxc->quit();
+    EXPECT_LT(keepassxc->attribute("Quorvel Secret Vault", "Password").size(), std::size_t{100})
+        << "the vault is not in the field a person edits";
+    keepassxc->editPassword("Quorvel Secret Vault", "typed by hand");
+    keepassxc->start();
+    KeychainStore fresh(std::make_shared<SecretServiceKeychain>(), keychainService, account, metadataPath);
+    EXPECT_EQ(fresh.loadState(), state);
+}
+
+// Vaults of every size are kept as binary content byte for byte, and an item of an earlier version, plain
+// text, is read and then kept as binary content too: the export of every text field of the database (which
+// leaves attachments out) holds no vault, the earlier one included.
+TEST_F(KeePassXcTest, VaultsOfEverySizeAreKeptAsBinaryContentOutsideTheTextFields) {
+    expectVaultsKeptByteForByte(bus.address(), dir.path(), true);
+    keepassxc->quit();
+    EXPECT_LT(keepassxc->textFields().size(), std::size_t{4000});
+}
+
+// The start reads the grants without interaction: with the database locked it is told "locked" from the
+// collection's Locked property, and no call reaches KeePassXC that would bring up a dialog of its own over
+// the password prompt (a search of the locked database, an unlock, a secret read). KeePassXC runs without a
+// display here, so its dialogs are seen as the calls that open them.
+TEST_F(KeePassXcTest, AReadThatMayShowNothingAsksKeePassXCNothingWhileTheDatabaseIsLocked) {
+    saveVaultAndGrants(keychain, account, metadataPath);
+    restart({.unlockBeforeSearch = true, .confirmAccess = true});
+    keepassxc->lockDatabase();
+    CallWatch calls(bus.address(), {"type='method_call',interface='org.freedesktop.Secret.Service'",
+                                    "type='method_call',interface='org.freedesktop.Secret.Item'"});
+    KeychainAuthorizationGrantStore grants(std::make_shared<SecretServiceKeychain>(), keychainService,
+                                           "grants-" + account);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(keychainMessage([&] { grants.loadGrants(); }), "Keychain error: The system keyring is locked.");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, SecretServiceKeychain::callTimeout)
+        << "answered at once, not held for a dialog";
+    // The probe's call closes what is looked at: every call before it has been seen.
+    probe->defaultCollection();
+    std::vector<std::string> seen;
+    for (auto call = calls.next(std::chrono::seconds(30)); call && call->member != "ReadAlias";
+         call = calls.next(std::chrono::seconds(30)))
+        seen.push_back(call->member);
+    for (const char* opening : {"SearchItems", "Unlock", "GetSecret", "GetSecrets"})
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), opening), 0) << opening;
+    EXPECT_TRUE(probe->locked(keepassxc->collection())) << "still locked, nothing opened it";
 }
 
 // KeePassXC, as it comes, answers a search while its database is locked only once its own unlock dialog is
 // answered: the unlock step waits for that past the usual bound, tells of it, and Cancel ends it.
 TEST_F(KeePassXcTest, AnUnlockHeldForKeePassXCsOwnDialogWaitsUntilCancel) {
     store.saveState(stateWithVariables(1, "kept-"));
-    restart(true);
+    restart({.unlockBeforeSearch = true});
     keepassxc->lockDatabase();
     const auto fresh = std::make_shared<SecretServiceKeychain>();
     std::mutex toldMutex;
     std::condition_variable toldChanged;
-    std::vector<bool> told;
-    fresh->watchDialogs([&](bool waiting) {
+    std::vector<Keychain::DialogWait> told;
+    fresh->watchDialogs([&](Keychain::DialogWait waiting) {
         const std::lock_guard lock(toldMutex);
         told.push_back(waiting);
         toldChanged.notify_all();
@@ -257,7 +313,7 @@ TEST_F(KeePassXcTest, AnUnlockHeldForKeePassXCsOwnDialogWaitsUntilCancel) {
     unlocking.join();
     EXPECT_EQ(outcome, "Keychain error: The system keyring stayed locked: its unlock was dismissed.");
     fresh->watchDialogs({});
-    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    EXPECT_EQ(told, (std::vector{Keychain::DialogWait::closedInProvider, Keychain::DialogWait::none}));
 }
 
 // Quit dismisses the dialog waited on and ends the wait. Last of this program: quit ends the waits of every

@@ -2,6 +2,7 @@
 
 #include "KeyringDaemon.hpp"
 #include "PrivateSessionBus.hpp"
+#include "PromptWatch.hpp"
 #include "SecretServiceProbe.hpp"
 #include "SecretServiceTest.hpp"
 #include "core/auth/NoopAuthenticator.hpp"
@@ -524,6 +525,49 @@ TEST_F(StoppableDaemonTest, TheUnlockBeforeAChangeEndsWithinTheBoundWhenTheDaemo
     }
     KeychainStore fresh(std::make_shared<SecretServiceKeychain>(), service, account, metadataPath);
     EXPECT_EQ(fresh.loadState(), stored) << "nothing changed while the daemon was stopped";
+}
+
+// A search that the stopped daemon answers only once it goes on again, after the ping that tells a provider
+// holding the search for its dialog from a stopped one: the daemon answers in order, so its answer to the
+// search comes before the ping's and is taken, and no dialog wait is told where there is no dialog.
+TEST_F(StoppableDaemonTest, ASearchAnsweredDuringThePingIsNotTakenForADialog) {
+    const auto keychain = std::make_shared<SecretServiceKeychain>();
+    std::atomic<int> told = 0;
+    keychain->watchDialogs([&](Keychain::DialogWait) { ++told; });
+    KeychainStore store(keychain, service, account, metadataPath);
+    const AppState state = stateWithVariables(2, "kept-");
+    store.saveState(state);
+
+    for (const std::string& which : {"other-" + account, account}) {
+        SCOPED_TRACE(which);
+        const auto fresh = std::make_shared<SecretServiceKeychain>();
+        fresh->watchDialogs([&](Keychain::DialogWait) { ++told; });
+        KeychainStore step(fresh, service, which, dir / (which + ".json"));
+        // The session is open before the daemon stops: its first call to the daemon is the search.
+        EXPECT_EQ(fresh->copyMatching({service, "none-" + account}, {"Read", true}).status,
+                  keychainItemNotFound);
+        // The daemon's first property read after the search is the ping.
+        quorvel::testing::CallWatch pings(
+            bus.address(), {"type='method_call',interface='org.freedesktop.DBus.Properties',member='Get'"});
+        daemon->suspend();
+        std::string outcome;
+        std::thread running([&] { outcome = keychainMessage([&] { step.unlockProtectedState(); }); });
+        const auto ping = pings.next(std::chrono::seconds(60));
+        daemon->resume();
+        running.join();
+        EXPECT_TRUE(ping.has_value());
+        EXPECT_EQ(outcome, "(no error)");
+        EXPECT_EQ(told, 0) << "no dialog was up";
+        fresh->watchDialogs({});
+    }
+    EXPECT_EQ(store.loadState(), state);
+    keychain->watchDialogs({});
+}
+
+// Vaults of every size are kept byte for byte (gnome-keyring calls every secret plain text), and items of
+// earlier versions are still read.
+TEST_F(SharedSecretServiceTest, VaultsOfEverySizeAreKeptByteForByte) {
+    quorvel::testing::expectVaultsKeptByteForByte(std::getenv("DBUS_SESSION_BUS_ADDRESS"), dir.path(), false);
 }
 
 // What the README tells a person who wants the items gone, on a daemon of the test's own: it removes every

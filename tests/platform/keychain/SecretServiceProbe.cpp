@@ -3,6 +3,7 @@
 #include "BusCall.hpp"
 
 #include <stdexcept>
+#include <string_view>
 
 namespace quorvel::testing {
 
@@ -88,6 +89,20 @@ std::string SecretServiceProbe::label(const std::string& itemPath) {
     return label;
 }
 
+SecretServiceProbe::Secret SecretServiceProbe::secret(const std::string& itemPath) {
+    GVariant* reply = call(itemPath.c_str(), "org.freedesktop.Secret.Item", "GetSecret",
+                           g_variant_new("(o)", session_.c_str()), "((oayays))");
+    GVariant* value = nullptr;
+    const gchar* contentType = nullptr;
+    g_variant_get(reply, "((o@ay@ay&s))", nullptr, nullptr, &value, &contentType);
+    gsize size = 0;
+    const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(value, &size, 1));
+    Secret secret{std::string(bytes == nullptr ? "" : bytes, size), contentType};
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return secret;
+}
+
 std::string SecretServiceProbe::defaultCollection() {
     GVariant* reply =
         call(servicePath, serviceInterface, "ReadAlias", g_variant_new("(s)", "default"), "(o)");
@@ -159,10 +174,61 @@ std::string SecretServiceProbe::createItem(const std::string& collectionPath, co
         call(collectionPath.c_str(), "org.freedesktop.Secret.Collection", "CreateItem",
              g_variant_new("(a{sv}@(oayays)b)", &properties, plainSecret(secret), FALSE), "(oo)");
     const gchar* path = nullptr;
-    g_variant_get(reply, "(&oo)", &path, nullptr);
+    const gchar* prompt = nullptr;
+    g_variant_get(reply, "(&o&o)", &path, &prompt);
     std::string item = path;
+    // KeePassXC makes every item through a prompt, which here asks nothing.
+    if (item == "/" && std::string_view(prompt) != "/") {
+        GVariant* made = completedPrompt(prompt);
+        item = g_variant_get_string(made, nullptr);
+        g_variant_unref(made);
+    }
     g_variant_unref(reply);
     return item;
+}
+
+GVariant* SecretServiceProbe::completedPrompt(const std::string& promptPath) {
+    struct Completion {
+        bool done = false;
+        GVariant* result = nullptr;
+    } completion;
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    const guint subscription = g_dbus_connection_signal_subscribe(
+        connection_, nullptr, "org.freedesktop.Secret.Prompt", "Completed", promptPath.c_str(), nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+           gpointer data) {
+            auto& completed = *static_cast<Completion*>(data);
+            gboolean dismissed = FALSE;
+            g_variant_get(parameters, "(bv)", &dismissed, &completed.result);
+            completed.done = true;
+        },
+        &completion, nullptr);
+    g_variant_unref(
+        call(promptPath.c_str(), "org.freedesktop.Secret.Prompt", "Prompt", g_variant_new("(s)", ""), "()"));
+    bool expired = false;
+    GSource* timer = g_timeout_source_new_seconds(30);
+    g_source_set_callback(
+        timer,
+        [](gpointer data) -> gboolean {
+            *static_cast<bool*>(data) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &expired, nullptr);
+    g_source_attach(timer, context);
+    while (!completion.done && !expired)
+        g_main_context_iteration(context, TRUE);
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    g_dbus_connection_signal_unsubscribe(connection_, subscription);
+    g_main_context_pop_thread_default(context);
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+    g_main_context_unref(context);
+    if (!completion.done || completion.result == nullptr)
+        throw std::runtime_error("probe: the prompt " + promptPath + " did not complete");
+    return completion.result;
 }
 
 } // namespace quorvel::testing

@@ -22,6 +22,12 @@ public:
     // The items whose "service" and "account" attributes are these, in every collection.
     Matches search(const std::string& service, const std::string& account);
     std::string label(const std::string& itemPath);
+    struct Secret {
+        std::string value;
+        std::string contentType;
+    };
+    // The item's secret as the provider hands it to any client.
+    Secret secret(const std::string& itemPath);
     std::string defaultCollection();
 
     bool locked(const std::string& collectionPath);
@@ -39,6 +45,8 @@ private:
     GVariant* call(const char* path, const char* interface, const char* method, GVariant* parameters,
                    const char* replyType);
     GVariant* plainSecret(const std::string& value);
+    // Shows a prompt that asks nothing of a person and waits for its result.
+    GVariant* completedPrompt(const std::string& promptPath);
 
     GDBusConnection* connection_ = nullptr;
     std::string session_;
