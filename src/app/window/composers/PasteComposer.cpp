@@ -1,5 +1,6 @@
 #include "app/window/composers/PasteComposer.hpp"
 
+#include "app/clipboard/PrimarySelectionGuard.hpp"
 #include "app/theme/SymbolView.hpp"
 #include "app/viewmodel/AppModel.hpp"
 #include "app/viewmodel/GuiContinuation.hpp"
@@ -61,6 +62,7 @@ PasteComposer::PasteComposer(WindowContext& window, ComposerState& state, Delays
     editor_->setPlaceholderText(QStringLiteral("SERVICE_API_KEY=abc123...\nDATABASE_URL=postgres://..."));
     editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
     editor_->setTabChangesFocus(true);
+    PrimarySelectionGuard::protect(*editor_);
     styles_.sheet(editor_, [] {
         return QStringLiteral("QPlainTextEdit#pasteEditor { background: %1; border: 1px solid %2; "
                               "border-radius: 8px; padding: 6px; }")
