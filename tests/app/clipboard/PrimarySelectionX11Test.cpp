@@ -193,6 +193,7 @@ TEST_F(PrimarySelection, AnEmptiedOrHiddenControlGivesUpTheProgramsSelection) {
     const std::vector<Case> cases{
         {"paste editor emptied", [&] { click("clearComposerButton"); }},
         {"paste editor hidden", [&] { click("singleModeSegment"); }},
+        {"edit box closed", [&] { click("doneButton"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include "app/window/WindowContext.hpp"
 #include "app/window/WindowState.hpp"
 #include "app/window/composers/ComposerRules.hpp"
+#include "app/window/composers/ValueField.hpp"
 #include "core/support/Text.hpp"
 
 #include <QHBoxLayout>
@@ -52,7 +53,7 @@ SingleKeyComposer::SingleKeyComposer(WindowContext& window, ComposerState& state
     value_->setObjectName("newValueField");
     value_->setAccessibleName(tr("Value"));
     value_->setPlaceholderText(tr("secret value"));
-    value_->setEchoMode(QLineEdit::Password);
+    valueField::prepare(*value_);
     valueColumn->layout()->addWidget(value_);
     row->addWidget(valueColumn, 1, Qt::AlignBottom);
 
