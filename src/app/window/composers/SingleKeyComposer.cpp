@@ -1,6 +1,7 @@
 #include "app/window/composers/SingleKeyComposer.hpp"
 
 #include "app/viewmodel/AppModel.hpp"
+#include "app/viewmodel/GuiContinuation.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/SheetChrome.hpp"
 #include "app/window/WindowContext.hpp"
@@ -8,6 +9,7 @@
 #include "app/window/composers/ComposerRules.hpp"
 #include "app/window/composers/ValueField.hpp"
 #include "core/support/Text.hpp"
+#include "core/support/WipedString.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -81,14 +83,25 @@ void SingleKeyComposer::save() {
     std::string key(text::trimWhitespaceAndNewlines(state.newKey));
     if (key.empty() || window_.model().isWorking())
         return;
-    std::string value = std::move(state.newValue);
     std::string scope = composer::normalizedScope(state.newScope);
-    state.newKey.clear();
-    state.newValue.clear();
-    // Emptied before the save runs, whatever its outcome; the emptied key also disables Save.
+    QFuture<bool> saved =
+        window_.model().setVariable(std::move(key), std::string(state.newValue), std::move(scope));
     render();
     window_.requestRender();
-    window_.model().setVariable(std::move(key), std::move(value), std::move(scope));
+    // The fields keep what was typed until the save has landed: a refusal, a cancelled prompt or a failure
+    // leaves it to mend or try again. A field typed into since then keeps the new text. The texts at the
+    // press are kept for that, the value wiped when it goes.
+    onGuiThread(this, std::move(saved),
+                [this, pressedKey = state.newKey,
+                 pressedValue = WipedString(std::string(state.newValue))](bool stored) {
+                    if (!stored)
+                        return;
+                    if (composer_.newKey == pressedKey)
+                        composer_.newKey.clear();
+                    if (composer_.newValue == pressedValue.str())
+                        wipe(composer_.newValue);
+                    window_.requestRender();
+                });
 }
 
 void SingleKeyComposer::restyle() {
