@@ -3,6 +3,7 @@
 #include "app/window/composers/SingleKeyComposer.hpp"
 #include "core/model/QuorvelError.hpp"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -235,6 +236,59 @@ TEST_F(AddVariableBar, ClearFollowsWhatWasTyped) {
     EXPECT_EQ(state.composer.addVariableMode, AddVariableMode::single);
     EXPECT_EQ(find<QLineEdit>("scopeField")->text(), "project");
     EXPECT_FALSE(enabled("clearComposerButton"));
+}
+
+// Saved from the keyboard (Tab to Save, Space), the next key goes into the form: Save is disabled while the
+// save runs, and the keyboard must not fall to the sidebar or the toolbar.
+TEST_F(AddVariableBar, AKeyboardSaveLeavesTheKeyboardInTheForm) {
+    const auto focused = [] {
+        QWidget* widget = QApplication::focusWidget();
+        return widget != nullptr ? widget->objectName() : QString();
+    };
+    const auto saveByKeyboard = [&](QWidget* from, const char* save, const QString& form, bool landed) {
+        QTest::keyClick(from, Qt::Key_Tab);
+        ASSERT_EQ(focused(), save);
+        prompt->holdPrompts();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        prompt->waitForPrompts(1);
+        settle();
+        EXPECT_FALSE(enabled(save));
+        EXPECT_EQ(focused(), form) << "while the save runs";
+        if (!landed)
+            prompt->cancel();
+        prompt->release();
+        waitIdle();
+        if (!landed) {
+            ASSERT_NE(window->errorAlert(), nullptr);
+            window->errorAlert()->accept();
+            settle();
+            prompt->approve();
+        }
+        EXPECT_EQ(focused(), form) << "after the save";
+    };
+    model->setSelectedVaultID(seeded.alpha);
+    enterEditMode();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const char* name : {"FIRST_KEY", "CANCELLED_KEY", "LAST_KEY"}) {
+        SCOPED_TRACE(name);
+        const bool lands = name != std::string("CANCELLED_KEY");
+        typeKeys("newKeyField", name);
+        typeKeys("newValueField", "v");
+        // From the value field to Save; the form's first field takes the keyboard back.
+        saveByKeyboard(find<QWidget>("newValueField"), "saveSingleButton", "newKeyField", lands);
+        EXPECT_EQ(variableNamed(vault(seeded.alpha), name) != nullptr, lands);
+        EXPECT_EQ(find<QLineEdit>("newKeyField")->text().isEmpty(), lands);
+    }
+
+    click("pasteModeSegment");
+    auto* editor = find<QPlainTextEdit>("pasteEditor");
+    editor->setFocus();
+    QTest::keyClicks(editor, "PASTED_KEY=1");
+    settle();
+    saveByKeyboard(editor, "savePasteButton", "pasteEditor", true);
+    EXPECT_NE(variableNamed(vault(seeded.alpha), "PASTED_KEY"), nullptr);
+    EXPECT_TRUE(editor->toPlainText().isEmpty());
 }
 
 TEST_F(AddVariableBar, Screenshot) {

@@ -189,6 +189,10 @@ void PasteComposer::scheduleReview() {
 
 void PasteComposer::save() {
     const ComposerState& state = composer_;
+    // Save may be disabled by the press; the keyboard on it stays in the composer rather than falling to
+    // the next control in the window.
+    if (save_->hasFocus())
+        editor_->setFocus(Qt::OtherFocusReason);
     // A press can come before the render that follows the last keystroke: the variables and the remaining
     // lines must both come from the text as it is now, or an edited line would be saved with its old value
     // and then dropped from the editor.

@@ -83,6 +83,10 @@ void SingleKeyComposer::save() {
     std::string key(text::trimWhitespaceAndNewlines(state.newKey));
     if (key.empty() || window_.model().isWorking())
         return;
+    // Save is disabled while the save runs; with the keyboard on it, Qt would hand the keyboard to the next
+    // control in the window, out of the form.
+    if (save_->hasFocus())
+        key_->setFocus(Qt::OtherFocusReason);
     std::string scope = composer::normalizedScope(state.newScope);
     QFuture<bool> saved =
         window_.model().setVariable(std::move(key), std::string(state.newValue), std::move(scope));
