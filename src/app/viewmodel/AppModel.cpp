@@ -505,10 +505,10 @@ QFuture<void> AppModel::deleteVault(Uuid vaultID, std::string vaultName) {
                    });
 }
 
-QFuture<void> AppModel::setVariable(std::string key, std::string value, std::string scope) {
+QFuture<bool> AppModel::setVariable(std::string key, std::string value, std::string scope) {
     QUORVEL_ASSERT_GUI_THREAD();
     if (!service_ || !selectedVault())
-        return done();
+        return QtFuture::makeReadyFuture(false);
     const Uuid vaultID = selectedVault()->id;
     return perform([vaultID, key, value = std::move(value), scope = std::move(scope)](
                        VaultService& service) { service.setVariable(vaultID, key, value, scope); },
@@ -516,6 +516,7 @@ QFuture<void> AppModel::setVariable(std::string key, std::string value, std::str
                        copyStateFromService();
                        setSelectedVariableID(firstVariableWithKey(vaultID, {key}));
                        setStatus("Saved " + key);
+                       return true;
                    });
 }
 

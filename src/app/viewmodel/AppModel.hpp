@@ -112,7 +112,8 @@ public:
                                             std::vector<DetectedDotenvFile> files);
     QFuture<void> renameVault(Uuid vaultID, std::string name);
     QFuture<void> deleteVault(Uuid vaultID, std::string vaultName);
-    QFuture<void> setVariable(std::string key, std::string value, std::string scope);
+    // True once the variable is stored; false when nothing was (no vault, a refusal, a failure).
+    QFuture<bool> setVariable(std::string key, std::string value, std::string scope);
     QFuture<bool> importPastedDotenv(std::vector<EnvVariable> variables);
     QFuture<void> updateSelectedVariable(std::string key, std::string value, std::string scope);
     QFuture<void> deleteVariable(Uuid variableID, std::string key);

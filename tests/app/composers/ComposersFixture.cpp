@@ -1,5 +1,7 @@
 #include "ComposersFixture.hpp"
 
+#include "core/service/VaultService.hpp"
+
 #include <QPlainTextEdit>
 
 namespace quorvel::testing {
@@ -32,6 +34,19 @@ void ComposersFixture::paste(const QString& text) {
     ASSERT_NE(editor, nullptr);
     editor->setPlainText(text);
     settle();
+}
+
+Uuid ComposersFixture::addTrackedVault() {
+    std::filesystem::create_directories(dir / "tracked");
+    Uuid id;
+    {
+        VaultService service(store, std::make_shared<ScriptedAuthenticator>());
+        service.unlock("seed", ApprovalCapability::readSecrets);
+        id = service.upsertVault("tracked", (dir / "tracked").string(), std::string(".env")).id;
+    }
+    await(model->reload("Reloaded"));
+    settle();
+    return id;
 }
 
 void ComposersFixture::enterEditMode() {

@@ -20,6 +20,9 @@ protected:
     // Waits for the model to finish its operation.
     void waitIdle();
     void enterEditMode();
+    // A vault "tracked" that tracks trackedFile(), reloaded into the window; returns its id.
+    Uuid addTrackedVault();
+    std::filesystem::path trackedFile() const { return dir / "tracked" / ".env"; }
 
     Seeded seeded;
 };

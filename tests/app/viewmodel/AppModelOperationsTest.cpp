@@ -92,7 +92,7 @@ TEST_F(Operations, GuardsEndSilentlyWithoutAVaultOrAService) {
     empty.unlocked();
     AppModel& m = *empty.model;
     SignalLog log(m);
-    await(m.setVariable("A", "1", "project"));
+    EXPECT_FALSE(await(m.setVariable("A", "1", "project")));
     EXPECT_FALSE(await(m.importPastedDotenv({pasted("A", "1")})));
     await(m.updateSelectedVariable("A", "1", "project"));
     await(m.deleteVariable(Uuid::random(), "A"));
@@ -285,7 +285,7 @@ TEST_F(Operations, DeleteMovesTheSelectionOnlyWhenTheSelectedVaultGoes) {
 
 TEST_F(Operations, SetSelectsTheVariableWithThatKeyInTheSameOrder) {
     SignalLog log(*model);
-    await(model->setVariable("NEW_KEY", "  spaced value  ", "project"));
+    EXPECT_TRUE(await(model->setVariable("NEW_KEY", "  spaced value  ", "project")));
     const EnvVariable* created = variableNamed(vault(ids.alpha), "NEW_KEY");
     ASSERT_TRUE(created);
     EXPECT_EQ(created->value, "  spaced value  ") << "values are passed on untrimmed";
@@ -300,21 +300,22 @@ TEST_F(Operations, ARefusedChangeShowsItsSentenceStoresNothingAndNeverQuotesTheV
     struct Case {
         const char* name;
         std::function<void(AppModelHarness&)> arrange;
-        std::function<QFuture<void>(AppModel&)> start;
+        // Starts the change and waits for it; a setVariable() that stores nothing says so.
+        std::function<void(AppModel&)> run;
     };
     const std::vector<Case> cases = {
         {"invalid key", [](AppModelHarness&) {},
-         [](AppModel& m) { return m.setVariable("1 BAD KEY", "top-secret-value", "project"); }},
+         [](AppModel& m) { EXPECT_FALSE(await(m.setVariable("1 BAD KEY", "top-secret-value", "project"))); }},
         {"placeholder value", [](AppModelHarness&) {},
-         [](AppModel& m) { return m.setVariable("MASKED", "top-secret-value•••", "project"); }},
+         [](AppModel& m) { EXPECT_FALSE(await(m.setVariable("MASKED", "top-secret-value•••", "project"))); }},
         {"cancelled prompt", [](AppModelHarness& f) { f.prompt->cancel(); },
-         [](AppModel& m) { return m.updateSelectedVariable("API_KEY", "top-secret-value", "project"); }},
+         [](AppModel& m) { await(m.updateSelectedVariable("API_KEY", "top-secret-value", "project")); }},
         {"refused prompt",
          [](AppModelHarness& f) {
              f.prompt->refuseWith(
                  std::make_exception_ptr(QuorvelError::authenticationFailed("Authentication was rejected.")));
          },
-         [](AppModel& m) { return m.setVariable("OTHER", "top-secret-value", "project"); }},
+         [](AppModel& m) { EXPECT_FALSE(await(m.setVariable("OTHER", "top-secret-value", "project"))); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,7 +326,7 @@ TEST_F(Operations, ARefusedChangeShowsItsSentenceStoresNothingAndNeverQuotesTheV
         const std::string status = model->status();
         const auto selection = model->selectedVariableID();
         SignalLog log(*model);
-        await(c.start(*model));
+        c.run(*model);
         ASSERT_TRUE(model->errorMessage());
         EXPECT_EQ(model->errorMessage()->find("top-secret-value"), std::string::npos)
             << *model->errorMessage();

@@ -8,6 +8,7 @@
 #include "support/ScopedEnvironment.hpp"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -110,6 +111,24 @@ TEST_F(ValueHeap, ConfirmationsHoldNoValueAndATypedValueIsHeldOnce) {
     // Typed and not saved: held by the window's copy of the field only.
     setText("editValueField", "typed-but-never-saved-value");
     EXPECT_EQ(occurrences("typed-but-never-saved-value"), 1u);
+}
+
+// A save the prompt's cancel stops leaves the typed value where typing put it: what the save took of it at
+// the press is gone with the save.
+TEST_F(ValueHeap, ACancelledSaveAddsNoHolderOfTheTypedValue) {
+    seed();
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    click("addVariablesPromptButton");
+    const std::string typed = "typed-then-cancelled-value-kept-in-the-field";
+    setText("newKeyField", "CANCELLED");
+    setText("newValueField", QString::fromStdString(typed));
+    const std::size_t typing = occurrences(typed);
+    prompt->cancel();
+    click("saveSingleButton");
+    ASSERT_TRUE(settleUntil([&] { return !model->isWorking() && model->errorMessage().has_value(); }));
+    EXPECT_EQ(find<QLineEdit>("newValueField")->text().toStdString(), typed);
+    EXPECT_EQ(occurrences(typed), typing);
 }
 
 // Shown in the inspector, a value is held once more only by the window's copy for the edit box.

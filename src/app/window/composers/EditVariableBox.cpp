@@ -7,6 +7,7 @@
 #include "app/window/PaneContext.hpp"
 #include "app/window/WindowState.hpp"
 #include "app/window/composers/ComposerRules.hpp"
+#include "app/window/composers/ValueField.hpp"
 #include "core/support/Text.hpp"
 #include "core/support/WipedString.hpp"
 
@@ -42,7 +43,7 @@ EditVariableBox::EditVariableBox(PaneContext& window, ComposerState& composer,
     key_ = field("editKeyField", tr("Key"), QStringLiteral("KEY"));
     key_->setFont(style::font(style::Font::body, QFont::Normal, true));
     value_ = field("editValueField", tr("Value"), QStringLiteral("value"));
-    value_->setEchoMode(QLineEdit::Password);
+    valueField::prepare(*value_);
     scope_ = field("editScopeField", tr("Scope"), QStringLiteral("scope"));
 
     auto* buttons = addNestedLayout<QHBoxLayout>(form);

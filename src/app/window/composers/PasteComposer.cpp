@@ -1,5 +1,6 @@
 #include "app/window/composers/PasteComposer.hpp"
 
+#include "app/clipboard/PrimarySelectionGuard.hpp"
 #include "app/theme/SymbolView.hpp"
 #include "app/viewmodel/AppModel.hpp"
 #include "app/viewmodel/GuiContinuation.hpp"
@@ -61,6 +62,7 @@ PasteComposer::PasteComposer(WindowContext& window, ComposerState& state, Delays
     editor_->setPlaceholderText(QStringLiteral("SERVICE_API_KEY=abc123...\nDATABASE_URL=postgres://..."));
     editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
     editor_->setTabChangesFocus(true);
+    PrimarySelectionGuard::protect(*editor_);
     styles_.sheet(editor_, [] {
         return QStringLiteral("QPlainTextEdit#pasteEditor { background: %1; border: 1px solid %2; "
                               "border-radius: 8px; padding: 6px; }")
@@ -187,6 +189,10 @@ void PasteComposer::scheduleReview() {
 
 void PasteComposer::save() {
     const ComposerState& state = composer_;
+    // Save may be disabled by the press; the keyboard on it stays in the composer rather than falling to
+    // the next control in the window.
+    if (save_->hasFocus())
+        editor_->setFocus(Qt::OtherFocusReason);
     // A press can come before the render that follows the last keystroke: the variables and the remaining
     // lines must both come from the text as it is now, or an edited line would be saved with its old value
     // and then dropped from the editor.

@@ -1,12 +1,15 @@
 #include "app/window/composers/SingleKeyComposer.hpp"
 
 #include "app/viewmodel/AppModel.hpp"
+#include "app/viewmodel/GuiContinuation.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/SheetChrome.hpp"
 #include "app/window/WindowContext.hpp"
 #include "app/window/WindowState.hpp"
 #include "app/window/composers/ComposerRules.hpp"
+#include "app/window/composers/ValueField.hpp"
 #include "core/support/Text.hpp"
+#include "core/support/WipedString.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,7 +55,7 @@ SingleKeyComposer::SingleKeyComposer(WindowContext& window, ComposerState& state
     value_->setObjectName("newValueField");
     value_->setAccessibleName(tr("Value"));
     value_->setPlaceholderText(tr("secret value"));
-    value_->setEchoMode(QLineEdit::Password);
+    valueField::prepare(*value_);
     valueColumn->layout()->addWidget(value_);
     row->addWidget(valueColumn, 1, Qt::AlignBottom);
 
@@ -80,14 +83,29 @@ void SingleKeyComposer::save() {
     std::string key(text::trimWhitespaceAndNewlines(state.newKey));
     if (key.empty() || window_.model().isWorking())
         return;
-    std::string value = std::move(state.newValue);
+    // Save is disabled while the save runs; with the keyboard on it, Qt would hand the keyboard to the next
+    // control in the window, out of the form.
+    if (save_->hasFocus())
+        key_->setFocus(Qt::OtherFocusReason);
     std::string scope = composer::normalizedScope(state.newScope);
-    state.newKey.clear();
-    state.newValue.clear();
-    // Emptied before the save runs, whatever its outcome; the emptied key also disables Save.
+    QFuture<bool> saved =
+        window_.model().setVariable(std::move(key), std::string(state.newValue), std::move(scope));
     render();
     window_.requestRender();
-    window_.model().setVariable(std::move(key), std::move(value), std::move(scope));
+    // The fields keep what was typed until the save has landed: a refusal, a cancelled prompt or a failure
+    // leaves it to mend or try again. A field typed into since then keeps the new text. The texts at the
+    // press are kept for that, the value wiped when it goes.
+    onGuiThread(this, std::move(saved),
+                [this, pressedKey = state.newKey,
+                 pressedValue = WipedString(std::string(state.newValue))](bool stored) {
+                    if (!stored)
+                        return;
+                    if (composer_.newKey == pressedKey)
+                        composer_.newKey.clear();
+                    if (composer_.newValue == pressedValue.str())
+                        wipe(composer_.newValue);
+                    window_.requestRender();
+                });
 }
 
 void SingleKeyComposer::restyle() {

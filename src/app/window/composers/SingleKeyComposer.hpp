@@ -15,7 +15,7 @@ class WindowContext;
 struct ComposerState;
 
 // One key, one value and "Save": hands the trimmed key, the value as typed and the bar's scope to the view
-// model, emptying both fields first. Return in the fields does not save.
+// model, and empties both fields once the variable is stored. Return in the fields does not save.
 class SingleKeyComposer : public QWidget {
     Q_OBJECT
 
