@@ -4,6 +4,7 @@
 #include "support/TemporaryDirectory.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -102,6 +103,11 @@ std::optional<std::string> unavailable(DotenvReaderProgram reader) {
     static std::optional<std::string> reason;
     std::call_once(once, [] { reason = installNpmDotenv(); });
     return reason;
+}
+
+bool isEveryDotenvReaderRequired() {
+    const char* required = std::getenv("QUORVEL_TEST_EVERY_DOTENV_READER");
+    return required != nullptr && std::string_view(required) == "1";
 }
 
 std::vector<std::map<std::string, std::string>> readEach(DotenvReaderProgram reader,

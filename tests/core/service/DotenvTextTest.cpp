@@ -12,10 +12,7 @@ namespace {
 class ServiceDotenvReadBack : public ServiceFixture,
                               public ::testing::WithParamInterface<DotenvReaderProgram> {
 protected:
-    void SetUp() override {
-        if (const auto why = unavailable(GetParam()))
-            GTEST_SKIP() << *why;
-    }
+    void SetUp() override { QUORVEL_REQUIRE_DOTENV_READER(GetParam()); }
 };
 
 } // namespace
