@@ -2,6 +2,7 @@
 
 #include "app/logic/DotenvScanState.hpp"
 #include "app/logic/SearchFocusRequest.hpp"
+#include "core/dotenv/DotenvPasteReview.hpp"
 #include "core/dotenv/DotenvScanProgress.hpp"
 #include "core/model/AppState.hpp"
 #include "core/model/AuthorizationGrant.hpp"
@@ -88,6 +89,9 @@ public:
     // The keychain waits on its provider's own dialog (an unlock prompt that a person answers).
     bool isWaitingForKeychainDialog() const { return waitingForKeychainDialog_; }
     const std::shared_ptr<VaultService>& service() const { return service_; }
+    // The review of pasted dotenv text for the selected vault: a line whose value its tracked file could not
+    // take, which Save would refuse before the password, is a diagnostic too.
+    DotenvPasteReview reviewPaste(std::string_view text, std::string_view scope) const;
 
     // Written by the window and the menu only.
     void setSelectedVaultID(std::optional<Uuid> id);
