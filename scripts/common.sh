@@ -38,3 +38,11 @@ install_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
+
+# npm, which installs npm dotenv for the tests that read back what the program writes. Debian's npm package
+# conflicts with the Node.js packages of other sources, which bring an npm of their own, so it is installed
+# only where no npm command is found.
+install_npm() {
+    command -v npm >/dev/null && return 0
+    install_packages npm
+}

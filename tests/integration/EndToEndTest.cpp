@@ -93,13 +93,14 @@ TEST_F(EndToEnd, UnlockImportChangeExportAndReload) {
         const EnvVault imported = service.snapshot()->vaults.at(0);
         service.updateVariable(vault.id, named(imported, "API_TOKEN").id, "API_TOKEN", "second secret",
                                "project");
-        EXPECT_EQ(readFile(projectFile), "API_TOKEN='second secret'\nDATABASE_URL=postgres://u:pw@db/shop\n");
+        EXPECT_EQ(readFile(projectFile),
+                  "API_TOKEN=\"second secret\"\nDATABASE_URL=postgres://u:pw@db/shop\n");
 
         const auto target = dir / "exported.env";
         const auto receipt =
             service.exportDotenv(vault.id, target.string(), std::nullopt, std::string("e2e"));
         EXPECT_EQ(receipt.keys, (std::vector<std::string>{"API_TOKEN", "DATABASE_URL"}));
-        EXPECT_EQ(readFile(target), "API_TOKEN='second secret'\nDATABASE_URL=postgres://u:pw@db/shop\n");
+        EXPECT_EQ(readFile(target), "API_TOKEN=\"second secret\"\nDATABASE_URL=postgres://u:pw@db/shop\n");
     }
     EXPECT_EQ(typist->reasons.size(), 5u); // unlock, create, import, update, export
 

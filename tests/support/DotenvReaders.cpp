@@ -4,6 +4,7 @@
 #include "support/TemporaryDirectory.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -104,6 +105,11 @@ std::optional<std::string> unavailable(DotenvReaderProgram reader) {
     return reason;
 }
 
+bool isEveryDotenvReaderRequired() {
+    const char* required = std::getenv("QUORVEL_TEST_EVERY_DOTENV_READER");
+    return required != nullptr && std::string_view(required) == "1";
+}
+
 std::vector<std::map<std::string, std::string>> readEach(DotenvReaderProgram reader,
                                                          const std::vector<std::filesystem::path>& files) {
     if (reader == DotenvReaderProgram::ours) {
@@ -158,6 +164,20 @@ const std::vector<std::string>& valuesEveryReaderKeeps() {
         "a`b",
         "$HOME",
         "${USER}x",
+        "${USER} x",
+        " ${HOME}",
+        "a ${B} # c",
+        "it's ${X}",
+        "${X} \\n",
+        "$ {x} y",
+        "x $",
+        "a ${ b",
+        "'${Q}'",
+        "\"${Q}\"",
+        "a\t#\tb",
+        "# not a comment",
+        "x #",
+        "a  b",
         "$(id) `id`",
         "a{TITLE}b{USERNAME}c",
         "x=y",

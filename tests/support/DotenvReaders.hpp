@@ -3,6 +3,7 @@
 #include "core/model/EnvVariable.hpp"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -28,6 +29,23 @@ inline void PrintTo(DotenvReaderProgram reader, std::ostream* out) {
 // Why the reader cannot be run here, or nothing when it can. npm dotenv is installed into the build folder
 // the first time it is asked for (when npm is there and its registry answers).
 std::optional<std::string> unavailable(DotenvReaderProgram reader);
+// Whether a reader that cannot run fails the test rather than skips it: under ./test, which installs every
+// reader and says so in QUORVEL_TEST_EVERY_DOTENV_READER. A plain ctest without them skips, saying why.
+bool isEveryDotenvReaderRequired();
+
+} // namespace quorvel::testing
+
+// Ends the test when the reader cannot be run here: a failure where every reader is required, else a skip.
+#define QUORVEL_REQUIRE_DOTENV_READER(reader)                                                                \
+    do {                                                                                                     \
+        if (const auto quorvelReaderMissing = ::quorvel::testing::unavailable(reader)) {                     \
+            if (::quorvel::testing::isEveryDotenvReaderRequired())                                           \
+                GTEST_FAIL() << *quorvelReaderMissing;                                                       \
+            GTEST_SKIP() << *quorvelReaderMissing;                                                           \
+        }                                                                                                    \
+    } while (false)
+
+namespace quorvel::testing {
 
 // What the reader reads from the file: each key with its value (a key without one is left out). Throws, with
 // the reader's exit status, when it fails.

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs npm dotenv 16 under the folder named by the first argument, once; npm is the second argument.
 # Several tests may ask at the same time, so one installs while the others wait. When the registry cannot be
-# reached it exits 3 and leaves a note, so that later tests skip at once; removing the folder tries again.
+# reached it exits 3 and leaves a note, so that later tests give up at once; removing the note (./test does)
+# tries again.
 set -eu
 prefix=$1
 npm=$2

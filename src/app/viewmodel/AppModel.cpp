@@ -125,6 +125,17 @@ const EnvVault* AppModel::selectedVault() const {
     return state_->vaults.empty() ? nullptr : &state_->vaults.front();
 }
 
+DotenvPasteReview AppModel::reviewPaste(std::string_view text, std::string_view scope) const {
+    DotenvPasteReview::WriteCheck writeCheck;
+    const EnvVault* vault = selectedVault();
+    // The service's own check, on its published state: it never waits for an operation that runs.
+    if (service_ && vault != nullptr && vault->dotenvFileName)
+        writeCheck = [service = service_, vaultID = vault->id](const EnvVariable& variable) {
+            service->requireWritableInTrackedFile(vaultID, {variable});
+        };
+    return DotenvPasteReview::of(text, scope, writeCheck);
+}
+
 const EnvVault* AppModel::vaultWithID(const Uuid& id) const {
     return findVault(*state_, id);
 }

@@ -2,6 +2,7 @@
 
 #include "app/logic/DotenvScanState.hpp"
 #include "app/logic/SearchFocusRequest.hpp"
+#include "core/dotenv/DotenvPasteReview.hpp"
 #include "core/dotenv/DotenvScanProgress.hpp"
 #include "core/model/AppState.hpp"
 #include "core/model/AuthorizationGrant.hpp"
@@ -89,6 +90,9 @@ public:
     bool isWaitingForKeychainDialog() const { return keychainDialogWait_ != Keychain::DialogWait::none; }
     Keychain::DialogWait keychainDialogWait() const { return keychainDialogWait_; }
     const std::shared_ptr<VaultService>& service() const { return service_; }
+    // The review of pasted dotenv text for the selected vault: a line whose value its tracked file could not
+    // take, which Save would refuse before the password, is a diagnostic too.
+    DotenvPasteReview reviewPaste(std::string_view text, std::string_view scope) const;
 
     // Written by the window and the menu only.
     void setSelectedVaultID(std::optional<Uuid> id);

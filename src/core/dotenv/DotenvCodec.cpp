@@ -190,7 +190,9 @@ struct ValueTraits {
     bool hash = false;    // npm dotenv ends a bare value at any "#"
     bool singleQuote = false;
     bool doubleQuote = false;
-    bool backslashPair = false;      // python-dotenv reads \\ as one backslash, in either quotes
+    bool backslash = false;
+    bool dollarBrace = false;   // ${NAME}, which python-dotenv by default and a shell expand in double quotes
+    bool backslashPair = false; // python-dotenv reads \\ as one backslash, in either quotes
     bool doubleQuotedEscape = false; // a backslash before one of \\'"abfnrtv, an escape in double quotes
     bool trailingBackslash = false;  // it would escape a closing quote
     bool oddTrailingBackslashes = false;
@@ -229,6 +231,8 @@ ValueTraits traitsOf(std::string_view value) {
         traits.hash = traits.hash || c == U'#';
         traits.singleQuote = traits.singleQuote || c == U'\'';
         traits.doubleQuote = traits.doubleQuote || c == U'"';
+        traits.backslash = traits.backslash || c == U'\\';
+        traits.dollarBrace = traits.dollarBrace || (c == U'{' && previous == U'$');
         traits.special = traits.special || space || c == U'#' || isQuoteCharacter(c);
         if (first) {
             traits.opensLikeQuote = space || c == U'"' || c == U'\'';
@@ -250,13 +254,15 @@ ValueTraits traitsOf(std::string_view value) {
     return traits;
 }
 
-// Bare when nothing in it means anything to a reader; else single quotes, where python-dotenv reads only two
-// backslashes and \' differently; else double quotes, where it reads its escapes and npm dotenv \n and \r;
-// else bare again when no reader trims, unquotes or cuts it. A value none of them keeps is not written
-// (none). Line breaks are refused before.
+// Bare when nothing in it means anything to a reader; else double quotes when it holds nothing a reader reads
+// in them; else single quotes, where python-dotenv reads only two backslashes and \' differently; else
+// double quotes, where it reads its escapes and npm dotenv \n and \r; else bare again when no reader trims,
+// unquotes or cuts it. A value none of them keeps is not written (none). Line breaks are refused before.
 ValueForm formOf(const ValueTraits& traits) {
     if (!traits.special)
         return ValueForm::bare;
+    if (!traits.doubleQuote && !traits.backslash && !traits.dollarBrace)
+        return ValueForm::doubleQuoted;
     if (!traits.singleQuote && !traits.backslashPair && !traits.trailingBackslash)
         return ValueForm::singleQuoted;
     if (!traits.doubleQuote && !traits.doubleQuotedEscape && !traits.trailingBackslash)

@@ -38,12 +38,13 @@ std::vector<EnvVariable> parse(std::string_view text, std::string_view scope);
 std::string render(const std::vector<EnvVariable>& variables);
 
 // The value part of a written line, in a form this reader, python-dotenv and npm dotenv all read back as the
-// value: bare when it holds no white space, "#", quote or backtick; else in single quotes when it holds no
-// single quote, no two backslashes together and does not end with one; else in double quotes when it holds no
-// double quote, no backslash before one of \'"abfnrtv and does not end with one; else bare when it holds no
-// "#", starts with no quote or white space, ends with no white space, and a backtick that starts it is
-// followed by another one, not after a backslash, and does not end it. A value with none of these forms comes
-// back as it is; requireWritableValue refuses it.
+// value: bare when it holds no white space, "#", quote or backtick; else in double quotes when it holds no
+// double quote, no backslash and no "${" (which python-dotenv expands there); else in single quotes when it
+// holds no single quote, no two backslashes together and does not end with one; else in double quotes when
+// it holds no double quote, no backslash before one of \'"abfnrtv and does not end with one; else bare when
+// it holds no "#", starts with no quote or white space, ends with no white space, and a backtick that starts
+// it is followed by another one, not after a backslash, and does not end it. A value with none of these forms
+// comes back as it is; requireWritableValue refuses it.
 std::string quoteIfNeeded(std::string_view value);
 
 // What an import reads from a file or text: the variables of parse(), less those read from the lines of a

@@ -35,7 +35,8 @@ std::vector<EnvVariable> DotenvPasteReview::variables() const {
     return out;
 }
 
-DotenvPasteReview DotenvPasteReview::of(std::string_view pasted, std::string_view scopeArgument) {
+DotenvPasteReview DotenvPasteReview::of(std::string_view pasted, std::string_view scopeArgument,
+                                        const WriteCheck& writeCheck) {
     const std::string_view trimmedScope = text::trimWhitespaceAndNewlines(scopeArgument);
     const std::string scope = trimmedScope.empty() ? std::string("project") : std::string(trimmedScope);
 
@@ -76,6 +77,14 @@ DotenvPasteReview DotenvPasteReview::of(std::string_view pasted, std::string_vie
         }
         DotenvPasteAssignment assignment{
             lineNumber, {Uuid::random(), std::string(key), std::move(value), scope, currentDate()}};
+        if (writeCheck) {
+            try {
+                writeCheck(assignment.variable);
+            } catch (const QuorvelError& error) {
+                refuse(error.what());
+                continue;
+            }
+        }
         const auto [it, added] = assignmentOf.try_emplace(text::toNfc(key), review.assignments.size());
         if (added) {
             review.assignments.push_back(std::move(assignment));

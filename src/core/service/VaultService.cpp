@@ -383,8 +383,21 @@ void VaultService::requireWritableBeforeAsking(const Uuid& vaultID,
     }
     // An unknown vault is the operation's own error, after the password as before.
     if (tracked)
-        requireWritableDotenvPatch(*files_, paths::expandTilde(tracked->projectPath),
-                                   *tracked->dotenvFileName, files::Directory::Links::refuse, upserting);
+        requireWritableInTrackedFile(*tracked, upserting);
+}
+
+void VaultService::requireWritableInTrackedFile(const Uuid& vaultID,
+                                                const std::vector<EnvVariable>& upserting) const {
+    const auto state = snapshot();
+    for (const auto& vault : state->vaults)
+        if (vault.id == vaultID && vault.dotenvFileName)
+            requireWritableInTrackedFile(vault, upserting);
+}
+
+void VaultService::requireWritableInTrackedFile(const EnvVault& tracking,
+                                                const std::vector<EnvVariable>& upserting) const {
+    requireWritableDotenvPatch(*files_, paths::expandTilde(tracking.projectPath), *tracking.dotenvFileName,
+                               files::Directory::Links::refuse, upserting);
 }
 
 void VaultService::unlock(const std::string& reason, ApprovalCapability capability) {

@@ -84,6 +84,12 @@ public:
                                          const std::optional<std::vector<std::string>>& keys,
                                          const std::optional<std::string>& requester);
 
+    // Throws the refusal that a change of these variables meets before the password when the vault's tracked
+    // file could not take them (DotenvWriteCheck); nothing for a vault that tracks no file or is unknown. It
+    // reads the published state, never waiting for an operation, and the file only when a value has no form
+    // every reader keeps: for a review shown before the change is asked for.
+    void requireWritableInTrackedFile(const Uuid& vaultID, const std::vector<EnvVariable>& upserting) const;
+
 private:
     class Hold;
 
@@ -93,6 +99,8 @@ private:
     // those an export to the clipboard or to `target` could not write when the values are read already.
     void requireWritableBeforeAsking(const Uuid& vaultID, const std::vector<EnvVariable>& upserting)
         QUORVEL_EXCLUDES(mutex_);
+    void requireWritableInTrackedFile(const EnvVault& tracking,
+                                      const std::vector<EnvVariable>& upserting) const;
     void requireExportableBeforeAsking(const Uuid& vaultID,
                                        const std::optional<std::vector<std::string>>& keys,
                                        const std::optional<std::string>& target) QUORVEL_REQUIRES(mutex_);

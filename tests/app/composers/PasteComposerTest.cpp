@@ -295,6 +295,47 @@ TEST_F(PasteComposerTest, AQuitDuringAHeldSaveDropsTheAnswer) {
     EXPECT_NE(storedText().find("\"key\": \"A\""), std::string::npos);
 }
 
+// In a vault that tracks a file, a line whose value the file could not take is invalid like any other line
+// Save would refuse, with the sentence of that refusal, and Save stores the rest; a vault without a file
+// takes it.
+TEST_F(PasteComposerTest, ALineTheTrackedFileCouldNotTakeIsInvalid) {
+    await(model->createNewProject("shop", dir.path().string()));
+    ASSERT_NE(model->selectedVault(), nullptr);
+    ASSERT_TRUE(model->selectedVault()->dotenvFileName);
+    const Uuid shop = model->selectedVault()->id;
+    settle();
+    if (!shown("pasteEditor"))
+        click("pasteModeSegment");
+    paste("P1=\"x y\"\nP9=\" it's C:\\new\"");
+    EXPECT_EQ(summary(), QString::fromUtf8("1 variable ready \u00B7 0 will update \u00B7 1 invalid"));
+    EXPECT_EQ(saveTitle(), "Save 1 Valid");
+    EXPECT_EQ(symbol(), "exclamationmark.triangle");
+    EXPECT_EQ(rows(), (std::vector<QString>{
+                          "Line 2: The value of P9 cannot be written to a .env file: it needs quotes "
+                          "(for a \"#\", a quote at its start or white space at its ends), and other "
+                          "programs would read its quotes and backslashes differently inside either "
+                          "kind of quotes."}));
+    // The review follows the selected vault.
+    model->setSelectedVaultID(seeded.alpha);
+    settle();
+    delays->pass(PasteComposer::reviewPause);
+    EXPECT_EQ(summary(), QString::fromUtf8("2 variables ready \u00B7 0 will update \u00B7 0 invalid"));
+    model->setSelectedVaultID(shop);
+    settle();
+    delays->pass(PasteComposer::reviewPause);
+    EXPECT_EQ(saveTitle(), "Save 1 Valid");
+
+    click("savePasteButton");
+    waitIdle();
+    EXPECT_FALSE(model->errorMessage().has_value());
+    ASSERT_NE(variableNamed(vault(shop), "P1"), nullptr);
+    EXPECT_EQ(variableNamed(vault(shop), "P1")->value, "x y");
+    EXPECT_EQ(variableNamed(vault(shop), "P9"), nullptr);
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "P1=\"x y\"\n");
+    EXPECT_EQ(window->windowState().composer.pastedDotenvText, "P9=\" it's C:\\new\"");
+    saveScreenshot(*find<QWidget>("addVariableBar"), "paste-composer-unwritable-line");
+}
+
 TEST_F(PasteComposerTest, Screenshot) {
     paste("STRIPE_SECRET_KEY=fake_123\nnot a line\nDATABASE_URL=postgres://localhost/app\n1BAD=x\nPORT=8080");
     saveScreenshot(*find<QWidget>("addVariableBar"), "paste-composer");

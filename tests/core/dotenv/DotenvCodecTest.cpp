@@ -230,7 +230,7 @@ TEST(DotenvParse, LargeTextCutInsideLineBreaks) {
 
 TEST(DotenvRender, SortsQuotesAndEndsEveryLine) {
     EXPECT_EQ(DotenvCodec::render({}), "");
-    EXPECT_EQ(DotenvCodec::render({variable("B", "x y"), variable("A", "z")}), "A=z\nB='x y'\n");
+    EXPECT_EQ(DotenvCodec::render({variable("B", "x y"), variable("A", "z")}), "A=z\nB=\"x y\"\n");
     EXPECT_EQ(
         DotenvCodec::render({variable("a", "1"), variable("_", "2"), variable("Z", "3"), variable("1", "4")}),
         "1=4\nZ=3\n_=2\na=1\n");
@@ -256,14 +256,14 @@ TEST(DotenvRender, QuotesForEveryWhiteSpaceScalarAndNothingElse) {
     }
     for (const std::string value : {"\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x8A", "\xE2\x80\xAF",
                                     "\xE3\x80\x80", "\xEF\xBB\xBF"})
-        EXPECT_EQ(DotenvCodec::quoteIfNeeded("x" + value), "'x" + value + "'") << value;
+        EXPECT_EQ(DotenvCodec::quoteIfNeeded("x" + value), "\"x" + value + "\"") << value;
     // Zero-width and format characters, ill-formed bytes and other scalars are no white space.
     for (const std::string value : {"\xE2\x80\x8B", "\xE1\xA0\x8E", "\xFF", "\xC2", "caf\xC3\xA9"})
         EXPECT_EQ(DotenvCodec::quoteIfNeeded(value), value) << value;
 }
 
-// Bare where nothing in the value means anything to a reader, else single quotes, else double quotes, else
-// bare again where no reader changes it.
+// Bare where nothing in the value means anything to a reader, else double quotes where nothing in it means
+// anything there, else single quotes, else double quotes, else bare again where no reader changes it.
 TEST(DotenvRender, QuoteIfNeeded) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""},
@@ -271,25 +271,34 @@ TEST(DotenvRender, QuoteIfNeeded) {
         {"back\\slash", "back\\slash"},
         {"C:\\new", "C:\\new"},
         {"\\\\\\", "\\\\\\"},
-        {"a b", "'a b'"},
-        {"a#b", "'a#b'"},
-        {"`cmd`", "'`cmd`'"},
+        {"${USER}", "${USER}"},
+        {"a b", "\"a b\""},
+        {"a#b", "\"a#b\""},
+        {" padded ", "\" padded \""},
+        {"`cmd`", "\"`cmd`\""},
+        {"nbsp\xC2\xA0", "\"nbsp\xC2\xA0\""},
+        {"it's", "\"it's\""},
+        {"'#'", "\"'#'\""},
+        {"$HOME dir", "\"$HOME dir\""},
+        {"a $ {b}", "\"a $ {b}\""},
+        {"{x} $", "\"{x} $\""},
+        // A double quote, a backslash or "${" (which python-dotenv expands in double quotes): single quotes.
         {"say \"hi\"", "'say \"hi\"'"},
         {"C:\\new dir", "'C:\\new dir'"},
         {"a \\\" b", "'a \\\" b'"},
-        {"nbsp\xC2\xA0", "'nbsp\xC2\xA0'"},
-        // A single quote, or backslashes python-dotenv reads in single quotes: double quotes, where no
+        {"${USER} x", "'${USER} x'"},
+        {"#${a}", "'#${a}'"},
+        // And a single quote, or backslashes python-dotenv reads in single quotes: double quotes, where no
         // backslash escapes.
-        {"it's", "\"it's\""},
         {"it's C:\\x", "\"it's C:\\x\""},
-        {"'#'", "\"'#'\""},
+        {"it's ${USER}", "\"it's ${USER}\""},
         // Neither: bare, where it holds no "#" and no reader trims or unquotes it.
         {"it's C:\\new", "it's C:\\new"},
         {"it's \"q\"", "it's \"q\""},
         {"\\\\server\\share name", "\\\\server\\share name"},
         {"C:\\Program Files\\", "C:\\Program Files\\"},
         {"`it's` \"x\"", "`it's` \"x\""},
-        {"line\nbreak", "'line\nbreak'"}, // refused by requireWritableValue
+        {"line\nbreak", "\"line\nbreak\""}, // refused by requireWritableValue
     };
     for (const auto& [value, written] : cases)
         EXPECT_EQ(DotenvCodec::quoteIfNeeded(value), written) << value;

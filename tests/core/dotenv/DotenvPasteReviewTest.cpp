@@ -2,6 +2,7 @@
 
 #include "core/dotenv/DotenvCodec.hpp"
 #include "core/dotenv/DotenvReader.hpp"
+#include "core/model/QuorvelError.hpp"
 #include "core/model/SecretValueValidator.hpp"
 
 #include <gtest/gtest.h>
@@ -184,4 +185,55 @@ TEST(DotenvPasteReview, LinesMatchThePhysicalSplit) {
     for (const auto& diagnostic : review.diagnostics)
         EXPECT_EQ(lines[diagnostic.lineNumber - 1].text, diagnostic.line);
     EXPECT_EQ(review.assignments.back().lineNumber, 4u);
+}
+
+namespace {
+
+std::string writeRefusal(std::string_view key, std::string_view value) {
+    try {
+        DotenvCodec::requireWritableValue(key, value);
+        return {};
+    } catch (const QuorvelError& error) {
+        return error.what();
+    }
+}
+
+} // namespace
+
+// A line whose variable the write check refuses is a diagnostic with the check's sentence, and like any
+// other refused line it neither replaces nor counts against an earlier line of its key. Without a check the
+// same lines are accepted.
+TEST(DotenvPasteReview, ALineTheWriteCheckRefusesIsADiagnostic) {
+    const std::string text = "P1=\"x y\"\n"
+                             "P9=\" it's C:\\new\"\n"
+                             "TRAIL=# a\\\n"
+                             "A=1\n"
+                             "A=\"it's \"x\" # y\"\n"
+                             "B='both' \"kinds\"\n"
+                             "C=${X} it's\n";
+    const DotenvPasteReview::WriteCheck check = [](const EnvVariable& variable) {
+        DotenvCodec::requireWritableValue(variable.key, variable.value);
+    };
+    const auto review = DotenvPasteReview::of(text, "project", check);
+    EXPECT_EQ(accepted(review),
+              (std::vector<Accepted>{{1, "P1", "x y"}, {4, "A", "1"}, {7, "C", "${X} it's"}}));
+    EXPECT_EQ(refused(review), (std::vector<Refused>{
+                                   {2, "P9=\" it's C:\\new\"", writeRefusal("P9", " it's C:\\new")},
+                                   {3, "TRAIL=# a\\", writeRefusal("TRAIL", "# a\\")},
+                                   {5, "A=\"it's \"x\" # y\"", writeRefusal("A", "it's \"x\" # y")},
+                                   {6, "B='both' \"kinds\"", writeRefusal("B", "'both' \"kinds\"")},
+                               }));
+    EXPECT_EQ(review.replacedAssignmentCount, 0u);
+    for (const auto& diagnostic : review.diagnostics)
+        EXPECT_NE(diagnostic.message, "") << diagnostic.line;
+
+    const auto unchecked = DotenvPasteReview::of(text, "project");
+    EXPECT_EQ(unchecked.assignments.size(), 6u);
+    EXPECT_TRUE(unchecked.diagnostics.empty());
+    EXPECT_EQ(unchecked.replacedAssignmentCount, 1u);
+    // Lines refused before the check never reach it.
+    std::size_t checked = 0;
+    DotenvPasteReview::of("bad\n1A=x\nK=\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\nOK=1\n", "project",
+                          [&](const EnvVariable&) { ++checked; });
+    EXPECT_EQ(checked, 1u);
 }

@@ -203,7 +203,7 @@ TEST(DotenvPatch, ARepeatedKeyWrittenAsTheValueItHasKeepsEveryLine) {
          "export A=1\r\nB=2\nA=3\n",
          {{"A", "x y"}},
          {},
-         "export A='x y'\r\nB=2\n"},
+         "export A=\"x y\"\r\nB=2\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DotenvCodec::patch(c.text, variables(c.upserting), c.removing), c.expected) << c.name;
@@ -288,7 +288,7 @@ TEST(DotenvPatch, AChangedLineKeepsItsExportPrefix) {
          "  export  A = 'old' # c\r\nB=2\r\n",
          {{"A", "x y"}},
          {},
-         "export A='x y'\r\nB=2\r\n"},
+         "export A=\"x y\"\r\nB=2\r\n"},
         {"without export", "A=old\n", {{"A", "new"}}, {}, "A=new\n"},
     };
     for (const auto& c : cases)
@@ -301,7 +301,7 @@ TEST(DotenvPatch, TheLinesOfAMultiLineValueStayAsTheyAre) {
     const std::string key = "K=\"-----BEGIN\nMIIEv=C7\nA=inside\n-----END\" # k\n";
     const std::vector<PatchCase> cases = {
         {"a key on a body line is no line of it", key + "B=2\n", {{"A", "1"}}, {}, key + "B=2\n\nA=1\n"},
-        {"the opening key is not rewritten", key, {{"K", "one line"}}, {}, key + "\nK='one line'\n"},
+        {"the opening key is not rewritten", key, {{"K", "one line"}}, {}, key + "\nK=\"one line\"\n"},
         {"nor removed", key, {}, {"K", "A"}, key},
         {"appended keys go before a quote that never closes",
          "A=1\r\nB='open\r\nC=3\r\n",

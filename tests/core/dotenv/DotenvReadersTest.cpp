@@ -41,10 +41,7 @@ const std::string existingFile = "K1=old\n" + keptLines + "export K3=\"old\"\nK5
 
 class DotenvReadBack : public ::testing::TestWithParam<DotenvReaderProgram> {
 protected:
-    void SetUp() override {
-        if (const auto why = unavailable(GetParam()))
-            GTEST_SKIP() << *why;
-    }
+    void SetUp() override { QUORVEL_REQUIRE_DOTENV_READER(GetParam()); }
     TemporaryDirectory dir;
 };
 
@@ -121,9 +118,9 @@ TEST(DotenvRefusal, AValueNoFormKeepsIsRefusedByItsKey) {
 // The refusals are needed: every way of writing such a value, the writer's and the escapes other writers
 // use, is read differently by at least one of the three readers.
 TEST(DotenvRefusal, NoFormOfARefusedValueIsReadAlikeByEveryReader) {
-    for (const auto reader : everyDotenvReader)
-        if (const auto why = unavailable(reader))
-            GTEST_SKIP() << *why;
+    for (const auto reader : everyDotenvReader) {
+        QUORVEL_REQUIRE_DOTENV_READER(reader);
+    }
     const auto escaped = [](const std::string& value, char quote) {
         std::string out(1, quote);
         for (const char c : value) {

@@ -1,5 +1,6 @@
 #include "ServiceFixture.hpp"
 #include "core/dotenv/DotenvCodec.hpp"
+#include "core/dotenv/DotenvPasteReview.hpp"
 #include "support/DotenvReaders.hpp"
 
 #include <functional>
@@ -12,10 +13,7 @@ namespace {
 class ServiceDotenvReadBack : public ServiceFixture,
                               public ::testing::WithParamInterface<DotenvReaderProgram> {
 protected:
-    void SetUp() override {
-        if (const auto why = unavailable(GetParam()))
-            GTEST_SKIP() << *why;
-    }
+    void SetUp() override { QUORVEL_REQUIRE_DOTENV_READER(GetParam()); }
 };
 
 } // namespace
@@ -115,4 +113,65 @@ TEST_F(WritableBeforeThePassword, ALineThatAlreadyReadsAsTheValueIsNoRefusal) {
     service->setVariable(vault.id, "K", unwritable, "project");
     EXPECT_EQ(readFile(file), text);
     EXPECT_EQ(variable(vault.id, "K")->value, unwritable);
+}
+
+// The paste review asks the service the check that a save makes before the password: each line whose value
+// the tracked file could not take is marked with the sentence that saving it gives, a value the file already
+// holds as it reads is no refusal, and the lines it accepts then save. A vault that tracks no file refuses
+// none of them.
+TEST_F(WritableBeforeThePassword, APasteReviewMarksEachLineASaveWouldRefuse) {
+    unlocked();
+    const EnvVault tracked = addVault("shop");
+    const auto file = dir.write("shop/.env", "# kept\nKEPT=" + unwritable + "\n");
+    const EnvVault untracked = addVault("blog", false);
+    std::string text = "P1=\"x y\"\nP9=\" it's C:\\new\"\nKEPT=\"" + unwritable + "\"\n";
+    std::vector<std::pair<std::size_t, EnvVariable>> refused = {{2, makeVariable("P9", " it's C:\\new")}};
+    const std::vector<std::string> valid = {"a#b", "${USER} x", "it's", "C:\\new dir", " padded "};
+    std::size_t lineNumber = 3;
+    std::size_t accepted = 2; // P1 and KEPT
+    for (std::size_t i = 0; i < valuesNoFormKeeps().size(); ++i) {
+        const std::string& value = valuesNoFormKeeps()[i];
+        // No pasted line reads as this one: bare it is trimmed, in quotes its backslash escapes the last one.
+        if (value == " \\")
+            continue;
+        const std::string key = "R" + std::to_string(i);
+        const std::string quote = value.ends_with('\\') ? "" : "\"";
+        text += key + "=" + quote + value + quote + "\nV" + std::to_string(i) + "=\"" +
+                valid[i % valid.size()] + "\"\n";
+        refused.push_back({++lineNumber, makeVariable(key, value)});
+        ++lineNumber;
+        ++accepted;
+    }
+    const auto review = [&](const Uuid& vaultID) {
+        return DotenvPasteReview::of(text, "project", [&](const EnvVariable& variable) {
+            service->requireWritableInTrackedFile(vaultID, {variable});
+        });
+    };
+
+    const DotenvPasteReview reviewed = review(tracked.id);
+    ASSERT_EQ(reviewed.diagnostics.size(), refused.size());
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        const auto& [line, variable] = refused[i];
+        std::string saving;
+        try {
+            service->importVariables({variable}, tracked.id);
+        } catch (const QuorvelError& error) {
+            saving = error.what();
+        }
+        EXPECT_NE(saving, "") << variable.key;
+        EXPECT_EQ(reviewed.diagnostics[i].lineNumber, line) << variable.key;
+        EXPECT_EQ(reviewed.diagnostics[i].message, saving) << variable.key;
+    }
+    EXPECT_EQ(reviewed.assignments.size(), accepted);
+    service->importVariables(reviewed.variables(), tracked.id);
+    EXPECT_EQ(variable(tracked.id, "P1")->value, "x y");
+    EXPECT_EQ(variable(tracked.id, "KEPT")->value, unwritable);
+    EXPECT_FALSE(variable(tracked.id, "P9"));
+    const std::string written = readFile(file);
+    EXPECT_EQ(written.rfind("# kept\nKEPT=" + unwritable + "\n", 0), 0u) << written;
+    EXPECT_NE(written.find("\nP1=\"x y\"\n"), std::string::npos) << written;
+
+    const DotenvPasteReview untrackedReview = review(untracked.id);
+    EXPECT_TRUE(untrackedReview.diagnostics.empty());
+    EXPECT_EQ(untrackedReview.assignments.size(), reviewed.assignments.size() + refused.size());
 }

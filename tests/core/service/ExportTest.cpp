@@ -31,7 +31,7 @@ TEST_F(Exports, TextExportOfTheWholeVault) {
     for (const auto& none : {std::optional<std::vector<std::string>>(), keys({})}) {
         const std::string text =
             service->exportDotenv(vault.id, none, ApprovalDestination::clipboard(), std::nullopt);
-        EXPECT_EQ(text, "A=1\nB='b value'\n");
+        EXPECT_EQ(text, "A=1\nB=\"b value\"\n");
         const auto prompted = prompt->prompts().back();
         EXPECT_EQ(prompted.reason, "Export environment variables from the system keyring.");
         EXPECT_EQ(prompted.subject,
@@ -49,7 +49,7 @@ TEST_F(Exports, TextExportOfTheWholeVault) {
 TEST_F(Exports, RepeatedKeysAreSelectedEachTime) {
     const std::string text =
         service->exportDotenv(vault.id, keys({"B", "A", "B"}), ApprovalDestination::standardOutput(), "cli");
-    EXPECT_EQ(text, "A=1\nB='b value'\nB='b value'\n");
+    EXPECT_EQ(text, "A=1\nB=\"b value\"\nB=\"b value\"\n");
     EXPECT_EQ(prompt->prompts().back().subject.keySet, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(prompt->prompts().back().subject.requester, "cli");
     const AuditEvent event = state().auditEvents.back();
@@ -61,7 +61,7 @@ TEST_F(Exports, RepeatedKeysAreSelectedEachTime) {
     const auto receipt =
         service->exportDotenv(vault.id, (dir / "out.env").string(), keys({"B", "A", "B"}), "cli");
     EXPECT_EQ(receipt.keys, (std::vector<std::string>{"A", "B", "B"}));
-    EXPECT_EQ(readFile(dir / "out.env"), "B='b value'\nA=1\n");
+    EXPECT_EQ(readFile(dir / "out.env"), "B=\"b value\"\nA=1\n");
 }
 
 TEST_F(Exports, RefusalsRecordNothing) {
@@ -155,7 +155,7 @@ TEST_F(Exports, FileExportMergesIntoTheTargetAndMakesItPrivate) {
     const auto target = dir.write("out.env", "# team settings\nB=old\r\nOTHER=keep\n\n");
     ::chmod(target.c_str(), 0644);
     const auto receipt = service->exportDotenv(vault.id, target.string(), std::nullopt, std::nullopt);
-    EXPECT_EQ(readFile(target), "# team settings\nB='b value'\r\nOTHER=keep\n\n\nA=1\n");
+    EXPECT_EQ(readFile(target), "# team settings\nB=\"b value\"\r\nOTHER=keep\n\n\nA=1\n");
     EXPECT_EQ(modeOf(target), 0600u);
     EXPECT_EQ(receipt, (DotenvFileExportReceipt{vault.id, "shop", target.string(), {"A", "B"}}));
     EXPECT_EQ(receipt.description(), "exported 2 variables from shop (" + vault.id.toString() + ") to " +

@@ -42,7 +42,7 @@ TEST_F(TrackedFileTransaction, AMissingFileAndFolderAreCreated) {
     service->setVariable(vault.id, "B", "2", "project");
     service->setVariable(vault.id, "A", "x y", "project");
     // Appending always starts a new line, so a text that ended with LF gets one empty line.
-    EXPECT_EQ(readFile(dir / "a" / "b" / ".env"), "B=2\n\nA='x y'\n");
+    EXPECT_EQ(readFile(dir / "a" / "b" / ".env"), "B=2\n\nA=\"x y\"\n");
     EXPECT_EQ(modeOf(dir / "a" / "b" / ".env"), 0600u);
 
     const EnvVault other = addVault("other");
@@ -399,7 +399,7 @@ TEST_F(TrackedFileTransaction, ARepeatedKeyKeepsItsLinesUnlessItsValueChanges) {
         {"quoted lines, an export and CR LF",
          "export TOKEN=\"a b\" # first\r\nURL=x\r\nTOKEN='c d'\r\n",
          "export TOKEN=\"a b\" # first\r\nURL=x\r\nTOKEN='old'\r\n",
-         "export TOKEN='c d'\r\nURL=x\r\n",
+         "export TOKEN=\"c d\"\r\nURL=x\r\n",
          {{"TOKEN", "c d"}, {"URL", "x"}}},
     };
     // Each path imports what `imported` reads as into the vault, whose file holds `fileText` by then.

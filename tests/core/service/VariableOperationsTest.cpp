@@ -37,7 +37,7 @@ TEST_F(VariableOperations, SetWritesTheVariableItsRecordItsUseAndAnEvent) {
                                                                  {"keyCount", "1"},
                                                                  {"source", "manual"}}));
     EXPECT_EQ(prompt->prompts().back().reason, "Store API_TOKEN in the system keyring.");
-    EXPECT_EQ(readFile(dir / "shop" / ".env"), "API_TOKEN='  spaced value '\n");
+    EXPECT_EQ(readFile(dir / "shop" / ".env"), "API_TOKEN=\"  spaced value \"\n");
 }
 
 TEST_F(VariableOperations, SetReplacesTheKeyInPlaceWithANewId) {

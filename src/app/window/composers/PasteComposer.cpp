@@ -41,6 +41,14 @@ std::string editorText(const QPlainTextEdit& editor) {
     return qtText::toStdString(raw);
 }
 
+// What the review's write check reads besides the text: the selected vault and where its tracked file lies.
+std::string reviewedVaultOf(const AppModel& model) {
+    const EnvVault* vault = model.selectedVault();
+    if (vault == nullptr || !vault->dotenvFileName)
+        return {};
+    return vault->id.toString() + '\n' + vault->projectPath + '\n' + *vault->dotenvFileName;
+}
+
 } // namespace
 
 PasteComposer::PasteComposer(WindowContext& window, ComposerState& state, Delays& delays, QWidget* parent)
@@ -135,7 +143,7 @@ void PasteComposer::render() {
     if (reviewNow)
         reviewCurrentText();
     else if (!reviewPending_ && !isReviewCurrent())
-        scheduleReview(); // the scope changed
+        scheduleReview(); // the scope or the vault changed
     const bool clean = review_.diagnostics.empty();
     summaryIcon_->setSymbol(clean ? "checkmark.circle" : "exclamationmark.triangle",
                             clean ? EnvColor::green : EnvColor::orange);
@@ -161,7 +169,8 @@ void PasteComposer::render() {
 
 bool PasteComposer::isReviewCurrent() const {
     return reviewed_ && reviewedText_ == composer_.pastedDotenvText &&
-           reviewedScope_ == composer::normalizedScope(composer_.newScope);
+           reviewedScope_ == composer::normalizedScope(composer_.newScope) &&
+           reviewedVault_ == reviewedVaultOf(window_.model());
 }
 
 void PasteComposer::reviewCurrentText() {
@@ -171,9 +180,10 @@ void PasteComposer::reviewCurrentText() {
     if (isReviewCurrent())
         return;
     const ComposerState& state = composer_;
-    review_ = DotenvPasteReview::of(state.pastedDotenvText, composer::normalizedScope(state.newScope));
+    review_ = window_.model().reviewPaste(state.pastedDotenvText, composer::normalizedScope(state.newScope));
     reviewedText_ = state.pastedDotenvText;
     reviewedScope_ = composer::normalizedScope(state.newScope);
+    reviewedVault_ = reviewedVaultOf(window_.model());
     reviewed_ = true;
 }
 

@@ -61,10 +61,12 @@ private:
     std::vector<ElidedLabel*> diagnosticRows_;
 
     // The text last written to or read from the editor, and what the review was made of. The review is a
-    // pure function of the text, the scope and the vault's keys, so it is made again only when they change.
+    // function of the text, the scope and the vault with its tracked file, so it is made again only when they
+    // change.
     std::string shown_;
     std::string reviewedText_;
     std::string reviewedScope_;
+    std::string reviewedVault_;
     bool reviewed_ = false;
     DotenvPasteReview review_;
     // Counts the scheduled reviews: only the latest runs.
