@@ -45,14 +45,7 @@ kill -STOP "$keyring_pid"
 sleep "$(printf '%d.%03d' $((hold_ms / 1000)) $((hold_ms % 1000)))"
 kill -CONT "$keyring_pid"
 
-# Fails with the program's status once it has ended on its own.
-check_running() {
-    app_ended || return 0
-    local status=0
-    wait "$app_pid" || status=$?
-    app_pid=""
-    fail "the program ended with status $status $1 (keyring held for $hold_ms ms)"
-}
+check_running() { fail_if_ended "$1 (keyring held for $hold_ms ms)"; }
 metadata="$work/data/org.quorvel.Quorvel/vault-metadata.json"
 unlocked() { test -s "$metadata" || app_ended; }
 wait_for unlocked || fail "no unlock after the keyring was held for $hold_ms ms"

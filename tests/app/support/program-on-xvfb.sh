@@ -118,6 +118,15 @@ app_ended() {
     [[ $state == Z* ]]
 }
 
+# Fails with the program's status once it has ended on its own; $1 says when.
+fail_if_ended() {
+    app_ended || return 0
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    fail "the program ended with status $status $1"
+}
+
 # Waits up to `limit` for the program to end after $1 and requires status 0.
 expect_clean_exit() {
     wait_for app_ended || fail "$1 did not end the program within ${limit} s"
