@@ -2,11 +2,13 @@
 
 #include "core/storage/Keychain.hpp"
 #include "core/storage/SecretStoring.hpp"
+#include "core/support/Json.hpp"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorvel {
 
@@ -51,6 +53,10 @@ private:
     static std::filesystem::path defaultMetadataPath();
     // A file past the cap is refused with a sentence that says how to recover.
     std::optional<std::string> readMetadataFile() const;
+    // The notes in the file's text; a note that cannot be read at all is set aside beside the file.
+    SaveNotes notesIn(std::string_view contents) const;
+    // A file that is not the document names itself and says how to recover.
+    JsonDecodingError unreadableMetadata(const JsonDecodingError& error) const;
     KeychainItemQuery baseQuery() const;
 
     std::shared_ptr<Keychain> keychain_;
