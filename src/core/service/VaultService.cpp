@@ -895,7 +895,7 @@ void VaultService::writeTrackedFiles(const AppState& stored, const std::optional
     if (journal_.begin(eventID, changes)) {
         // The others read the store again before their next change, and with it the note.
         markStoreWritten();
-        store_->saveMetadata(stored, journal_.notes());
+        store_->saveNotes(stored, journal_.notes());
     }
     journal_.write();
 }

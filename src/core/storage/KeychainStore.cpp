@@ -31,6 +31,26 @@ std::string encodedMetadata(const AppState& state, const SaveNotes& notes) {
                                         [&](JsonTextWriter& writer) { SaveNoteJson::write(writer, notes); });
 }
 
+// The notes added to a file in the exact bytes this version writes without notes, as the compact writer
+// would have put them: right before the empty secret list that ends every such file but its vaults. The
+// sequence cannot stand inside a string, where every quote is escaped. Nothing for any other file.
+std::optional<std::string> withNotes(std::string_view file, const SaveNotes& notes) {
+    constexpr std::string_view start = R"({"auditEvents":[)";
+    constexpr std::string_view before = R"(,"secrets":[],"vaults":[)";
+    if (!file.starts_with(start) || !file.ends_with("]}") ||
+        file.find(SaveNoteJson::memberName) != std::string_view::npos)
+        return std::nullopt;
+    const std::size_t at = file.find(before);
+    if (at == std::string_view::npos || file.find(before, at + 1) != std::string_view::npos)
+        return std::nullopt;
+    const std::string member = ",\"" + std::string(SaveNoteJson::memberName) +
+                               "\":" + SaveNoteJson::encode(notes, JsonLayout::compact);
+    std::string out;
+    out.reserve(file.size() + member.size());
+    out.append(file.substr(0, at)).append(member).append(file.substr(at));
+    return out;
+}
+
 } // namespace
 
 KeychainStore::KeychainStore(std::shared_ptr<Keychain> keychain, std::string service, std::string account,
@@ -146,7 +166,25 @@ void KeychainStore::saveMetadata(const AppState& state) {
 }
 
 void KeychainStore::saveMetadata(const AppState& state, const SaveNotes& notes) {
-    const std::string encoded = encodedMetadata(state, notes);
+    writeMetadataFile(encodedMetadata(state, notes));
+}
+
+void KeychainStore::saveNotes(const AppState& stored, const SaveNotes& notes) {
+    std::optional<std::string> current;
+    try {
+        current = storefile::read(metadataPath_, maxSize_);
+    } catch (const std::exception&) {
+        // Written anew from the state below, which reports what is wrong.
+    }
+    if (current && !notes.empty())
+        if (auto noted = withNotes(*current, notes)) {
+            writeMetadataFile(*noted);
+            return;
+        }
+    saveMetadata(stored, notes);
+}
+
+void KeychainStore::writeMetadataFile(const std::string& encoded) {
     if (encoded.size() > maxSize_)
         throw StateTooLargeError("The metadata file " + metadataPath_.string() + " would take " +
                                      bytes(encoded.size()) + ", more than the " + bytes(maxSize_) +

@@ -456,7 +456,6 @@ TEST_F(KeychainStoreTest, NotesAreWrittenInTheBytesEarlierReleasesWroteAndReadBa
                              std::string(".env.quorvel-backup-0A1B2C3D")}},
                            false});
     notes.unreadable.push_back(R"({"files":[{"path":"/x/.env"}],"format":"3"})");
-    store.saveMetadata(state, notes);
 
     nlohmann::json tree = AppStateJson::encode(state.redactedForMetadata());
     tree["saveNotes"] =
@@ -492,6 +491,19 @@ TEST_F(KeychainStoreTest, NotesAreWrittenInTheBytesEarlierReleasesWroteAndReadBa
                                    {"existed", "true"},
                                    {"backup", ".env.quorvel-backup-0A1B2C3D"}}}}},
                                nlohmann::json::parse(notes.unreadable[0])});
+    // Added to the file this version wrote, or written anew with the state: a file without notes, a file
+    // that already has some, a file of another layout, no file.
+    const std::string pretty = AppStateJson::encode(state.redactedForMetadata()).dump(2);
+    for (const auto& before : std::vector<std::optional<std::string>>{
+             AppStateJson::encodeMetadata(state, JsonLayout::compact), tree.dump(), pretty, std::nullopt}) {
+        SCOPED_TRACE(before ? before->substr(0, 40) : "no file");
+        std::filesystem::remove(metadataPath);
+        if (before)
+            dir.write("support/org.quorvel.Quorvel/vault-metadata.json", *before);
+        store.saveNotes(state, notes);
+        EXPECT_EQ(readFile(metadataPath), tree.dump());
+    }
+    store.saveMetadata(state, notes);
     EXPECT_EQ(readFile(metadataPath), tree.dump());
     EXPECT_EQ(readFile(metadataPath).find(secretValue), std::string::npos);
 
