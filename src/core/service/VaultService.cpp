@@ -354,7 +354,7 @@ VaultService::VaultService(std::shared_ptr<SecretStoring> store,
             try {
                 storeLock_.emplace(*path, std::chrono::milliseconds(0));
                 storeGeneration_ = storeLock_->contents();
-            } catch (const FileError&) {
+            } catch (const std::exception&) {
                 storeGeneration_.reset();
                 notesReadable = false;
             }
