@@ -15,18 +15,25 @@
 #include <filesystem>
 #include <libsecret/secret.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <time.h>
 
 using namespace quorvel;
 
 namespace {
 
-AppState stateWithVariables(int count) {
+// Without a project folder the vault tracks no file: the change is the store's work alone.
+AppState stateWithVariables(int count, const std::optional<std::filesystem::path>& project = std::nullopt) {
     const Date when = currentDate();
     AppState state;
-    // No tracked file: the change is the store's work alone.
-    EnvVault vault{Uuid::random(), "bench", "/home/dev/bench", std::nullopt, {}, when};
+    EnvVault vault{Uuid::random(),
+                   "bench",
+                   project ? project->string() : "/home/dev/bench",
+                   project ? std::optional<std::string>(".env") : std::nullopt,
+                   {},
+                   when};
     for (int i = 0; i < count; ++i) {
         const Uuid id = Uuid::random();
         const std::string key = "VARIABLE_" + std::to_string(i);
@@ -34,6 +41,10 @@ AppState stateWithVariables(int count) {
         vault.variables.push_back({id, key, value, "project", when});
         state.secrets.push_back({id, key, value, "project", sha256Hex(value), std::string("manual"), when});
     }
+    if (project)
+        for (const auto& variable : vault.variables)
+            state.projectSecretUses.push_back(
+                {Uuid::random(), vault.projectPath, ".env", variable.key, variable.id, when, when});
     state.vaults.push_back(std::move(vault));
     return state;
 }
@@ -130,6 +141,12 @@ bool onPrivateKeyring(benchmark::State& state) {
         return true;
     state.SkipWithError("run under scripts/with-test-services.sh, which provides a throwaway keyring");
     return false;
+}
+
+double processCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -241,9 +258,77 @@ void changeAgainstFloor(benchmark::State& state) {
     state.counters["metadata_bytes"] = static_cast<double>(metadataBytes);
 }
 
+// One change at N variables in a vault that tracks a 1,000-line .env, against the same change in a vault
+// that tracks none, taken in turns so that both see the same machine. The tracked change also notes the save
+// in the metadata file, keeps the file's old text and writes the file; "ratio" is tracked over untracked.
+void trackedChangeAgainstUntracked(benchmark::State& state) {
+    if (!onPrivateKeyring(state))
+        return;
+    const int count = static_cast<int>(state.range(0));
+    const auto project =
+        std::filesystem::temp_directory_path() / ("quorvel-bench-" + Uuid::random().toString());
+    StoreOnPrivateKeyring tracked(stateWithVariables(count, project));
+    // The same records, the vault tracking nothing: the same sizes of item and metadata file.
+    AppState plainState = tracked.store().loadState();
+    plainState.vaults[0].dotenvFileName.reset();
+    StoreOnPrivateKeyring untracked(plainState);
+    std::filesystem::create_directories(project);
+    {
+        const AppState written = tracked.store().loadState();
+        std::string dotenv;
+        for (int i = 0; i < 1000; ++i)
+            dotenv += written.vaults[0].variables[static_cast<std::size_t>(i)].key + "=" +
+                      written.vaults[0].variables[static_cast<std::size_t>(i)].value + "\n";
+        storefile::write(project / ".env", dotenv);
+    }
+    VaultService plain(untracked.shared(), std::make_shared<NoopAuthenticator>());
+    VaultService withFile(tracked.shared(), std::make_shared<NoopAuthenticator>());
+    plain.unlock("bench", ApprovalCapability::writeSecrets);
+    withFile.unlock("bench", ApprovalCapability::writeSecrets);
+    const Uuid plainID = plain.snapshot()->vaults.at(0).id;
+    const Uuid trackedID = withFile.snapshot()->vaults.at(0).id;
+
+    double untrackedMs = 0;
+    double trackedMs = 0;
+    // This process's own work, without the keyring's: what the note adds shows here first.
+    double untrackedCpuMs = 0;
+    double trackedCpuMs = 0;
+    int changes = 0;
+    for (auto _ : state) {
+        // The same value in both, of the same length each time, so that neither item grows.
+        const std::string value = "changed-" + std::to_string(100000 + changes++);
+        auto start = std::chrono::steady_clock::now();
+        auto cpu = processCpuMs();
+        plain.setVariable(plainID, "VARIABLE_0", value, "project");
+        untrackedCpuMs += processCpuMs() - cpu;
+        untrackedMs += millisecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        cpu = processCpuMs();
+        withFile.setVariable(trackedID, "VARIABLE_0", value, "project");
+        trackedCpuMs += processCpuMs() - cpu;
+        const double change = millisecondsSince(start);
+        trackedMs += change;
+        state.SetIterationTime(change / 1000.0);
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["untracked_ms"] = untrackedMs / runs;
+    state.counters["tracked_ms"] = trackedMs / runs;
+    state.counters["ratio"] = trackedMs / untrackedMs;
+    state.counters["untracked_cpu_ms"] = untrackedCpuMs / runs;
+    state.counters["tracked_cpu_ms"] = trackedCpuMs / runs;
+    state.counters["cpu_ratio"] = trackedCpuMs / untrackedCpuMs;
+    std::error_code ignored;
+    std::filesystem::remove_all(project, ignored);
+}
+
 } // namespace
 
 BENCHMARK(saveState)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadState)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(directWriteBySizeChange)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(changeAgainstFloor)->Arg(100)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(trackedChangeAgainstUntracked)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(16)
+    ->Unit(benchmark::kMillisecond);

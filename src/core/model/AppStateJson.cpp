@@ -1,5 +1,8 @@
 #include "core/model/AppStateJson.hpp"
 
+#include <cassert>
+#include <type_traits>
+
 namespace quorvel::AppStateJson {
 
 using nlohmann::json;
@@ -126,10 +129,23 @@ template <typename Writer> void write(Writer& w, const AuditEvent& e) {
     w.endObject();
 }
 
-template <typename Writer> void writeState(Writer& w, const AppState& s, bool withValues) {
+// A member the document's records do not describe, placed where the sorted order puts it.
+struct ExtraMember {
+    std::string_view name;
+    const std::function<void(JsonTextWriter&)>* write = nullptr;
+};
+
+template <typename Writer>
+void writeState(Writer& w, const AppState& s, bool withValues, const ExtraMember& extra = {}) {
     w.beginObject();
     member(w, "auditEvents", s.auditEvents);
     member(w, "projectSecretUses", s.projectSecretUses);
+    if constexpr (std::is_same_v<Writer, JsonTextWriter>) {
+        if (extra.write) {
+            w.key(extra.name);
+            (*extra.write)(w);
+        }
+    }
     member(w, "secrets", withValues ? s.secrets : noSecrets);
     w.key("vaults");
     w.beginArray();
@@ -236,6 +252,14 @@ std::string encodeAppState(const AppState& state, JsonLayout layout) {
 
 std::string encodeMetadata(const AppState& state, JsonLayout layout) {
     return writeJsonText(layout, [&](JsonTextWriter& writer) { writeState(writer, state, false); });
+}
+
+std::string encodeMetadata(const AppState& state, JsonLayout layout, std::string_view memberName,
+                           const std::function<void(JsonTextWriter&)>& writeMember) {
+    assert(memberName > "projectSecretUses" && memberName < "secrets");
+    return writeJsonText(layout, [&](JsonTextWriter& writer) {
+        writeState(writer, state, false, {memberName, &writeMember});
+    });
 }
 
 AppState decodeAppState(std::string_view text) {

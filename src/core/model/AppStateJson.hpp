@@ -4,6 +4,7 @@
 #include "core/support/Json.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ AppState decodeAppState(const JsonReader& reader);
 std::string encodeAppState(const AppState& state, JsonLayout layout);
 // The same bytes as encodeAppState(state.redactedForMetadata(), layout), without making that copy.
 std::string encodeMetadata(const AppState& state, JsonLayout layout);
+// The same with one more member, whose name sorts between "projectSecretUses" and "secrets" and whose value
+// `writeMember` writes: one pass of the text writer, no tree and no second copy of the document.
+std::string encodeMetadata(const AppState& state, JsonLayout layout, std::string_view memberName,
+                           const std::function<void(JsonTextWriter&)>& writeMember);
 AppState decodeAppState(std::string_view text);
 // The bytes the event takes in a compact document, counted without writing them.
 std::size_t encodedSize(const AuditEvent& event);

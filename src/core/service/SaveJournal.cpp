@@ -230,13 +230,13 @@ void SaveJournal::keepUnread(const SaveNote& note, const std::string& problem) {
 }
 
 void SaveJournal::take(SaveNotes read) {
-    if (read.setAside)
-        tellOnce(*read.setAside);
+    for (const auto& sentence : read.setAside)
+        tellOnce(sentence);
     if (!read.unreadable.empty())
         tellOnce("A note of a save that did not finish could not be read by this version of Quorvel (a newer "
                  "version may have written it); it was kept, and the dotenv files it names were left as they "
                  "are");
-    notes_ = {{}, std::move(read.unreadable), std::nullopt};
+    notes_ = {{}, std::move(read.unreadable), {}};
     for (auto& note : read.notes) {
         std::optional<std::string> problem;
         for (std::size_t i = 0; !problem && i < note.files.size(); ++i) {

@@ -315,15 +315,6 @@ AppState metadataState(SecretStoring& store, Date now) {
     return state;
 }
 
-// The lock file's text, or nothing when it cannot be read: a mismatch only costs one more read.
-std::string peekGeneration(const fs::path& path) {
-    try {
-        return files::readRegularFileIfExists(path, FileLock::maxContentsSize).value_or(std::string());
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 } // namespace
 
 VaultService::VaultService(std::shared_ptr<SecretStoring> store,
@@ -333,12 +324,33 @@ VaultService::VaultService(std::shared_ptr<SecretStoring> store,
       now_(std::move(now)), storeWait_(storeWait),
       journal_(files_, store_->keptTextFolder(), store_->saveNotesPlace(),
                [this](std::string sentence) { addNotice(std::move(sentence)); }) {
-    // Read before the metadata, and without the lock, which would create the file: a write in between
-    // only makes the first operation read the store again.
-    if (const auto path = store_->lockPath())
-        storeGeneration_ = peekGeneration(*path);
-    state_ = metadataState(*store_, now_());
-    journal_.take(store_->loadSaveNotes());
+    // The notes are read under the store's lock: a process inside a save writes its generation before its
+    // note, and one read between the two would take a note that a later write settles for that generation.
+    // Without a lock file no process has written the store yet, and any that does makes a generation that
+    // differs from none; a lock that another process holds leaves the generation unknown, so the first
+    // operation reads everything again under the lock.
+    bool notesReadable = true;
+    if (const auto path = store_->lockPath()) {
+        storeGeneration_ = std::string();
+        if (files::entryKind(*path) != files::EntryKind::missing) {
+            try {
+                storeLock_.emplace(*path, std::chrono::milliseconds(0));
+                storeGeneration_ = storeLock_->contents();
+            } catch (const std::exception&) {
+                storeGeneration_.reset();
+                notesReadable = false;
+            }
+        }
+    }
+    try {
+        state_ = metadataState(*store_, now_());
+        if (notesReadable)
+            journal_.take(store_->loadSaveNotes());
+    } catch (...) {
+        storeLock_.reset();
+        throw;
+    }
+    storeLock_.reset();
     publish();
 }
 
@@ -434,7 +446,7 @@ bool VaultService::lockStore(std::chrono::milliseconds wait, bool secretsNeeded)
             ". Nothing was changed; try again.");
     }
     std::string generation = storeLock_->contents();
-    if (generation == storeGeneration_)
+    if (storeGeneration_ == generation)
         return false;
     // Another process wrote the store since this service last read or wrote it: what it wrote is read
     // before anything here changes, or the next save would put the old state back over it. One read: the
@@ -862,7 +874,7 @@ void VaultService::writeTrackedFiles(const AppState& stored, const std::optional
     if (journal_.begin(eventID, changes)) {
         // The others read the store again before their next change, and with it the note.
         markStoreWritten();
-        store_->saveMetadata(stored, journal_.notes());
+        store_->saveNotes(stored, journal_.notes());
     }
     journal_.write();
 }
@@ -876,6 +888,9 @@ void VaultService::undoTrackedFiles(AppState previous, bool saving) {
     if (!notesChanged)
         return;
     try {
+        // A generation of its own: another process that read the note holds it for the save's, and would act
+        // on the note after this write has settled it.
+        markStoreWritten();
         store_->saveMetadata(state_, journal_.notes());
     } catch (...) {
         // The save's error is the one to report; a note left behind is settled by the next read of the item.

@@ -179,8 +179,8 @@ private:
     std::atomic<bool> hasLoadedSecretState_ = false;
     // Held while an operation runs.
     std::optional<FileLock> storeLock_ QUORVEL_GUARDED_BY(mutex_);
-    // What the lock file said when this service last read or wrote the store.
-    std::string storeGeneration_ QUORVEL_GUARDED_BY(mutex_);
+    // What the lock file said when this service last read or wrote the store; nothing when not known.
+    std::optional<std::string> storeGeneration_ QUORVEL_GUARDED_BY(mutex_);
     // The notes of saves that change tracked files, and the save under way.
     SaveJournal journal_ QUORVEL_GUARDED_BY(mutex_);
 

@@ -8,6 +8,7 @@
 #include "core/support/BundleIdentifier.hpp"
 #include "core/support/FileSystem.hpp"
 #include "core/support/Json.hpp"
+#include "core/support/JsonSpans.hpp"
 #include "core/support/Paths.hpp"
 #include "core/support/WipedString.hpp"
 
@@ -22,18 +23,33 @@ std::string bytes(std::size_t size) {
     return std::to_string(size) + " bytes";
 }
 
-SaveNotes notesOf(const nlohmann::json& document) {
-    const auto member = document.find(std::string(SaveNoteJson::memberName));
-    return member == document.end() ? SaveNotes{} : SaveNoteJson::decode(*member);
-}
-
-// Without notes, exactly the bytes the file has always had.
+// Without notes, exactly the bytes the file has always had; with them, the same bytes with one more member,
+// from the same single pass over the state.
 std::string encodedMetadata(const AppState& state, const SaveNotes& notes) {
     if (notes.empty())
         return AppStateJson::encodeMetadata(state, JsonLayout::compact);
-    nlohmann::json document = AppStateJson::encode(state.redactedForMetadata());
-    document[std::string(SaveNoteJson::memberName)] = SaveNoteJson::encode(notes);
-    return writeJsonDocument(document, JsonLayout::compact);
+    return AppStateJson::encodeMetadata(state, JsonLayout::compact, SaveNoteJson::memberName,
+                                        [&](JsonTextWriter& writer) { SaveNoteJson::write(writer, notes); });
+}
+
+// The notes added to a file in the exact bytes this version writes without notes, as the compact writer
+// would have put them: right before the empty secret list that ends every such file but its vaults. The
+// sequence cannot stand inside a string, where every quote is escaped. Nothing for any other file.
+std::optional<std::string> withNotes(std::string_view file, const SaveNotes& notes) {
+    constexpr std::string_view start = R"({"auditEvents":[)";
+    constexpr std::string_view before = R"(,"secrets":[],"vaults":[)";
+    if (!file.starts_with(start) || !file.ends_with("]}") ||
+        file.find(SaveNoteJson::memberName) != std::string_view::npos)
+        return std::nullopt;
+    const std::size_t at = file.find(before);
+    if (at == std::string_view::npos || file.find(before, at + 1) != std::string_view::npos)
+        return std::nullopt;
+    const std::string member = ",\"" + std::string(SaveNoteJson::memberName) +
+                               "\":" + SaveNoteJson::encode(notes, JsonLayout::compact);
+    std::string out;
+    out.reserve(file.size() + member.size());
+    out.append(file.substr(0, at)).append(member).append(file.substr(at));
+    return out;
 }
 
 } // namespace
@@ -107,20 +123,52 @@ AppState KeychainStore::loadMetadata() {
     const auto contents = readMetadataFile();
     if (!contents)
         return {};
-    const nlohmann::json document = parseJsonDocument(*contents, AppStateJson::memberNames());
-    AppState state = AppStateJson::decodeAppState(JsonReader(document));
+    AppState state;
+    try {
+        state = AppStateJson::decodeAppState(*contents);
+    } catch (const JsonDecodingError& error) {
+        throw unreadableMetadata(error);
+    }
     if (state.isRedacted())
         return state;
-    saveMetadata(state, notesOf(document));
+    saveMetadata(state, notesIn(*contents));
     return state.redactedForMetadata();
 }
 
 SaveNotes KeychainStore::loadSaveNotes() {
     const auto contents = storefile::read(metadataPath_, maxSize_);
-    // Most files hold no note: they are not parsed for one.
-    if (!contents || contents->find(SaveNoteJson::memberName) == std::string::npos)
+    if (!contents)
         return {};
-    return notesOf(parseJsonDocument(*contents, AppStateJson::memberNames()));
+    return notesIn(*contents);
+}
+
+SaveNotes KeychainStore::notesIn(std::string_view contents) const {
+    // Most files hold no note: they are not looked through for one.
+    if (contents.find(SaveNoteJson::memberName) == std::string::npos)
+        return {};
+    // Checked whole without a tree, then only the notes' member is looked at.
+    if (!nlohmann::json::accept(contents))
+        throw unreadableMetadata(JsonDecodingError("The stored document is not valid JSON."));
+    const auto document = jsonspans::value(contents);
+    const auto members = document ? jsonspans::members(contents, *document) : std::nullopt;
+    if (!members)
+        throw unreadableMetadata(JsonDecodingError("The stored document must be an object."));
+    for (const auto& member : *members)
+        if (jsonspans::named(contents, member, SaveNoteJson::memberName))
+            return SaveNoteJson::decode(
+                member.value.of(contents), [&](std::string_view entry, std::string_view problem) {
+                    return storefile::setNoteAside(metadataPath_, metadataPath_.string(), entry, problem);
+                });
+    return {};
+}
+
+JsonDecodingError KeychainStore::unreadableMetadata(const JsonDecodingError& error) const {
+    // Only a copy: the way out is to move it away, and the keyring's item gives it back.
+    return JsonDecodingError("The metadata file " + metadataPath_.string() +
+                             " could not be read: " + error.what() +
+                             " To recover, quit Quorvel, move that file out of its folder and start Quorvel "
+                             "again: the vaults are read again from the system keyring at the next unlock, "
+                             "and nothing stored there is lost.");
 }
 
 void KeychainStore::saveMetadata(const AppState& state) {
@@ -128,7 +176,25 @@ void KeychainStore::saveMetadata(const AppState& state) {
 }
 
 void KeychainStore::saveMetadata(const AppState& state, const SaveNotes& notes) {
-    const std::string encoded = encodedMetadata(state, notes);
+    writeMetadataFile(encodedMetadata(state, notes));
+}
+
+void KeychainStore::saveNotes(const AppState& stored, const SaveNotes& notes) {
+    std::optional<std::string> current;
+    try {
+        current = storefile::read(metadataPath_, maxSize_);
+    } catch (const std::exception&) {
+        // Written anew from the state below, which reports what is wrong.
+    }
+    if (current && !notes.empty())
+        if (auto noted = withNotes(*current, notes)) {
+            writeMetadataFile(*noted);
+            return;
+        }
+    saveMetadata(stored, notes);
+}
+
+void KeychainStore::writeMetadataFile(const std::string& encoded) {
     if (encoded.size() > maxSize_)
         throw StateTooLargeError("The metadata file " + metadataPath_.string() + " would take " +
                                      bytes(encoded.size()) + ", more than the " + bytes(maxSize_) +

@@ -2,11 +2,13 @@
 
 #include "core/storage/Keychain.hpp"
 #include "core/storage/SecretStoring.hpp"
+#include "core/support/Json.hpp"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorvel {
 
@@ -41,6 +43,9 @@ public:
     // The notes are a member of the metadata file of their own, which older readers pass over.
     SaveNotes loadSaveNotes() override;
     void saveMetadata(const AppState& state, const SaveNotes& notes) override;
+    // Into the file as it stands when this version wrote it without notes: the redacted state is not written
+    // out a second time for a note.
+    void saveNotes(const AppState& stored, const SaveNotes& notes) override;
     std::string saveNotesPlace() const override { return metadataPath_.string(); }
     // "unfinished-saves" in the metadata file's folder.
     std::optional<std::filesystem::path> keptTextFolder() const override;
@@ -51,6 +56,11 @@ private:
     static std::filesystem::path defaultMetadataPath();
     // A file past the cap is refused with a sentence that says how to recover.
     std::optional<std::string> readMetadataFile() const;
+    // The notes in the file's text; a note that cannot be read at all is set aside beside the file.
+    SaveNotes notesIn(std::string_view contents) const;
+    void writeMetadataFile(const std::string& encoded);
+    // A file that is not the document names itself and says how to recover.
+    JsonDecodingError unreadableMetadata(const JsonDecodingError& error) const;
     KeychainItemQuery baseQuery() const;
 
     std::shared_ptr<Keychain> keychain_;

@@ -1,6 +1,9 @@
 #include "core/storage/SaveNote.hpp"
 
 #include "core/support/Json.hpp"
+#include "core/support/JsonSpans.hpp"
+
+#include <nlohmann/json.hpp>
 
 namespace quorvel {
 
@@ -11,32 +14,63 @@ namespace {
 constexpr std::string_view format = "2";
 constexpr std::string_view keysOnlyFormat = "1";
 
-nlohmann::json encodeKeys(const std::vector<std::string>& keys) {
-    return nlohmann::json(keys);
-}
-
 std::vector<std::string> decodeKeys(const JsonReader& reader) {
     return reader.arrayOrEmpty([](const JsonReader& key) { return key.string(); });
 }
 
-nlohmann::json encode(const SaveNote::File& file, bool fingerprinted) {
-    nlohmann::json out = {{"vaultID", toJson(file.vaultID)},
-                          {"folder", file.folder},
-                          {"name", file.name},
-                          {"upsertingKeys", encodeKeys(file.upsertingKeys)},
-                          {"removingKeys", encodeKeys(file.removingKeys)},
-                          {"createdFolders", encodeKeys(file.createdFolders)}};
-    if (file.existed)
-        out["existed"] = "true";
-    if (file.backup)
-        out["backup"] = *file.backup;
-    if (file.kept)
-        out["kept"] = *file.kept;
-    if (file.oldSha256)
-        out["oldSHA256"] = *file.oldSha256;
-    if (fingerprinted)
-        out["newSHA256"] = file.newSha256;
-    return out;
+void writeStrings(JsonTextWriter& w, std::string_view name, const std::vector<std::string>& texts) {
+    w.key(name);
+    w.beginArray();
+    for (const auto& text : texts)
+        w.string(text);
+    w.endArray();
+}
+
+void writeOptional(JsonTextWriter& w, std::string_view name, const std::optional<std::string>& text) {
+    if (!text)
+        return;
+    w.key(name);
+    w.string(*text);
+}
+
+// Members in sorted order, as the writer needs them.
+void writeFile(JsonTextWriter& w, const SaveNote::File& file, bool fingerprinted) {
+    w.beginObject();
+    writeOptional(w, "backup", file.backup);
+    writeStrings(w, "createdFolders", file.createdFolders);
+    if (file.existed) {
+        w.key("existed");
+        w.string("true");
+    }
+    w.key("folder");
+    w.string(file.folder);
+    writeOptional(w, "kept", file.kept);
+    w.key("name");
+    w.string(file.name);
+    if (fingerprinted) {
+        w.key("newSHA256");
+        w.string(file.newSha256);
+    }
+    writeOptional(w, "oldSHA256", file.oldSha256);
+    writeStrings(w, "removingKeys", file.removingKeys);
+    writeStrings(w, "upsertingKeys", file.upsertingKeys);
+    w.key("vaultID");
+    w.uuid(file.vaultID);
+    w.endObject();
+}
+
+void writeNote(JsonTextWriter& w, const SaveNote& note) {
+    w.beginObject();
+    w.key("eventID");
+    w.uuid(note.eventID);
+    w.key("files");
+    w.beginArray();
+    for (const auto& file : note.files)
+        writeFile(w, file, note.fingerprinted);
+    w.endArray();
+    w.key("format");
+    w.string(note.fingerprinted ? format : keysOnlyFormat);
+    w.endObject();
 }
 
 SaveNote::File decodeFile(const JsonReader& r, bool fingerprinted) {
@@ -74,37 +108,53 @@ SaveNote decodeNote(const JsonReader& r) {
 
 namespace SaveNoteJson {
 
-nlohmann::json encode(const SaveNote& note) {
-    nlohmann::json files = nlohmann::json::array();
-    for (const auto& file : note.files)
-        files.push_back(quorvel::encode(file, note.fingerprinted));
-    return {{"format", note.fingerprinted ? format : keysOnlyFormat},
-            {"eventID", toJson(note.eventID)},
-            {"files", std::move(files)}};
-}
-
-nlohmann::json encode(const SaveNotes& notes) {
-    nlohmann::json out = nlohmann::json::array();
+void write(JsonTextWriter& writer, const SaveNotes& notes) {
+    writer.beginArray();
     for (const auto& note : notes.notes)
-        out.push_back(encode(note));
+        writeNote(writer, note);
     for (const auto& kept : notes.unreadable)
-        out.push_back(kept);
-    return out;
+        writer.raw(kept);
+    writer.endArray();
 }
 
-SaveNotes decode(const nlohmann::json& member) {
+std::string encode(const SaveNotes& notes, JsonLayout layout) {
+    return writeJsonText(layout, [&](JsonTextWriter& writer) { write(writer, notes); });
+}
+
+std::string encode(const SaveNote& note) {
+    return writeJsonText(JsonLayout::compact, [&](JsonTextWriter& writer) { writeNote(writer, note); });
+}
+
+SaveNotes decode(std::string_view text, const SetAside& setAside) {
     SaveNotes notes;
-    if (member.is_null())
+    const auto whole = jsonspans::value(text);
+    if (!whole)
         return notes;
-    if (!member.is_array()) {
-        notes.unreadable.push_back(member);
-        return notes;
-    }
-    for (const auto& entry : member) {
+    std::vector<jsonspans::Span> entries;
+    if (const auto elements = jsonspans::elements(text, *whole))
+        entries = *elements;
+    else if (text.substr(whole->begin, 4) != "null")
+        entries.push_back(*whole);
+    for (const auto& span : entries) {
+        const std::string_view entry = span.of(text);
+        // Judged on its text before any tree is made of it: a tree as deep as the entry would be copied,
+        // compared and written by recursion.
+        if (span.depth > maxDepth) {
+            notes.setAside.push_back(
+                setAside(entry, "is nested deeper than " + std::to_string(maxDepth) + " levels"));
+            continue;
+        }
         try {
-            notes.notes.push_back(decodeNote(JsonReader(entry)));
-        } catch (const JsonDecodingError&) {
-            notes.unreadable.push_back(entry);
+            const nlohmann::json tree = parseJsonDocument(entry);
+            notes.notes.push_back(decodeNote(JsonReader(tree)));
+        } catch (const JsonDecodingError& error) {
+            if (entry.size() > maxUnreadableSize)
+                notes.setAside.push_back(setAside(entry, "cannot be read and takes more than " +
+                                                             std::to_string(maxUnreadableSize) + " bytes"));
+            else if (!nlohmann::json::accept(entry))
+                notes.setAside.push_back(setAside(entry, "is not JSON"));
+            else
+                notes.unreadable.push_back(jsonspans::minified(entry));
         }
     }
     return notes;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/support/Json.hpp"
 #include "core/support/Uuid.hpp"
 
-#include <nlohmann/json.hpp>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,9 +55,11 @@ struct SaveNote {
 // kept as it stands and written back unchanged, so that the version that wrote it can still settle it.
 struct SaveNotes {
     std::vector<SaveNote> notes;
-    std::vector<nlohmann::json> unreadable;
-    // A sentence for a notes file that could not be read at all and was set aside, naming both paths.
-    std::optional<std::string> setAside;
+    // Each as compact JSON text: kept and written back as bytes, never as a tree.
+    std::vector<std::string> unreadable;
+    // A sentence for each notes file or note that could not be read at all and was set aside, naming where
+    // it was and where it went.
+    std::vector<std::string> setAside;
 
     bool empty() const { return notes.empty() && unreadable.empty(); }
 };
@@ -64,11 +68,23 @@ namespace SaveNoteJson {
 
 // The member of the metadata file that holds the notes. Readers that do not know it pass over it.
 inline constexpr std::string_view memberName = "saveNotes";
+// A note nested deeper than any this program writes, or one it cannot read that is larger than any it
+// writes, is not carried from save to save: it is set aside.
+inline constexpr std::size_t maxDepth = 64;
+inline constexpr std::size_t maxUnreadableSize = std::size_t{4} * 1024 * 1024;
 
-nlohmann::json encode(const SaveNotes& notes);
-nlohmann::json encode(const SaveNote& note);
-// Never fails: what cannot be read is kept among the unreadable notes.
-SaveNotes decode(const nlohmann::json& member);
+// The notes as a JSON array, through the writer of the document that holds them.
+void write(JsonTextWriter& writer, const SaveNotes& notes);
+std::string encode(const SaveNotes& notes, JsonLayout layout);
+std::string encode(const SaveNote& note);
+
+// Puts one note's text, exactly as it stands, where it no longer travels with the notes, and returns the
+// sentence that says where; `problem` says what is wrong with it. Throws when it cannot.
+using SetAside = std::function<std::string(std::string_view entry, std::string_view problem)>;
+// `text` is the notes' member as it stands in its document: an array of notes (anything else is one
+// unreadable note). Never fails on what it reads: what cannot be read is kept among the unreadable notes,
+// or set aside.
+SaveNotes decode(std::string_view text, const SetAside& setAside);
 
 } // namespace SaveNoteJson
 

@@ -34,6 +34,9 @@ public:
     // finds them. A store without such a place keeps none: it reads none, and writes only the redacted copy.
     virtual SaveNotes loadSaveNotes() { return {}; }
     virtual void saveMetadata(const AppState& state, const SaveNotes&) { saveMetadata(state); }
+    // The notes of a save about to begin, beside `stored`, what the store holds now: nothing of the save has
+    // changed the store yet. A store may add them to what it holds rather than write `stored` anew.
+    virtual void saveNotes(const AppState& stored, const SaveNotes& notes) { saveMetadata(stored, notes); }
     // Where the notes are kept, as sentences name it.
     virtual std::string saveNotesPlace() const { return "the store"; }
     // A folder of the program's own (0700, made when first needed) that holds the old text of tracked files

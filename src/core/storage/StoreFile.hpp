@@ -22,6 +22,12 @@ void write(const std::filesystem::path& path, std::string_view contents);
 // Whether the file at `path` holds exactly `contents`; false also when it cannot be read.
 bool holds(const std::filesystem::path& path, std::string_view contents);
 
+// Writes a note of a save that cannot be read (`entry`, exactly as it stands in `place`) to a file of its own
+// beside `beside` (".unreadable-" and eight hex digits of its SHA-256 appended, so that setting the same note
+// aside twice makes one file), and returns the sentence that says so. Throws a FileError when it cannot.
+std::string setNoteAside(const std::filesystem::path& beside, std::string_view place, std::string_view entry,
+                         std::string_view problem);
+
 // The lock file of the store kept in `path`: beside it, with ".lock" appended to its name.
 std::filesystem::path lockPath(const std::filesystem::path& path);
 

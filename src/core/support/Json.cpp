@@ -288,6 +288,11 @@ void JsonTextWriter::string(std::string_view text) {
     putQuoted(text);
 }
 
+void JsonTextWriter::raw(std::string_view json) {
+    beforeValue();
+    put(json);
+}
+
 namespace {
 
 // Whether any of eight bytes is more than a plain copy: a control byte, '"', '\\' or a byte from 0x80 on.

@@ -120,6 +120,8 @@ public:
     void string(std::string_view text);
     void uuid(const Uuid& uuid);
     void date(Date date);
+    // A value that is JSON text already (compact, from a document read before), put in as it stands.
+    void raw(std::string_view json);
 
 private:
     void open(char bracket);

@@ -106,6 +106,68 @@ TEST_F(InterruptedSave, ANoteOfANewerVersionIsKeptAndSaid) {
     EXPECT_EQ(trackedFileDisagreements(store()->loadState()), "");
 }
 
+// A note nested far deeper than any note is, or one that cannot be read and is larger than any note, is set
+// aside beside the metadata file, byte for byte, and said with both paths; the program starts, a note of a
+// newer version beside it is still kept, and the next save's metadata no longer carries it. The members of
+// the file are out of their sorted order, as a hand edit leaves them.
+TEST_F(InterruptedSave, ANoteTooDeepOrTooLargeIsSetAsideAndTheProgramStarts) {
+    const std::string newer = R"({"format":"3","files":[{"path":"/elsewhere/.env"}]})";
+    const struct {
+        const char* name;
+        std::string entry;
+        std::string problem;
+    } cases[] = {
+        {"nested 100,000 deep", std::string(100000, '[') + std::string(100000, ']'),
+         "is nested deeper than 64 levels"},
+        {"huge", R"({"format":"3","blob":")" + std::string(5 * 1024 * 1024, 'x') + "\"}",
+         "cannot be read and takes more than 4194304 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "data");
+        const auto metadataPath = dir / "data" / "vault-metadata.json";
+        const auto keychain = std::make_shared<InMemoryKeychain>();
+        const auto store = [&] {
+            return std::make_shared<KeychainStore>(keychain, "org.quorvel.Quorvel", "vault-state",
+                                                   metadataPath);
+        };
+        {
+            auto first = open(store());
+            const EnvVault shop = first->upsertVault("shop", (dir / "shop").string(), std::string(".env"));
+            first->setVariable(shop.id, "A", "secret-1", "project");
+        }
+        const std::string before = readFile(metadataPath);
+        files::writeAtomically(metadataPath,
+                               "{\"saveNotes\": [ " + newer + " ,\n" + c.entry + " ]," + before.substr(1));
+
+        auto service = std::make_unique<VaultService>(store(), std::make_shared<NoopAuthenticator>());
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "data"))
+            if (entry.path().filename().string().starts_with("vault-metadata.json.unreadable-"))
+                aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(aside[0]), c.entry);
+        const auto notice = service->takeNotice().value_or("");
+        EXPECT_NE(notice.find("A note of a save that did not finish, in " + metadataPath.string() + ", " +
+                              c.problem + "; it was set aside as " + aside[0].string() +
+                              ", and the dotenv files it may name were left as they are"),
+                  std::string::npos)
+            << notice.substr(0, 1000);
+        EXPECT_NE(notice.find(unreadableNote), std::string::npos) << notice.substr(0, 1000);
+
+        service->unlock("Unlock", ApprovalCapability::readSecrets);
+        service->setVariable(service->snapshot()->vaults.at(0).id, "B", "secret-2", "project");
+        const std::string text = readFile(metadataPath);
+        EXPECT_EQ(nlohmann::json::parse(text)["saveNotes"],
+                  nlohmann::json::array({nlohmann::json::parse(newer)}));
+        EXPECT_NE(text.find(newer), std::string::npos) << "written back as it was, compact";
+        EXPECT_EQ(AppStateJson::decodeAppState(text).vaults.at(0).variables.size(), 2u);
+
+        service = std::make_unique<VaultService>(store(), std::make_shared<NoopAuthenticator>());
+        EXPECT_EQ(service->takeNotice(), unreadableNote) << "set aside once";
+    }
+}
+
 // Notes whose save reached the item but whose vault or key is gone since: a file whose vault went keeps what
 // it has and the user is told; a key the vault no longer holds leaves the file. A note of a save that never
 // reached the item and never wrote its file changes nothing.
@@ -203,7 +265,8 @@ TEST_F(InterruptedSave, AHandEditedNotePointingOutsideItsProjectChangesNothingAn
                               sha256Hex("MINE=1\n"),
                               {}};
     auto document = nlohmann::json::parse(readFile(metadataPath));
-    document["saveNotes"] = SaveNoteJson::encode(SaveNotes{{{Uuid::random(), {file}}}, {}, std::nullopt});
+    document["saveNotes"] = nlohmann::json::parse(
+        SaveNoteJson::encode(SaveNotes{{{Uuid::random(), {file}}}, {}, {}}, JsonLayout::compact));
     files::writeAtomically(metadataPath, document.dump());
     const nlohmann::json noted = document["saveNotes"];
 

@@ -167,7 +167,7 @@ TEST_F(SaveJournalTest, TheOldTextIsKeptInTheProgramsFolderOnly) {
     EXPECT_EQ(modeOf(keptFolder / *kept.begin()), 0600u);
     EXPECT_EQ(readFile(keptFolder / *kept.begin()), original);
     // The note names keys and fingerprints, never a value.
-    const std::string note = SaveNoteJson::encode(journal->notes()).dump();
+    const std::string note = SaveNoteJson::encode(journal->notes(), JsonLayout::compact);
     EXPECT_EQ(note.find("A=2"), std::string::npos);
     EXPECT_NE(note.find(sha256Hex(original)), std::string::npos);
 
@@ -240,7 +240,7 @@ TEST_F(SaveJournalTest, ANoteThatFailsACheckIsKeptUnreadAndChangesNothing) {
         journal = freshJournal();
         journal->take(notes);
         journal->settle(item(), item());
-        journal->take(SaveNoteJson::decode(SaveNoteJson::encode(journal->notes())));
+        journal->take(SaveNoteJson::decode(SaveNoteJson::encode(journal->notes(), JsonLayout::compact), {}));
         journal->settle(item(), item());
 
         EXPECT_EQ(readFile(path), "# keep\r\nA=2\nB=b\n");

@@ -330,3 +330,103 @@ TEST_F(SharedStore, AHistoryPastTheCapIsSavedAgainWithinItsBound) {
                                      "history's " +
                                          std::to_string(dropped) + " oldest events were dropped");
 }
+
+namespace {
+
+// Before each write of a save, to the store or to a tracked file: the hook may start a second service there,
+// or make the write fail.
+struct WriteSteps {
+    int count = 0;
+    std::function<void(int)> before = [](int) {};
+    void next() { before(++count); }
+};
+
+class SteppedStore final : public SecretStoring {
+public:
+    SteppedStore(std::shared_ptr<SecretStoring> inner, WriteSteps& steps)
+        : inner_(std::move(inner)), steps_(steps) {}
+    AppState loadState() override { return inner_->loadState(); }
+    void saveState(const AppState& state) override {
+        steps_.next();
+        inner_->saveState(state);
+    }
+    AppState loadMetadata() override { return inner_->loadMetadata(); }
+    void saveMetadata(const AppState& state) override { saveMetadata(state, {}); }
+    SaveNotes loadSaveNotes() override { return inner_->loadSaveNotes(); }
+    void saveMetadata(const AppState& state, const SaveNotes& notes) override {
+        steps_.next();
+        inner_->saveMetadata(state, notes);
+    }
+    std::optional<std::filesystem::path> lockPath() const override { return inner_->lockPath(); }
+    std::string saveNotesPlace() const override { return inner_->saveNotesPlace(); }
+    std::optional<std::filesystem::path> keptTextFolder() const override { return inner_->keptTextFolder(); }
+
+private:
+    std::shared_ptr<SecretStoring> inner_;
+    WriteSteps& steps_;
+};
+
+class SteppedFiles final : public FileAccess {
+public:
+    explicit SteppedFiles(WriteSteps& steps) : steps_(steps) {}
+    void writeAtomically(const files::Directory& folder, const std::string& name, std::string_view contents,
+                         files::ModePolicy policy) override {
+        steps_.next();
+        FileAccess::writeAtomically(folder, name, contents, policy);
+    }
+
+private:
+    WriteSteps& steps_;
+};
+
+} // namespace
+
+// A save that fails with its outcome known settles its own note. A second process started at any step of it,
+// even while the first holds the store, never acts on that note afterwards: a line the user typed by hand
+// after the failure stays. The writes of the save: the note, the old text kept, the tracked file, the item,
+// the metadata; a failure of the item's write leaves the outcome unknown and the note for the next read, so
+// it is not among the failures here.
+TEST_F(SharedStore, ASecondProcessNeverActsOnANoteTheFirstSettled) {
+    for (const int failing : {1, 2, 3, 5}) {
+        for (int started = 1; started <= failing; ++started) {
+            SCOPED_TRACE("fails at write " + std::to_string(failing) + ", second started before write " +
+                         std::to_string(started));
+            std::filesystem::remove_all(dir / "data");
+            std::filesystem::remove_all(dir / "shop");
+            const auto envPath = dir.write("shop/.env", "A=1\n");
+            Uuid shopID;
+            {
+                auto seed = openService();
+                shopID = seed->upsertVault("shop", (dir / "shop").string(), std::string(".env")).id;
+                seed->setVariable(shopID, "A", "1", "project");
+            }
+            WriteSteps steps;
+            auto first = std::make_unique<VaultService>(
+                std::make_shared<SteppedStore>(std::make_shared<FileStateStore>(statePath), steps),
+                std::make_shared<NoopAuthenticator>(), std::make_shared<SteppedFiles>(steps));
+            first->unlock("Unlock", ApprovalCapability::readSecrets);
+
+            std::unique_ptr<VaultService> second;
+            steps.count = 0;
+            steps.before = [&](int step) {
+                if (step == started)
+                    second = openService();
+                if (step == failing)
+                    throw FileError(std::make_error_code(std::errc::io_error), "The disk failed.");
+            };
+            EXPECT_THROW(first->setVariable(shopID, "A", "2", "project"), std::exception);
+            steps.before = [](int) {};
+            ASSERT_TRUE(second);
+            EXPECT_EQ(readFile(envPath), "A=1\n");
+            EXPECT_TRUE(FileStateStore(statePath).loadSaveNotes().empty()) << "settled by the first";
+
+            dir.write("shop/.env", "A=typed by hand\n");
+            second->unlock("Unlock", ApprovalCapability::readSecrets);
+            second->setVariable(shopID, "B", "2", "project");
+            const std::string after = readFile(envPath);
+            EXPECT_TRUE(after.starts_with("A=typed by hand\n")) << after;
+            EXPECT_TRUE(after.ends_with("B=2\n")) << after;
+            EXPECT_EQ(second->takeNotice(), std::nullopt);
+        }
+    }
+}

@@ -522,7 +522,7 @@ TEST_F(TrackedFileTransaction, AChangeOfUnknownOutcomeThatLandedReachesTheFileAf
             store->failSaveState = [] { return false; };
             // The note is in the store, without a value.
             ASSERT_EQ(store->notes.notes.size(), 1u);
-            auto noted = SaveNoteJson::encode(store->notes);
+            auto noted = nlohmann::json::parse(SaveNoteJson::encode(store->notes, JsonLayout::compact));
             noted[0].erase("format");
             EXPECT_EQ(noted.dump().find("\"2\""), std::string::npos);
             if (restart)

@@ -7,6 +7,7 @@
 #include "support/TemporaryDirectory.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -259,32 +260,65 @@ TEST(FileAuthorizationGrantStore, DamagedFileIsNeverOverwritten) {
     EXPECT_EQ(readFile(dir / "plain"), "x");
 }
 
-// A notes file that is empty or cut short is set aside under a name of its own and said with both paths, so
-// that the service over the store still starts; what it held stays for whoever wants to look.
+// A notes file that is empty, cut short, or no file at all (a link, a FIFO, a folder) is set aside under a
+// name of its own and said with both paths, so that the service over the store still starts; what it held
+// stays for whoever wants to look, and a link is moved itself, never what it points to.
 TEST(FileStateStore, ADamagedNotesFileIsSetAsideAndSaid) {
-    for (const std::string damaged : {"", "[{\"format\":\"2\",\"eventID\":"}) {
-        SCOPED_TRACE(damaged.empty() ? "empty" : "cut short");
+    struct Case {
+        const char* name;
+        std::function<void(const TemporaryDirectory&, const fs::path&)> make;
+        std::string problem;
+    };
+    const auto text = [](std::string contents) {
+        return [contents](const TemporaryDirectory& dir, const fs::path&) {
+            dir.write("state.json.notes", contents);
+        };
+    };
+    const std::vector<Case> cases{
+        {"empty", text(""), "not valid JSON"},
+        {"cut short", text("[{\"format\":\"2\",\"eventID\":"), "not valid JSON"},
+        {"not UTF-8", text("[\"\xff\"]"), "not valid UTF-8"},
+        {"a link",
+         [](const TemporaryDirectory& dir, const fs::path& notes) {
+             dir.write("elsewhere.json", "[]");
+             fs::create_symlink(dir / "elsewhere.json", notes);
+         },
+         "symbolic link"},
+        {"a FIFO", [](const TemporaryDirectory&, const fs::path& notes) { ::mkfifo(notes.c_str(), 0600); },
+         "not a regular file"},
+        {"a folder", [](const TemporaryDirectory&, const fs::path& notes) { fs::create_directory(notes); },
+         "Could not read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TemporaryDirectory dir;
         FileStateStore store(dir / "state.json");
-        const auto notes = dir.write("state.json.notes", damaged);
+        const auto notes = dir / "state.json.notes";
+        c.make(dir, notes);
+        const auto kind = fs::symlink_status(notes).type();
         const SaveNotes read = store.loadSaveNotes();
         EXPECT_TRUE(read.notes.empty());
         EXPECT_TRUE(read.unreadable.empty());
-        ASSERT_TRUE(read.setAside);
-        EXPECT_FALSE(fs::exists(notes));
+        ASSERT_EQ(read.setAside.size(), 1u);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(notes)));
         std::vector<fs::path> aside;
         for (const auto& entry : fs::directory_iterator(dir.path()))
             if (entry.path().filename().string().starts_with("state.json.notes.unreadable-"))
                 aside.push_back(entry.path());
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(readFile(aside[0]), damaged);
-        EXPECT_TRUE(read.setAside->starts_with("The notes file " + notes.string() +
-                                               " of saves that did not finish could not be read ("))
-            << *read.setAside;
-        EXPECT_NE(read.setAside->find("; it was set aside as " + aside[0].string() +
-                                      ", and the dotenv files it may name were left as they are"),
+        EXPECT_EQ(fs::symlink_status(aside[0]).type(), kind);
+        if (kind == fs::file_type::symlink) {
+            EXPECT_EQ(readFile(dir / "elsewhere.json"), "[]");
+        }
+        const std::string& said = read.setAside[0];
+        EXPECT_TRUE(said.starts_with("The notes file " + notes.string() +
+                                     " of saves that did not finish could not be read ("))
+            << said;
+        EXPECT_NE(said.find(c.problem), std::string::npos) << said;
+        EXPECT_NE(said.find("; it was set aside as " + aside[0].string() +
+                            ", and the dotenv files it may name were left as they are"),
                   std::string::npos)
-            << *read.setAside;
+            << said;
         EXPECT_TRUE(store.loadSaveNotes().empty()) << "said once";
     }
 }

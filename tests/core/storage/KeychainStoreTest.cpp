@@ -430,3 +430,136 @@ TEST_F(KeychainStoreTest, AnItemOutOfReachWhileTheMetadataListsVaultsIsAnErrorAn
     service.unlock("Unlock", ApprovalCapability::readSecrets);
     EXPECT_EQ(service.snapshot()->vaults[0].variables[0].value, secretValue);
 }
+
+// The notes travel in the metadata file's own member, in the bytes the earlier releases wrote for them, so
+// that a release before or after this one reads the file, and they come back from it as they went in: both
+// formats of note, and a note of a newer release kept as it stood (a hand edit's spaces dropped).
+TEST_F(KeychainStoreTest, NotesAreWrittenInTheBytesEarlierReleasesWroteAndReadBack) {
+    const AppState state = stateWithValues();
+    const Uuid vaultID = state.vaults[0].id;
+    const Uuid fingerprinted = Uuid::random();
+    const Uuid keysOnly = Uuid::random();
+    const std::string oldSha(64, 'a');
+    const std::string newSha(64, 'b');
+    SaveNotes notes;
+    notes.notes.push_back({fingerprinted,
+                           {{vaultID,
+                             "/home/dev/shop",
+                             ".env",
+                             {"API_TOKEN", "B\u00E9"},
+                             {"OLD"},
+                             true,
+                             std::string("11111111-1111-4111-8111-111111111111.kept"),
+                             oldSha,
+                             newSha,
+                             {}},
+                            {vaultID,
+                             "/home/dev/new/deep",
+                             ".env",
+                             {"X"},
+                             {},
+                             false,
+                             std::nullopt,
+                             std::nullopt,
+                             newSha,
+                             {"/home/dev/new/deep", "/home/dev/new"}}},
+                           true});
+    notes.notes.push_back({keysOnly,
+                           {{vaultID,
+                             "/home/dev/shop",
+                             ".env",
+                             {"A"},
+                             {},
+                             true,
+                             std::nullopt,
+                             std::nullopt,
+                             {},
+                             {},
+                             std::string(".env.quorvel-backup-0A1B2C3D")}},
+                           false});
+    notes.unreadable.push_back(R"({"files":[{"path":"/x/.env"}],"format":"3"})");
+
+    nlohmann::json tree = AppStateJson::encode(state.redactedForMetadata());
+    tree["saveNotes"] =
+        nlohmann::json::array({{{"format", "2"},
+                                {"eventID", fingerprinted.toString()},
+                                {"files",
+                                 {{{"vaultID", vaultID.toString()},
+                                   {"folder", "/home/dev/shop"},
+                                   {"name", ".env"},
+                                   {"upsertingKeys", {"API_TOKEN", "B\u00E9"}},
+                                   {"removingKeys", {"OLD"}},
+                                   {"createdFolders", nlohmann::json::array()},
+                                   {"existed", "true"},
+                                   {"kept", "11111111-1111-4111-8111-111111111111.kept"},
+                                   {"oldSHA256", oldSha},
+                                   {"newSHA256", newSha}},
+                                  {{"vaultID", vaultID.toString()},
+                                   {"folder", "/home/dev/new/deep"},
+                                   {"name", ".env"},
+                                   {"upsertingKeys", {"X"}},
+                                   {"removingKeys", nlohmann::json::array()},
+                                   {"createdFolders", {"/home/dev/new/deep", "/home/dev/new"}},
+                                   {"newSHA256", newSha}}}}},
+                               {{"format", "1"},
+                                {"eventID", keysOnly.toString()},
+                                {"files",
+                                 {{{"vaultID", vaultID.toString()},
+                                   {"folder", "/home/dev/shop"},
+                                   {"name", ".env"},
+                                   {"upsertingKeys", {"A"}},
+                                   {"removingKeys", nlohmann::json::array()},
+                                   {"createdFolders", nlohmann::json::array()},
+                                   {"existed", "true"},
+                                   {"backup", ".env.quorvel-backup-0A1B2C3D"}}}}},
+                               nlohmann::json::parse(notes.unreadable[0])});
+    // Added to the file this version wrote, or written anew with the state: a file without notes, a file
+    // that already has some, a file of another layout, no file.
+    const std::string pretty = AppStateJson::encode(state.redactedForMetadata()).dump(2);
+    for (const auto& before : std::vector<std::optional<std::string>>{
+             AppStateJson::encodeMetadata(state, JsonLayout::compact), tree.dump(), pretty, std::nullopt}) {
+        SCOPED_TRACE(before ? before->substr(0, 40) : "no file");
+        std::filesystem::remove(metadataPath);
+        if (before)
+            dir.write("support/org.quorvel.Quorvel/vault-metadata.json", *before);
+        store.saveNotes(state, notes);
+        EXPECT_EQ(readFile(metadataPath), tree.dump());
+    }
+    store.saveMetadata(state, notes);
+    EXPECT_EQ(readFile(metadataPath), tree.dump());
+    EXPECT_EQ(readFile(metadataPath).find(secretValue), std::string::npos);
+
+    const SaveNotes read = store.loadSaveNotes();
+    EXPECT_EQ(read.notes, notes.notes);
+    EXPECT_EQ(read.unreadable, notes.unreadable);
+    EXPECT_TRUE(read.setAside.empty());
+    EXPECT_EQ(store.loadMetadata(), state.redactedForMetadata());
+
+    // Spaces and lines of a hand edit.
+    std::string edited = readFile(metadataPath);
+    const auto at = edited.find(R"("saveNotes":)");
+    edited.erase(at, std::string(R"("saveNotes":)").size());
+    edited.insert(at, "\"saveNotes\" :\n  ");
+    const auto kept = edited.find(notes.unreadable[0]);
+    edited.replace(kept, notes.unreadable[0].size(),
+                   "{ \"files\" : [ { \"path\" : \"/x/.env\" } ] ,\n \"format\":\"3\" }");
+    files::writeAtomically(metadataPath, edited);
+    const SaveNotes again = store.loadSaveNotes();
+    EXPECT_EQ(again.notes, notes.notes);
+    EXPECT_EQ(again.unreadable, notes.unreadable);
+}
+
+// A metadata file that is not JSON, or not the document, names itself and says how to recover; nothing is
+// written over it.
+TEST_F(KeychainStoreTest, AMetadataFileThatIsNotTheDocumentIsNamed) {
+    for (const std::string damaged : {"{\"vaults\":[", "[]", "\xff", "{\"saveNotes\":[],\"vaults\":3}"}) {
+        SCOPED_TRACE(damaged);
+        dir.write("support/org.quorvel.Quorvel/vault-metadata.json", damaged);
+        const std::string message = thrownMessage<JsonDecodingError>([&] { store.loadMetadata(); });
+        EXPECT_TRUE(
+            message.starts_with("The metadata file " + metadataPath.string() + " could not be read: "))
+            << message;
+        EXPECT_NE(message.find("move that file out of its folder"), std::string::npos) << message;
+        EXPECT_EQ(readFile(metadataPath), damaged);
+    }
+}
