@@ -83,15 +83,24 @@ private:
     void keepOldText(const Planned& planned) const;
     std::optional<WipedString> readKeptText(const SaveNote::File& file) const;
     void dropKeptText(const SaveNote::File& file) const noexcept;
-    void dropBackup(const files::Directory& folder, const SaveNote::File& file) const noexcept;
-    // Only the note's keys follow `vault`; every other line is the user's. `why` and `untracked` say why.
+    // The previous release's second name of the old text, beside the file.
+    std::optional<WipedString> readBackup(const files::Directory& folder, const SaveNote::File& file) const;
+    // Goes while it holds nothing but the old text; one that holds more is kept and said.
+    void settleBackup(const files::Directory& folder, const SaveNote::File& file);
+    // The file's text before the save: empty when it had none, nullopt when that is not at hand.
+    std::optional<WipedString> oldTextOf(const files::Directory& folder, const SaveNote::File& file,
+                                         bool fingerprinted) const;
+    // Only the note's keys follow `vault` (and the old text where it lacks them); every other line is the
+    // user's. `why` says why, in what the user is told.
     void followKeys(const files::Directory& folder, const SaveNote::File& file,
-                    const std::optional<WipedString>& current, const EnvVault* vault, std::string_view why,
-                    std::string_view untracked);
+                    const std::optional<WipedString>& current, const EnvVault* vault,
+                    const std::optional<WipedString>& old, const std::set<std::string>& gone,
+                    std::string_view why);
     void dropNote(const Uuid& eventID, const std::vector<SaveNote::File>& files);
     void removeCreatedFolders(std::vector<std::string> folders) const noexcept;
+    // `vault`: the item's; `known`: whether the item or the state before knows the vault.
     Settled settleFile(const SaveNote::File& file, bool fingerprinted, bool landed, const EnvVault* vault,
-                       std::vector<std::string>& putBack, bool& broughtUpToDate);
+                       bool known, std::vector<std::string>& putBack, bool& broughtUpToDate);
 
     std::shared_ptr<FileAccess> files_;
     std::optional<std::filesystem::path> keptFolder_;
