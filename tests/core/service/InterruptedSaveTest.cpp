@@ -31,6 +31,7 @@ protected:
 
 // Each round twice: the user leaves the files alone until the next start, or adds a line to one by hand.
 TEST_F(InterruptedSave, AKillAtAnyWriteOfASaveIsSettledAtTheNextStart) {
+    bool cutBeforeARename = false;
     for (const auto& change : interruptedChanges(dir.path())) {
         for (const bool handEdited : {false, true}) {
             bool finished = false;
@@ -48,6 +49,7 @@ TEST_F(InterruptedSave, AKillAtAnyWriteOfASaveIsSettledAtTheNextStart) {
                 // Whatever the save left for the next start lies in the program's own folder, but for a
                 // temporary file of a write cut short before its rename, which the next start removes.
                 EXPECT_EQ(strangersInProjects(dir.path(), true), "");
+                cutBeforeARename = cutBeforeARename || !strangersInProjects(dir.path()).empty();
                 if (handEdited)
                     addLineByHand(dir.path());
 
@@ -64,6 +66,7 @@ TEST_F(InterruptedSave, AKillAtAnyWriteOfASaveIsSettledAtTheNextStart) {
             EXPECT_GE(steps, 6) << change.name;
         }
     }
+    EXPECT_TRUE(cutBeforeARename) << "some kill left a temporary file in a project";
 }
 
 namespace {
