@@ -191,7 +191,23 @@ struct Followed {
     std::vector<std::string> fromOld;  // the old text's lines
     std::vector<std::string> removed;  // no line
     std::vector<std::string> left;     // as they were: the old text is not at hand
+    std::vector<std::string> edited;   // as they were: the user changed them since
 };
+
+// Whether both texts give the key the same value, or neither has it.
+bool sameValue(std::string_view one, std::string_view other, const std::string& key) {
+    const auto valueIn = [&](std::string_view text) {
+        const WipedSelection variables{DotenvCodec::parse(text, "project")};
+        std::optional<WipedString> value;
+        for (const auto& variable : variables.variables)
+            if (text::canonicallyEqual(variable.key, key))
+                value.emplace(std::string(variable.value));
+        return value;
+    };
+    const auto a = valueIn(one);
+    const auto b = valueIn(other);
+    return a.has_value() == b.has_value() && (!a || a->str() == b->str());
+}
 
 // The keys' lines in the file follow `vault`: its value where it holds the key. A key it lacks takes its
 // lines from the old text; it has none where the old text has none, or where the save that reached the item
@@ -256,6 +272,7 @@ std::string keysChangedSentence(const fs::path& path, const Followed& followed, 
     clause(followed.fromOld, "were set back to what the file held before that save");
     clause(followed.removed, "were removed");
     clause(followed.left, "were left as they are, as the text before that save is missing");
+    clause(followed.edited, "were left as they are, as they were changed since");
     return out + ", and every other line was left as it is";
 }
 
@@ -562,12 +579,17 @@ void SaveJournal::undo(const AppState& item) noexcept {
             // Someone wrote the file while the save waited: their lines stay.
             if (!current)
                 continue;
-            const auto followed =
-                followVault(*files_, *planned->folder, planned->name, current,
-                            vaultOf(item, planned->vaultID), planned->keys,
-                            std::string_view(planned->original ? std::string_view(*planned->original)
-                                                               : std::string_view()),
-                            {});
+            // The save's text is at hand here: a key whose lines the user changed since keeps them.
+            std::vector<std::string> keys;
+            std::vector<std::string> edited;
+            for (const auto& key : planned->keys)
+                (sameValue(*current, planned->patched, key) ? keys : edited).push_back(key);
+            auto followed = followVault(
+                *files_, *planned->folder, planned->name, current, vaultOf(item, planned->vaultID), keys,
+                std::string_view(planned->original ? std::string_view(*planned->original)
+                                                   : std::string_view()),
+                {});
+            followed.edited = std::move(edited);
             if (followed.changed)
                 tell_(keysChangedSentence(planned->path(), followed,
                                           "was changed while a save that did not finish waited"));

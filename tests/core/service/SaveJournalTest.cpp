@@ -536,23 +536,51 @@ TEST_F(SaveJournalTest, ANoteOfAnUnknownVaultTouchesOnlyWhatItsSaveMade) {
     }
 }
 
-// A save of a key the vault does not hold fails in this process while the user edits the file: the key gets
-// the user's own line back from the text before the save, and the notice says so.
-TEST_F(SaveJournalInService, AFailedSaveOfAKeyTheVaultLacksPutsTheUsersLineBack) {
-    unlocked();
-    const EnvVault vault = addVault("shop");
-    service->importVariables({makeVariable("A", "1")}, vault.id);
-    const auto path = dir / "shop" / ".env";
-    files::writeAtomically(path, "A=1\nNODE_ENV=development\n");
-    service->takeNotice();
-    store->failSaveState = [&] {
-        std::ofstream(path, std::ios::app) << "MINE=1\n";
-        return true;
+// A save fails in this process while the user edits the file. A key the vault does not hold gets the user's
+// own line back from the text before the save; a key whose line the user changed meanwhile keeps it; the
+// user's other lines stay, and the notice says what was done.
+TEST_F(SaveJournalInService, AFailedSaveMergesWithWhatTheUserDidWhileItWaited) {
+    struct Case {
+        const char* name;
+        std::string key;
+        std::function<std::string(std::string)> edit; // the file's text while the save waits
+        std::string after;
+        std::string told; // after the path and "; only its lines of "
     };
-    EXPECT_THROW(service->setVariable(vault.id, "NODE_ENV", "production", "project"), QuorvelError);
-    EXPECT_EQ(readFile(path), "A=1\nNODE_ENV=development\nMINE=1\n");
-    EXPECT_EQ(service->takeNotice(),
-              path.string() +
-                  " was changed while a save that did not finish waited; only its lines of NODE_ENV were set "
-                  "back to what the file held before that save, and every other line was left as it is");
+    const std::string rest = ", and every other line was left as it is";
+    const std::vector<Case> cases = {
+        {"a line added", "NODE_ENV", [](std::string text) { return text + "MINE=1\n"; },
+         "A=1\nNODE_ENV=development\nMINE=1\n",
+         "NODE_ENV were set back to what the file held before that save" + rest},
+        {"the key's own line changed", "NODE_ENV",
+         [](std::string text) { return text.replace(text.find("production"), 10, "staging") + "MINE=1\n"; },
+         "A=1\nNODE_ENV=staging\nMINE=1\n", ""},
+        {"a line added, a key the vault holds", "A", [](std::string text) { return text + "MINE=1\n"; },
+         "A=1\nNODE_ENV=development\nMINE=1\n", "A were set back to what the system keyring holds" + rest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "shop");
+        store = std::make_shared<MemoryStateStore>();
+        unlocked();
+        const EnvVault vault = addVault("shop");
+        service->importVariables({makeVariable("A", "1")}, vault.id);
+        const auto path = dir / "shop" / ".env";
+        files::writeAtomically(path, "A=1\nNODE_ENV=development\n");
+        service->takeNotice();
+        store->failSaveState = [&] {
+            const std::string edited = c.edit(readFile(path));
+            std::ofstream(path, std::ios::trunc) << edited;
+            return true;
+        };
+        EXPECT_THROW(service->setVariable(vault.id, c.key, "production", "project"), QuorvelError);
+        EXPECT_EQ(readFile(path), c.after);
+        EXPECT_EQ(service->takeNotice(),
+                  c.told.empty()
+                      ? std::nullopt
+                      : std::optional<std::string>(
+                            path.string() +
+                            " was changed while a save that did not finish waited; only its lines of " +
+                            c.told));
+    }
 }
