@@ -24,9 +24,11 @@ void requirePlainFileName(const std::string& name);
 // folder; the note and the kept texts go once the item holds the change. A note still there when the item
 // is read again is settled against the item: a file that still holds exactly what the save wrote gets its
 // old text back (or goes, if the save made it); a file edited since has only the save's keys set to what
-// the item holds. A note of the previous release has no fingerprint: its files get only the save's keys
-// set to what the item holds, and the backup it linked beside each file goes. Every path a note names is
-// checked first, and reached without following links.
+// the item holds, or, for a key the item lacks, to the old text's lines. A note of the previous release has
+// no fingerprint: its files get only the save's keys set so, the backup it linked beside each file serving
+// as the old text, and the backup goes while it holds nothing more. A note of a vault nobody knows undoes
+// only a file its save made in a folder it made. Every path a note names is checked first, and reached
+// without following links.
 // Not thread-safe: the vault service calls it with its lock held.
 class SaveJournal {
 public:
