@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sys/wait.h>
@@ -151,7 +152,7 @@ void seedInterruptedSave(VaultService& service, const std::filesystem::path& dir
     writeFile(dir / "found" / ".env", "X=1\n");
     const EnvVault shop = service.upsertVault("shop", (dir / "shop").string(), std::string(".env"));
     service.importVariables({variable("A", "1"), variable("B", "b")}, shop.id);
-    service.upsertVault("fresh", (dir / "new" / "deep").string(), std::string(".env"));
+    service.upsertVault("deep", (dir / "new" / "deep").string(), std::string(".env"));
 }
 
 std::vector<InterruptedChange> interruptedChanges(const std::filesystem::path&) {
@@ -166,7 +167,7 @@ std::vector<InterruptedChange> interruptedChanges(const std::filesystem::path&) 
                      s.deleteVariable(shop.id, v.id);
          }},
         {"set into a file and folders the save makes",
-         [](VaultService& s) { s.setVariable(vaultNamed(*s.snapshot(), "fresh").id, "N", "1", "project"); }},
+         [](VaultService& s) { s.setVariable(vaultNamed(*s.snapshot(), "deep").id, "N", "1", "project"); }},
     };
 }
 
@@ -193,16 +194,21 @@ ChildEnd runKilledAt(int step, const std::function<std::shared_ptr<SecretStoring
         reported);
 }
 
-std::string strangersInProjects(const std::filesystem::path& dir) {
+std::string strangersInProjects(const std::filesystem::path& dir, bool temporaries) {
     const std::set<std::filesystem::path> allowed = {"shop", "shop/.env", "found",        "found/.env",
                                                      "new",  "new/deep",  "new/deep/.env"};
     std::string out;
     for (const char* project : {"shop", "found", "new"}) {
         if (!std::filesystem::exists(dir / project))
             continue;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / project))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / project)) {
+            const auto name = entry.path().filename().string();
+            if (temporaries && entry.is_regular_file() && name.starts_with(".env.quorvel-tmp-") &&
+                files::isTemporaryFileName(name))
+                continue;
             if (!allowed.contains(entry.path().lexically_relative(dir)))
                 out += entry.path().string() + " is in a project folder\n";
+        }
     }
     return out;
 }
@@ -220,7 +226,7 @@ std::string wrongAfterRestart(VaultService& restarted, SecretStoring& store, con
             wrong += entry.path().string() + " was left behind\n";
     const bool reached =
         valuesOf(vaultNamed(item, "shop")) != std::map<std::string, std::string>{{"A", "1"}, {"B", "b"}} ||
-        !vaultNamed(item, "fresh").variables.empty() || item.vaults.size() != 2;
+        !vaultNamed(item, "deep").variables.empty() || item.vaults.size() != 2;
     const auto text = [](const std::filesystem::path& path) {
         return files::readRegularFileIfExists(path).value_or("(missing)");
     };
@@ -246,9 +252,8 @@ std::string wrongAfterRestart(VaultService& restarted, SecretStoring& store, con
 }
 
 void addLineByHand(const std::filesystem::path& dir) {
-    const auto path = dir / "shop" / ".env";
-    files::writeAtomically(path, files::readRegularFile(path) + std::string(handAddedLine),
-                           files::ModePolicy::keepExisting);
+    // Not an atomic write, which would clear what earlier writes left in the folder.
+    std::ofstream(dir / "shop" / ".env", std::ios::app | std::ios::binary) << handAddedLine;
 }
 
 } // namespace quorvel::testing

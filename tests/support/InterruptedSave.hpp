@@ -48,13 +48,17 @@ private:
     KillSwitch& kill_;
 };
 
-// The real file system, whose writes pass the kill switch.
+// The real file system, whose writes pass the kill switch twice: once the temporary file holds the text, and
+// once it has been renamed.
 class KillingFileAccess final : public FileAccess {
 public:
     explicit KillingFileAccess(KillSwitch& kill) : kill_(kill) {}
     void writeAtomically(const files::Directory& folder, const std::string& name, std::string_view contents,
                          files::ModePolicy policy) override;
     void removeFile(const files::Directory& folder, const std::string& name) override;
+
+protected:
+    void beforeRename() override { kill_.passed(); }
 
 private:
     KillSwitch& kill_;
@@ -72,7 +76,7 @@ ChildEnd runInChild(const std::function<void(std::string& report)>& work, std::s
 std::string trackedFileDisagreements(const AppState& item);
 
 // What the kill tests start from: the vault "shop" tracking shop/.env (a comment, A=1, B=b), the vault
-// "fresh" tracking new/deep/.env, whose folders do not exist yet, and found/.env (X=1), which no vault
+// "deep" tracking new/deep/.env, whose folders do not exist yet, and found/.env (X=1), which no vault
 // tracks.
 void seedInterruptedSave(VaultService& service, const std::filesystem::path& dir);
 
@@ -96,9 +100,10 @@ ChildEnd runKilledAt(int step, const std::function<std::shared_ptr<SecretStoring
 inline constexpr std::string_view handAddedLine = "# added by hand\n";
 
 // What the project folders hold that the save may not leave in them: anything but the tracked files and the
-// folders the save makes for them. Empty when nothing is.
-std::string strangersInProjects(const std::filesystem::path& dir);
-// Adds handAddedLine to the end of shop/.env.
+// folders the save makes for them (and, with `temporaries`, what an atomic write of a tracked file left when
+// it was cut short before its rename). Empty when nothing is.
+std::string strangersInProjects(const std::filesystem::path& dir, bool temporaries = false);
+// Adds handAddedLine to the end of shop/.env, in place, as an editor may.
 void addLineByHand(const std::filesystem::path& dir);
 
 // What is wrong after a service over the store has started again (and unlocked) after a save was cut short:

@@ -30,7 +30,7 @@ std::optional<std::string> FileAccess::readTextIfExists(const files::Directory& 
 
 void FileAccess::writeAtomically(const files::Directory& folder, const std::string& name,
                                  std::string_view contents, files::ModePolicy policy) {
-    files::writeAtomicallyAt(folder, name, contents, policy);
+    files::writeAtomicallyAt(folder, name, contents, policy, [this] { beforeRename(); });
 }
 
 void FileAccess::createDirectories(const std::filesystem::path& path) {
@@ -51,6 +51,10 @@ void FileAccess::removeEmptyFolder(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
     if (::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
         files::throwErrno(errno, "Could not remove the folder", path);
+}
+
+void FileAccess::removeStaleTemporaryFiles(const files::Directory& folder, const std::string& name) {
+    files::removeStaleTemporaryFilesOf(folder, name);
 }
 
 std::shared_ptr<FileAccess> FileAccess::local() {

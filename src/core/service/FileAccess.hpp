@@ -31,8 +31,15 @@ public:
     // Removes a folder only when it is empty (rmdir, never a file or anything inside), reached without
     // following a link at it; nothing there is no error.
     virtual void removeEmptyFolder(const std::filesystem::path& path);
+    // Removes what atomic writes of `name` left in the folder when their writer ended between the write
+    // and the rename (files::removeStaleTemporaryFilesOf).
+    virtual void removeStaleTemporaryFiles(const files::Directory& folder, const std::string& name);
 
     static std::shared_ptr<FileAccess> local();
+
+protected:
+    // Runs in writeAtomically once the temporary file holds the text, before its rename.
+    virtual void beforeRename() {}
 };
 
 // readTextIfExists, into a buffer that is wiped when it goes.

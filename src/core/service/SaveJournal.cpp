@@ -9,6 +9,8 @@
 #include "core/support/Text.hpp"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace quorvel {
 
@@ -133,6 +135,38 @@ std::optional<std::string> vaultProblemOf(const SaveNote& note, const AppState& 
     return std::nullopt;
 }
 
+// The previous release wrote a project folder as the vault named it, a trailing slash and all.
+std::string normalFolder(const std::string& folder) {
+    std::string normal = fs::path(folder).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal;
+}
+
+// Whether every line of `part` but those of `keys` is a line of `whole` (each as often).
+bool holdsEveryLineOf(std::string_view whole, std::string_view part, const std::set<std::string>& keys) {
+    const WipedString wholeText(DotenvCodec::patch(whole, {}, keys));
+    const WipedString partText(DotenvCodec::patch(part, {}, keys));
+    std::multiset<std::string_view> lines;
+    for (const auto& line : DotenvCodec::splitPhysicalLines(wholeText))
+        lines.insert(line.text);
+    for (const auto& line : DotenvCodec::splitPhysicalLines(partText)) {
+        const auto found = lines.find(line.text);
+        if (found == lines.end())
+            return false;
+        lines.erase(found);
+    }
+    return true;
+}
+
+bool sameFile(const files::Directory& folder, const std::string& one, const std::string& other) {
+    struct stat a {};
+    struct stat b {};
+    return ::fstatat(folder.fd(), one.c_str(), &a, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstatat(folder.fd(), other.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
 std::string joined(const std::vector<std::string>& texts) {
     std::string out;
     for (const auto& text : texts)
@@ -150,36 +184,96 @@ std::vector<std::string> keysOf(const SaveNote::File& file) {
     return keys;
 }
 
-// The keys' lines in the file follow `vault`: its value where it holds the key, no line where it does not
-// (nor where there is no vault); every other line stays byte for byte. Whether the file changed.
-bool followVault(FileAccess& files, const files::Directory& folder, const std::string& name,
-                 const std::optional<WipedString>& current, const EnvVault* vault,
-                 const std::vector<std::string>& keys) {
+// What a settlement did with the lines of a save's keys.
+struct Followed {
+    bool changed = false;
+    std::vector<std::string> fromItem; // the item's value
+    std::vector<std::string> fromOld;  // the old text's lines
+    std::vector<std::string> removed;  // no line
+    std::vector<std::string> left;     // as they were: the old text is not at hand
+    std::vector<std::string> edited;   // as they were: the user changed them since
+};
+
+// Whether both texts give the key the same value, or neither has it.
+bool sameValue(std::string_view one, std::string_view other, const std::string& key) {
+    const auto valueIn = [&](std::string_view text) {
+        const WipedSelection variables{DotenvCodec::parse(text, "project")};
+        std::optional<WipedString> value;
+        for (const auto& variable : variables.variables)
+            if (text::canonicallyEqual(variable.key, key))
+                value.emplace(std::string(variable.value));
+        return value;
+    };
+    const auto a = valueIn(one);
+    const auto b = valueIn(other);
+    return a.has_value() == b.has_value() && (!a || a->str() == b->str());
+}
+
+// The keys' lines in the file follow `vault`: its value where it holds the key. A key it lacks takes its
+// lines from the old text; it has none where the old text has none, or where the save that reached the item
+// removed it (`gone`); without the old text at hand its lines stay. Every other line stays byte for byte.
+Followed followVault(FileAccess& files, const files::Directory& folder, const std::string& name,
+                     const std::optional<WipedString>& current, const EnvVault* vault,
+                     const std::vector<std::string>& keys, const std::optional<std::string_view>& old,
+                     const std::set<std::string>& gone) {
+    Followed followed;
     WipedSelection upserting{{}};
     std::set<std::string> removing;
+    const WipedSelection oldLines{old ? DotenvCodec::parse(*old, "project") : std::vector<EnvVariable>{}};
     for (const auto& key : keys) {
-        const EnvVariable* held = nullptr;
-        for (std::size_t i = 0; vault && !held && i < vault->variables.size(); ++i)
-            if (text::canonicallyEqual(vault->variables[i].key, key))
-                held = &vault->variables[i];
-        if (held)
+        const auto heldIn = [&](const std::vector<EnvVariable>& variables) {
+            const EnvVariable* held = nullptr;
+            // The last of a key is the one readers take.
+            for (const auto& variable : variables)
+                if (text::canonicallyEqual(variable.key, key))
+                    held = &variable;
+            return held;
+        };
+        if (const EnvVariable* held = vault ? heldIn(vault->variables) : nullptr) {
             upserting.variables.push_back(*held);
-        else
+            followed.fromItem.push_back(key);
+        } else if (gone.contains(key)) {
             removing.insert(key);
+            followed.removed.push_back(key);
+        } else if (!old) {
+            followed.left.push_back(key);
+        } else if (const EnvVariable* before = heldIn(oldLines.variables)) {
+            if (DotenvCodec::isWritableValue(before->value)) {
+                upserting.variables.push_back(*before);
+                followed.fromOld.push_back(key);
+            } else {
+                followed.left.push_back(key);
+            }
+        } else {
+            removing.insert(key);
+            followed.removed.push_back(key);
+        }
     }
     const WipedString patched(DotenvCodec::patch(current ? std::string_view(*current) : std::string_view(),
                                                  upserting.variables, removing));
     if (current && current->str() == patched.str())
-        return false;
+        return followed;
     requireReadableSize(patched.str(), "Settling the save would make " + (folder.path() / name).string());
     files.writeAtomically(folder, name, patched.str(), files::ModePolicy::keepExisting);
-    return true;
+    followed.changed = true;
+    return followed;
 }
 
-std::string keysChangedSentence(const fs::path& path, const std::vector<std::string>& keys,
-                                std::string_view why) {
-    return path.string() + " " + std::string(why) + "; only its lines of " + joined(keys) +
-           " were set back to what the system keyring holds, and every other line was left as it is";
+std::string keysChangedSentence(const fs::path& path, const Followed& followed, std::string_view why) {
+    std::string out = path.string() + " " + std::string(why) + "; only its lines of ";
+    bool first = true;
+    const auto clause = [&](const std::vector<std::string>& keys, std::string_view what) {
+        if (keys.empty())
+            return;
+        out += (first ? "" : ", its lines of ") + joined(keys) + " " + std::string(what);
+        first = false;
+    };
+    clause(followed.fromItem, "were set back to what the system keyring holds");
+    clause(followed.fromOld, "were set back to what the file held before that save");
+    clause(followed.removed, "were removed");
+    clause(followed.left, "were left as they are, as the text before that save is missing");
+    clause(followed.edited, "were left as they are, as they were changed since");
+    return out + ", and every other line was left as it is";
 }
 
 std::optional<std::string> fingerprintOf(const std::optional<WipedString>& text) {
@@ -238,6 +332,15 @@ void SaveJournal::take(SaveNotes read) {
                  "are");
     notes_ = {{}, std::move(read.unreadable), {}};
     for (auto& note : read.notes) {
+        const SaveNote asRead = note;
+        if (!note.fingerprinted)
+            for (auto& file : note.files) {
+                if (file.folder.starts_with('/'))
+                    file.folder = normalFolder(file.folder);
+                for (auto& made : file.createdFolders)
+                    if (made.starts_with('/'))
+                        made = normalFolder(made);
+            }
         std::optional<std::string> problem;
         for (std::size_t i = 0; !problem && i < note.files.size(); ++i) {
             problem = problemOf(note.files[i], note.fingerprinted);
@@ -246,7 +349,7 @@ void SaveJournal::take(SaveNotes read) {
                     problem = "one file twice";
         }
         if (problem)
-            keepUnread(note, *problem);
+            keepUnread(asRead, *problem);
         else
             notes_.notes.push_back(std::move(note));
     }
@@ -352,34 +455,66 @@ void SaveJournal::dropKeptText(const SaveNote::File& file) const noexcept {
     if (!file.kept)
         return;
     try {
-        if (const auto folder = keptTextFolder(false))
+        if (const auto folder = keptTextFolder(false)) {
             files_->removeFile(*folder, *file.kept);
+            // A process ended between writing the copy and naming it left this.
+            files_->removeStaleTemporaryFiles(*folder, *file.kept);
+        }
     } catch (const std::exception&) {
         // Best effort: it holds the file's old text in the program's own folder, which only the user reads.
     }
 }
 
-void SaveJournal::dropBackup(const files::Directory& folder, const SaveNote::File& file) const noexcept {
-    if (!file.backup)
+std::optional<WipedString> SaveJournal::readBackup(const files::Directory& folder,
+                                                   const SaveNote::File& file) const {
+    if (!file.backup || files::entryKindAt(folder, *file.backup) != files::EntryKind::regularFile)
+        return std::nullopt;
+    try {
+        return readWipedText(*files_, folder, *file.backup);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void SaveJournal::settleBackup(const files::Directory& folder, const SaveNote::File& file) {
+    // A link, a folder or anything else at the name is not the old text the save linked there.
+    const auto backup = readBackup(folder, file);
+    if (!backup)
         return;
     try {
-        // A link, a folder or anything else at the name is not the old text the save linked there.
-        if (files::entryKindAt(folder, *file.backup) == files::EntryKind::regularFile)
+        const auto current = readWipedText(*files_, folder, file.name);
+        const std::vector<std::string> keys = keysOf(file);
+        const std::set<std::string> noteKeys(keys.begin(), keys.end());
+        // Nothing is lost with it when it holds no line the file lacks but the save's keys: the save never
+        // wrote the file (one inode, two names), or the file holds the old text with only those keys changed.
+        if (current &&
+            (sameFile(folder, file.name, *file.backup) || holdsEveryLineOf(*current, *backup, noteKeys))) {
             files_->removeFile(folder, *file.backup);
+            return;
+        }
     } catch (const std::exception&) {
-        // Best effort, as for a kept text.
     }
+    tellOnce("The old text that an earlier version of Quorvel kept for a save of " +
+             (fs::path(file.folder) / file.name).string() + " in " +
+             (fs::path(file.folder) / *file.backup).string() +
+             " holds lines the file does not; it was kept, for you to remove once nothing in it is needed");
+}
+
+std::optional<WipedString> SaveJournal::oldTextOf(const files::Directory& folder, const SaveNote::File& file,
+                                                  bool fingerprinted) const {
+    if (!file.existed)
+        return WipedString(std::string());
+    return fingerprinted ? readKeptText(file) : readBackup(folder, file);
 }
 
 void SaveJournal::followKeys(const files::Directory& folder, const SaveNote::File& file,
                              const std::optional<WipedString>& current, const EnvVault* vault,
-                             std::string_view why, std::string_view untracked) {
-    const fs::path path = fs::path(file.folder) / file.name;
-    if (!vault)
-        tell_("A save that did not finish had changed " + path.string() + ", " + std::string(untracked) +
-              "; the file was left as it is");
-    else if (followVault(*files_, folder, file.name, current, vault, keysOf(file)))
-        tell_(keysChangedSentence(path, keysOf(file), why));
+                             const std::optional<WipedString>& old, const std::set<std::string>& gone,
+                             std::string_view why) {
+    const auto followed = followVault(*files_, folder, file.name, current, vault, keysOf(file),
+                                      old ? std::optional<std::string_view>(*old) : std::nullopt, gone);
+    if (followed.changed)
+        tell_(keysChangedSentence(fs::path(file.folder) / file.name, followed, why));
 }
 
 void SaveJournal::dropNote(const Uuid& eventID, const std::vector<SaveNote::File>& files) {
@@ -444,9 +579,19 @@ void SaveJournal::undo(const AppState& item) noexcept {
             // Someone wrote the file while the save waited: their lines stay.
             if (!current)
                 continue;
-            if (followVault(*files_, *planned->folder, planned->name, current,
-                            vaultOf(item, planned->vaultID), planned->keys))
-                tell_(keysChangedSentence(planned->path(), planned->keys,
+            // The save's text is at hand here: a key whose lines the user changed since keeps them.
+            std::vector<std::string> keys;
+            std::vector<std::string> edited;
+            for (const auto& key : planned->keys)
+                (sameValue(*current, planned->patched, key) ? keys : edited).push_back(key);
+            auto followed = followVault(
+                *files_, *planned->folder, planned->name, current, vaultOf(item, planned->vaultID), keys,
+                std::string_view(planned->original ? std::string_view(*planned->original)
+                                                   : std::string_view()),
+                {});
+            followed.edited = std::move(edited);
+            if (followed.changed)
+                tell_(keysChangedSentence(planned->path(), followed,
                                           "was changed while a save that did not finish waited"));
         } catch (...) {
             // The save's error is the one to report; the note, while it stays, settles the file later.
@@ -481,22 +626,22 @@ void SaveJournal::finished() {
 }
 
 SaveJournal::Settled SaveJournal::settleFile(const SaveNote::File& file, bool fingerprinted, bool landed,
-                                             const EnvVault* vault, std::vector<std::string>& putBack,
-                                             bool& broughtUpToDate) {
+                                             const EnvVault* vault, bool known,
+                                             std::vector<std::string>& putBack, bool& broughtUpToDate) {
     const fs::path path = fs::path(file.folder) / file.name;
     const auto waits = [&](const std::string& why) {
         tellOnce("A save that did not finish could not be settled in " + path.string() + " yet (" + why +
                  "); its note was kept, and it is tried again at the next start");
         return Settled::waits;
     };
+    const bool madeFolder = !file.createdFolders.empty() && file.createdFolders.front() == file.folder;
     std::optional<files::Directory> folder;
     try {
         folder = files_->openFolder(file.folder, noLinks);
     } catch (const FileError& error) {
         // A folder the save made that is gone holds nothing of the save's any more. Any other folder may come
         // back (a drive not mounted, a folder renamed), and is never made here.
-        if (error.code() == std::errc::no_such_file_or_directory && !file.createdFolders.empty() &&
-            file.createdFolders.front() == file.folder) {
+        if (error.code() == std::errc::no_such_file_or_directory && madeFolder) {
             // Without a fingerprint nothing tells that the folders above hold only what the save made.
             if (fingerprinted)
                 removeCreatedFolders(file.createdFolders);
@@ -505,20 +650,47 @@ SaveJournal::Settled SaveJournal::settleFile(const SaveNote::File& file, bool fi
         return waits(error.what());
     }
     try {
+        // What the save's own atomic writes left when the process ended before a rename: the new text, never
+        // the user's.
+        files_->removeStaleTemporaryFiles(*folder, file.name);
         const auto current = readWipedText(*files_, *folder, file.name);
         const auto fingerprint = fingerprintOf(current);
-        if (landed) {
-            if (!vault)
+        if (!known && !landed) {
+            // No vault that Quorvel knows tracks the file, so nothing tells that it belongs to a project:
+            // only what the save made is undone, a file it wrote into a folder it made.
+            if (fingerprinted && !file.existed && madeFolder && (!current || fingerprint == file.newSha256)) {
+                if (current) {
+                    files_->removeFile(*folder, file.name);
+                    putBack.push_back(path.string());
+                }
+                removeCreatedFolders(file.createdFolders);
+            } else if (!fingerprinted || !file.existed || fingerprint != file.oldSha256) {
+                tellOnce(
+                    "A save that did not finish had changed " + path.string() +
+                    ", which no vault that Quorvel knows tracks; its note was kept, and the file was left "
+                    "as it is");
+                return Settled::waits;
+            }
+        } else if (landed) {
+            if (!vault) {
                 tell_("A save that did not finish had changed " + path.string() +
                       ", whose vault no longer exists; the file was left as it is");
-            else if (followVault(*files_, *folder, file.name, current, vault, keysOf(file)))
-                broughtUpToDate = true;
+            } else if (!current && file.existed) {
+                tell_("The system keyring saved the change after all; " + path.string() +
+                      ", which was deleted since, was left deleted");
+            } else {
+                // The item holds the save: a key of it that the item lacks is one the save removed.
+                const auto keys = keysOf(file);
+                if (followVault(*files_, *folder, file.name, current, vault, keys, std::nullopt,
+                                std::set<std::string>(keys.begin(), keys.end()))
+                        .changed)
+                    broughtUpToDate = true;
+            }
         } else if (!fingerprinted) {
             // Nothing tells what the save wrote: its keys follow the item, and a file it made stays.
             if (current)
-                followKeys(*folder, file, current, vault,
-                           "was changed by a save of an earlier version of Quorvel that did not finish",
-                           "which no vault tracks");
+                followKeys(*folder, file, current, vault, oldTextOf(*folder, file, false), {},
+                           "was changed by a save of an earlier version of Quorvel that did not finish");
         } else if (fingerprint == file.newSha256) {
             // Exactly what the save wrote: the file goes back to what it was, byte for byte.
             if (!file.existed) {
@@ -528,28 +700,28 @@ SaveJournal::Settled SaveJournal::settleFile(const SaveNote::File& file, bool fi
             } else if (const auto old = readKeptText(file)) {
                 files_->writeAtomically(*folder, file.name, old->str(), files::ModePolicy::keepExisting);
                 putBack.push_back(path.string());
-            } else if (vault) {
-                followVault(*files_, *folder, file.name, current, vault, keysOf(file));
-                tell_(keysChangedSentence(path, keysOf(file),
+            } else {
+                const auto followed =
+                    followVault(*files_, *folder, file.name, current, vault, keysOf(file), std::nullopt, {});
+                tell_(keysChangedSentence(path, followed,
                                           file.kept ? "had its old text kept for a save that did not finish "
                                                       "missing or changed"
                                                     : "still held what a save that did not finish wrote"));
-            } else {
-                tell_("A save that did not finish had changed " + path.string() +
-                      ", whose old text is missing and which no vault tracks; the file was left as it is");
             }
         } else if (current && fingerprint != file.oldSha256) {
-            // Edited since the save wrote it: only the save's keys go back.
-            followKeys(*folder, file, current, vault, "was edited after a save that did not finish",
-                       "which was edited since and which no vault tracks");
+            // Edited since the save wrote it: only the save's keys go back, and the user's lines stay.
+            followKeys(*folder, file, current, vault, oldTextOf(*folder, file, true), {},
+                       "was edited after a save that did not finish");
         } else if (!current && !file.existed) {
             removeCreatedFolders(file.createdFolders);
         }
+        if (!fingerprinted && known)
+            settleBackup(*folder, file);
     } catch (const std::exception& error) {
         return waits(error.what());
     }
+    // Only now that the file is settled: until then the kept text is its old text.
     dropKeptText(file);
-    dropBackup(*folder, file);
     return Settled::done;
 }
 
@@ -570,7 +742,8 @@ bool SaveJournal::settle(const AppState& loaded, const AppState& before) {
                                         [&](const AuditEvent& event) { return event.id == note->eventID; });
         SaveNote left{note->eventID, {}, note->fingerprinted};
         for (const auto& file : note->files)
-            if (settleFile(file, note->fingerprinted, landed, vaultOf(loaded, file.vaultID), putBack,
+            if (settleFile(file, note->fingerprinted, landed, vaultOf(loaded, file.vaultID),
+                           vaultOf(loaded, file.vaultID) || vaultOf(before, file.vaultID), putBack,
                            broughtUpToDate) == Settled::waits)
                 left.files.push_back(file);
         if (!left.files.empty())

@@ -24,9 +24,11 @@ void requirePlainFileName(const std::string& name);
 // folder; the note and the kept texts go once the item holds the change. A note still there when the item
 // is read again is settled against the item: a file that still holds exactly what the save wrote gets its
 // old text back (or goes, if the save made it); a file edited since has only the save's keys set to what
-// the item holds. A note of the previous release has no fingerprint: its files get only the save's keys
-// set to what the item holds, and the backup it linked beside each file goes. Every path a note names is
-// checked first, and reached without following links.
+// the item holds, or, for a key the item lacks, to the old text's lines. A note of the previous release has
+// no fingerprint: its files get only the save's keys set so, the backup it linked beside each file serving
+// as the old text, and the backup goes while it holds nothing more. A note of a vault nobody knows undoes
+// only a file its save made in a folder it made. Every path a note names is checked first, and reached
+// without following links.
 // Not thread-safe: the vault service calls it with its lock held.
 class SaveJournal {
 public:
@@ -83,15 +85,24 @@ private:
     void keepOldText(const Planned& planned) const;
     std::optional<WipedString> readKeptText(const SaveNote::File& file) const;
     void dropKeptText(const SaveNote::File& file) const noexcept;
-    void dropBackup(const files::Directory& folder, const SaveNote::File& file) const noexcept;
-    // Only the note's keys follow `vault`; every other line is the user's. `why` and `untracked` say why.
+    // The previous release's second name of the old text, beside the file.
+    std::optional<WipedString> readBackup(const files::Directory& folder, const SaveNote::File& file) const;
+    // Goes while it holds nothing but the old text; one that holds more is kept and said.
+    void settleBackup(const files::Directory& folder, const SaveNote::File& file);
+    // The file's text before the save: empty when it had none, nullopt when that is not at hand.
+    std::optional<WipedString> oldTextOf(const files::Directory& folder, const SaveNote::File& file,
+                                         bool fingerprinted) const;
+    // Only the note's keys follow `vault` (and the old text where it lacks them); every other line is the
+    // user's. `why` says why, in what the user is told.
     void followKeys(const files::Directory& folder, const SaveNote::File& file,
-                    const std::optional<WipedString>& current, const EnvVault* vault, std::string_view why,
-                    std::string_view untracked);
+                    const std::optional<WipedString>& current, const EnvVault* vault,
+                    const std::optional<WipedString>& old, const std::set<std::string>& gone,
+                    std::string_view why);
     void dropNote(const Uuid& eventID, const std::vector<SaveNote::File>& files);
     void removeCreatedFolders(std::vector<std::string> folders) const noexcept;
+    // `vault`: the item's; `known`: whether the item or the state before knows the vault.
     Settled settleFile(const SaveNote::File& file, bool fingerprinted, bool landed, const EnvVault* vault,
-                       std::vector<std::string>& putBack, bool& broughtUpToDate);
+                       bool known, std::vector<std::string>& putBack, bool& broughtUpToDate);
 
     std::shared_ptr<FileAccess> files_;
     std::optional<std::filesystem::path> keptFolder_;

@@ -642,12 +642,45 @@ EnvVault VaultService::createProjectVault(const std::string& name, const std::st
     if (files::entryKind(projectFolder) != files::EntryKind::missing)
         throw QuorvelError::invalidRequest("A folder already exists at " + projectFolder.string() + ".");
 
-    files_->createDirectories(projectFolder);
-    files_->writeAtomically(files_->openFolder(projectFolder, files::Directory::Links::refuse),
-                            std::string(DotenvCodec::projectFileName), DotenvCodec::render({}),
-                            files::ModePolicy::privateFile);
-    return upsertVaultWithoutUnlock(projectName, projectFolder.string(),
-                                    std::string(DotenvCodec::projectFileName));
+    // What is made here goes again when the vault cannot be saved, so that the same name can be tried again.
+    std::vector<fs::path> made;
+    for (fs::path folder = projectFolder;
+         folder != folder.parent_path() && files::entryKind(folder) == files::EntryKind::missing;
+         folder = folder.parent_path())
+        made.push_back(folder);
+    const std::string fileName(DotenvCodec::projectFileName);
+    bool wroteFile = false;
+    try {
+        files_->createDirectories(projectFolder);
+        files_->writeAtomically(files_->openFolder(projectFolder, files::Directory::Links::refuse), fileName,
+                                DotenvCodec::render({}), files::ModePolicy::privateFile);
+        wroteFile = true;
+        return upsertVaultWithoutUnlock(projectName, projectFolder.string(), fileName);
+    } catch (...) {
+        removeMadeProject(made, wroteFile ? std::optional<std::string>(fileName) : std::nullopt);
+        throw;
+    }
+}
+
+void VaultService::removeMadeProject(const std::vector<fs::path>& folders,
+                                     const std::optional<std::string>& emptyFile) noexcept {
+    try {
+        if (emptyFile && !folders.empty()) {
+            const auto folder = files_->openFolder(folders.front(), files::Directory::Links::refuse);
+            // Only the empty file written here: anything put there since is someone's.
+            const auto text = readWipedText(*files_, folder, *emptyFile);
+            if (text && text->str().empty())
+                files_->removeFile(folder, *emptyFile);
+        }
+    } catch (const std::exception&) {
+    }
+    // The deepest first; a folder that is not empty stays.
+    for (const auto& folder : folders) {
+        try {
+            files_->removeEmptyFolder(folder);
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 EnvVault VaultService::renameVault(const Uuid& vaultID, const std::string& name) {

@@ -165,6 +165,10 @@ private:
     // After a failed change: the tracked files and the state go back to `previous`, and the change's note
     // goes, or stays while the outcome is not known.
     void undoTrackedFiles(AppState previous, bool saving) QUORVEL_REQUIRES(mutex_);
+    // After a failed createProjectVault: the empty file it wrote (while still empty) and the folders it made
+    // (the deepest first, while empty) go.
+    void removeMadeProject(const std::vector<std::filesystem::path>& folders,
+                           const std::optional<std::string>& emptyFile) noexcept;
     void addNotice(std::string sentence) QUORVEL_EXCLUDES(publishedMutex_);
 
     const std::shared_ptr<SecretStoring> store_;

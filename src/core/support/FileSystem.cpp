@@ -155,7 +155,9 @@ bool isTemporaryFileName(std::string_view name) {
                        isSuffixCharacter);
 }
 
-void removeStaleTemporaryFiles(const Directory& folder) {
+namespace {
+
+void removeStale(const Directory& folder, const std::optional<std::string_view>& target) {
     const int listing = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
         return;
@@ -164,10 +166,13 @@ void removeStaleTemporaryFiles(const Directory& folder) {
         ::close(listing);
         return;
     }
+    const std::size_t tail = temporaryFileMarker.size() + temporarySuffixLength;
     std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(entries)) {
-        if (isTemporaryFileName(entry->d_name))
-            stale.emplace_back(entry->d_name);
+        const std::string_view name = entry->d_name;
+        if (isTemporaryFileName(name) &&
+            (!target || (name.size() == target->size() + tail && name.starts_with(*target))))
+            stale.emplace_back(name);
     }
     ::closedir(entries);
     for (const auto& name : stale) {
@@ -185,6 +190,16 @@ void removeStaleTemporaryFiles(const Directory& folder) {
     }
 }
 
+} // namespace
+
+void removeStaleTemporaryFiles(const Directory& folder) {
+    removeStale(folder, std::nullopt);
+}
+
+void removeStaleTemporaryFilesOf(const Directory& folder, std::string_view target) {
+    removeStale(folder, target);
+}
+
 void writeAtomically(const fs::path& target, std::string_view contents, ModePolicy policy) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const std::string name = target.filename().string();
@@ -199,7 +214,7 @@ void writeAtomically(const fs::path& target, std::string_view contents, ModePoli
 }
 
 void writeAtomicallyAt(const Directory& folder, const std::string& name, std::string_view contents,
-                       ModePolicy policy) {
+                       ModePolicy policy, const std::function<void()>& beforeRename) {
     const fs::path display = folder.path() / name;
     requireFileName(name, display);
     mode_t mode = 0600;
@@ -220,6 +235,8 @@ void writeAtomicallyAt(const Directory& folder, const std::string& name, std::st
         writeAll(fd.get(), contents, display);
         if (::fsync(fd.get()) != 0)
             throwErrno(errno, "Could not write", display);
+        if (beforeRename)
+            beforeRename();
         // Renamed while still locked, so no clean-up can take it first.
         if (::renameat(folder.fd(), temporary.c_str(), folder.fd(), name.c_str()) != 0)
             throwErrno(errno, "Could not write", display);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,11 +66,15 @@ bool isTemporaryFileName(std::string_view name);
 // Writes through a temporary file in the same folder, created with its final mode, then renamed over
 // the target. A link at the target is replaced, never followed. Temporary files that earlier writes left
 // behind in the folder (their writer is gone) are removed first; nothing else is ever removed.
+// `beforeRename` runs once the temporary file holds the text, before it takes the target's name.
 void writeAtomically(const std::filesystem::path& target, std::string_view contents,
                      ModePolicy policy = ModePolicy::privateFile);
 void writeAtomicallyAt(const Directory& folder, const std::string& name, std::string_view contents,
-                       ModePolicy policy);
+                       ModePolicy policy, const std::function<void()>& beforeRename = {});
+// Removes the temporary files whose writer is gone: only regular files of this user with the writer's
+// name pattern, never through a link. With `target`, only those of that target's name.
 void removeStaleTemporaryFiles(const Directory& folder);
+void removeStaleTemporaryFilesOf(const Directory& folder, std::string_view target);
 
 // Creates the missing folders of `path`, each new one with mode 0700.
 void createPrivateDirectories(const std::filesystem::path& path);

@@ -31,6 +31,7 @@ protected:
 
 // Each round twice: the user leaves the files alone until the next start, or adds a line to one by hand.
 TEST_F(InterruptedSave, AKillAtAnyWriteOfASaveIsSettledAtTheNextStart) {
+    bool cutBeforeARename = false;
     for (const auto& change : interruptedChanges(dir.path())) {
         for (const bool handEdited : {false, true}) {
             bool finished = false;
@@ -45,8 +46,10 @@ TEST_F(InterruptedSave, AKillAtAnyWriteOfASaveIsSettledAtTheNextStart) {
                 ASSERT_NE(end, ChildEnd::failed) << report;
                 finished = end == ChildEnd::finished;
                 steps = step;
-                // Whatever the save left for the next start lies in the program's own folder.
-                EXPECT_EQ(strangersInProjects(dir.path()), "");
+                // Whatever the save left for the next start lies in the program's own folder, but for a
+                // temporary file of a write cut short before its rename, which the next start removes.
+                EXPECT_EQ(strangersInProjects(dir.path(), true), "");
+                cutBeforeARename = cutBeforeARename || !strangersInProjects(dir.path()).empty();
                 if (handEdited)
                     addLineByHand(dir.path());
 
@@ -58,10 +61,12 @@ TEST_F(InterruptedSave, AKillAtAnyWriteOfASaveIsSettledAtTheNextStart) {
                 service->setVariable(service->snapshot()->vaults.at(0).id, "LATER", "1", "project");
                 EXPECT_EQ(service->takeNotice(), std::nullopt);
             }
-            // The note, each file (and its old text kept), the item, the metadata; and one run that finished.
-            EXPECT_GE(steps, 5) << change.name;
+            // The note, each file (and its old text kept) before and after its rename, the item, the
+            // metadata; and one run that finished.
+            EXPECT_GE(steps, 6) << change.name;
         }
     }
+    EXPECT_TRUE(cutBeforeARename) << "some kill left a temporary file in a project";
 }
 
 namespace {
@@ -285,11 +290,11 @@ namespace {
 
 // A note as the previous release wrote it for a save of A into shop/.env: keys and a backup beside the file,
 // no fingerprint.
-nlohmann::json previousReleaseNote(const Uuid& eventID, const Uuid& vaultID,
-                                   const std::filesystem::path& shop, const std::vector<std::string>& keys,
+nlohmann::json previousReleaseNote(const Uuid& eventID, const Uuid& vaultID, const std::string& shop,
+                                   const std::vector<std::string>& keys,
                                    const std::optional<std::string>& backup) {
     nlohmann::json file = {{"vaultID", vaultID.toString()},
-                           {"folder", shop.string()},
+                           {"folder", shop},
                            {"name", ".env"},
                            {"upsertingKeys", keys},
                            {"removingKeys", nlohmann::json::array()},
@@ -304,40 +309,103 @@ nlohmann::json previousReleaseNote(const Uuid& eventID, const Uuid& vaultID,
 } // namespace
 
 // A note left by a crash of the previous release has no fingerprint: whether or not the save reached the
-// item, only its keys' lines follow what the item holds (A=1 here) and every other line stays; its backup
-// beside the file goes when it is a plain file, and a file the save made stays.
+// item, only its keys' lines follow what the item holds (A=1 here), a key the item lacks takes its lines from
+// the backup, and every other line stays. Its backup beside the file goes when it holds nothing but the old
+// text; one that holds more, or that is a link, stays. A file the save made stays, and so do its other lines.
+// The note's folder may be written as the vault named it, with a trailing slash.
 TEST_F(InterruptedSave, ANoteOfThePreviousReleaseSetsItsKeysToTheItemAndDropsItsBackup) {
     const std::string backup = ".env.quorvel-backup-0A1B2C3D";
+    const std::string setBack = " were set back to what the system keyring holds";
     struct Case {
         std::string name;
         bool landed;
         std::string before;
-        bool existed;
+        std::optional<std::string> backupText; // nullopt: no backup (the save made the file)
         bool backupIsLink;
         std::vector<std::string> keys;
         std::string after;
-        std::string told; // "" for the sentence that only the note's keys were set
+        std::string told; // after the path, for a save that did not reach the item
+        bool backupStays;
+        bool trailingSlash;
     };
+    const std::string earlier =
+        " was changed by a save of an earlier version of Quorvel that did not finish; ";
+    const std::string rest = ", and every other line was left as it is";
     const std::vector<Case> cases = {
-        {"written, not reached", false, "A=2\nMINE=x\n", true, false, {"A"}, "A=1\nMINE=x\n", ""},
-        {"edited since, not reached",
+        {"written, not reached",
          false,
-         "# mine\nA=2\nMINE=y\n",
-         true,
-         false,
-         {"A"},
-         "# mine\nA=1\nMINE=y\n",
-         ""},
-        {"reached",
-         true,
-         "A=0\nMINE=x\n",
-         true,
+         "A=2\nMINE=x\n",
+         "A=1\nMINE=x\n",
          false,
          {"A"},
          "A=1\nMINE=x\n",
-         "The system keyring saved the change after all; the dotenv file was brought up to date"},
-        {"a link at the backup's name", false, "A=2\n", true, true, {"A"}, "A=1\n", ""},
-        {"made by the save, not reached", false, "NEW=v\n", false, false, {"NEW"}, "", ""},
+         earlier + "only its lines of A" + setBack + rest,
+         false,
+         false},
+        {"written, folder with a trailing slash",
+         false,
+         "A=2\nMINE=x\n",
+         "A=1\nMINE=x\n",
+         false,
+         {"A"},
+         "A=1\nMINE=x\n",
+         earlier + "only its lines of A" + setBack + rest,
+         false,
+         true},
+        {"a key the item lacks comes from the backup",
+         false,
+         "A=2\nNODE_ENV=production\nNEW=1\n",
+         "A=1\nNODE_ENV=development\n",
+         false,
+         {"A", "NODE_ENV", "NEW"},
+         "A=1\nNODE_ENV=development\n",
+         earlier + "only its lines of A" + setBack +
+             ", its lines of NODE_ENV were set back to what the file held before that save, its lines of NEW "
+             "were removed" +
+             rest,
+         false,
+         false},
+        {"edited since, not reached",
+         false,
+         "# mine\nA=2\nMINE=y\n",
+         "A=1\nMINE=y\n",
+         false,
+         {"A"},
+         "# mine\nA=1\nMINE=y\n",
+         earlier + "only its lines of A" + setBack + rest,
+         false,
+         false},
+        {"backup edited by the user",
+         false,
+         "A=2\nMINE=x\n",
+         "A=1\nMINE=x\nNOTE=mine\n",
+         false,
+         {"A"},
+         "A=1\nMINE=x\n",
+         earlier + "only its lines of A" + setBack + rest,
+         true,
+         false},
+        {"reached", true, "A=0\nMINE=x\n", "A=9\nMINE=x\n", false, {"A"}, "A=1\nMINE=x\n", "", false, false},
+        {"a link at the backup's name",
+         false,
+         "A=2\n",
+         "",
+         true,
+         {"A"},
+         "A=1\n",
+         earlier + "only its lines of A" + setBack + rest,
+         true,
+         false},
+        {"made by the save, not reached",
+         false,
+         "NEW=v\nMINE=x\n",
+         std::nullopt,
+         false,
+         {"NEW"},
+         "MINE=x\n",
+         earlier + "only its lines of NEW were removed" + rest,
+         false,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,7 +416,9 @@ TEST_F(InterruptedSave, ANoteOfThePreviousReleaseSetsItsKeysToTheItemAndDropsIts
         Uuid shopID;
         {
             auto first = open(store);
-            shopID = first->upsertVault("shop", shop.string(), std::string(".env")).id;
+            shopID =
+                first->upsertVault("shop", shop.string() + (c.trailingSlash ? "/" : ""), std::string(".env"))
+                    .id;
             first->setVariable(shopID, "A", "1", "project");
         }
         const Uuid event = c.landed ? store->loadState().auditEvents.back().id : Uuid::random();
@@ -356,26 +426,31 @@ TEST_F(InterruptedSave, ANoteOfThePreviousReleaseSetsItsKeysToTheItemAndDropsIts
         const auto elsewhere = dir.write(c.name + "-elsewhere", "OLD=1\n");
         if (c.backupIsLink)
             std::filesystem::create_symlink(elsewhere, shop / backup);
-        else if (c.existed)
-            dir.write(std::filesystem::relative(shop / backup, dir.path()), "A=1\n");
-        const auto note = previousReleaseNote(event, shopID, shop, c.keys,
-                                              c.existed ? std::optional(backup) : std::nullopt);
+        else if (c.backupText)
+            dir.write(std::filesystem::relative(shop / backup, dir.path()), *c.backupText);
+        const auto note =
+            previousReleaseNote(event, shopID, c.trailingSlash ? shop.string() + "/" : shop.string(), c.keys,
+                                c.backupText ? std::optional(backup) : std::nullopt);
         files::writeAtomically(root / "data" / "state.json.notes", nlohmann::json::array({note}).dump());
 
         auto service = open(store);
         EXPECT_EQ(readFile(shop / ".env"), c.after);
-        EXPECT_EQ(service->takeNotice(),
-                  c.told.empty()
-                      ? (shop / ".env").string() +
-                            " was changed by a save of an earlier version of Quorvel that did not "
-                            "finish; only its lines of " +
-                            c.keys.at(0) +
-                            " were set back to what the system keyring holds, and every other line "
-                            "was left as it is"
-                      : c.told);
+        std::string told = c.landed ? "The system keyring saved the change after all; the dotenv file was "
+                                      "brought up to date"
+                                    : (shop / ".env").string() + c.told;
+        if (c.backupStays && !c.backupIsLink)
+            told += ". The old text that an earlier version of Quorvel kept for a save of " +
+                    (shop / ".env").string() + " in " + (shop / backup).string() +
+                    " holds lines the file does not; it was kept, for you to remove once nothing in it is "
+                    "needed";
+        EXPECT_EQ(service->takeNotice(), told);
         EXPECT_TRUE(store->loadSaveNotes().empty());
-        EXPECT_EQ(files::entryKind(shop / backup),
-                  c.backupIsLink ? files::EntryKind::symlink : files::EntryKind::missing);
+        EXPECT_EQ(files::entryKind(shop / backup), c.backupIsLink  ? files::EntryKind::symlink
+                                                   : c.backupStays ? files::EntryKind::regularFile
+                                                                   : files::EntryKind::missing);
+        if (c.backupStays && !c.backupIsLink) {
+            EXPECT_EQ(readFile(shop / backup), c.backupText.value_or(""));
+        }
         EXPECT_EQ(readFile(elsewhere), "OLD=1\n");
     }
 }
@@ -399,8 +474,8 @@ TEST_F(InterruptedSave, ANoteOfThePreviousReleaseWithAStrangeBackupIsKeptAndChan
                                      ".env.quorvel-backup-0A1B2C3", "other.txt.quorvel-backup-0A1B2C3D"}) {
         SCOPED_TRACE(backup);
         files::writeAtomically(shop / ".env", "A=2\n");
-        const nlohmann::json notes =
-            nlohmann::json::array({previousReleaseNote(Uuid::random(), shopID, shop, {"A"}, backup)});
+        const nlohmann::json notes = nlohmann::json::array(
+            {previousReleaseNote(Uuid::random(), shopID, shop.string(), {"A"}, backup)});
         files::writeAtomically(notesPath, notes.dump());
 
         auto service = open(store);

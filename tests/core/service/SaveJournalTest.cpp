@@ -7,8 +7,11 @@
 #include "support/TemporaryDirectory.hpp"
 
 #include <cctype>
+#include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -357,4 +360,227 @@ TEST_F(SaveJournalInService, AFailedSaveKeepsAnEditMadeWhileItWaited) {
               path.string() +
                   " was changed while a save that did not finish waited; only its lines of A were set "
                   "back to what the system keyring holds, and every other line was left as it is");
+}
+
+// A save of a key that the vault does not hold, cut short: the key takes its lines from the old text (the
+// user's own line), a key neither holds has no line, and the user's other lines stay. Without the old text at
+// hand the key's lines stay too. After a save that reached the item, a file the user deleted stays deleted.
+TEST_F(SaveJournalTest, AKeyTheItemLacksTakesItsLinesFromTheOldText) {
+    const std::string mine = "A=1\nNODE_ENV=development\n";
+    struct Case {
+        const char* name;
+        std::string key;
+        bool landed;
+        std::function<void(SaveJournalTest&)> meddle;
+        std::optional<std::string> fileAfter;
+        std::string told;
+    };
+    const auto addLine = [](SaveJournalTest& t) { std::ofstream(t.path, std::ios::app) << "U=9\n"; };
+    const auto keptGone = [addLine](SaveJournalTest& t) {
+        addLine(t);
+        fs::remove_all(t.keptFolder);
+    };
+    const auto deleted = [](SaveJournalTest& t) { fs::remove(t.path); };
+    const std::string rest = ", and every other line was left as it is";
+    const std::vector<Case> cases = {
+        {"the user's key", "NODE_ENV", false, addLine, "A=1\nNODE_ENV=development\nU=9\n",
+         " was edited after a save that did not finish; only its lines of NODE_ENV were set back to what the "
+         "file held before that save" +
+             rest},
+        // The blank line that set the appended key apart stays.
+        {"a key neither holds", "NEW", false, addLine, "A=1\nNODE_ENV=development\n\nU=9\n",
+         " was edited after a save that did not finish; only its lines of NEW were removed" + rest},
+        {"the old text is gone, nothing is changed", "NODE_ENV", false, keptGone,
+         "A=1\nNODE_ENV=production\nU=9\n", ""},
+        {"deleted after a save that reached the item", "NODE_ENV", true, deleted, std::nullopt,
+         "The system keyring saved the change after all; " + (dir / "shop" / ".env").string() +
+             ", which was deleted since, was left deleted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "shop");
+        fs::remove_all(keptFolder);
+        told.clear();
+        dir.write("shop/.env", mine);
+        const Uuid event = Uuid::random();
+        ASSERT_TRUE(journal->begin(event, {{vault, {variable(c.key, "production")}, {}}}));
+        journal->write();
+        restart();
+        c.meddle(*this);
+
+        AppState loaded = item();
+        loaded.vaults[0].variables = {variable("A", "1")};
+        if (c.landed) {
+            loaded.vaults[0].variables.push_back(variable(c.key, "production"));
+            loaded.auditEvents.push_back(
+                {event, AuditEvent::EventType::secretUpdated, currentDate(), "", {}});
+        }
+        EXPECT_TRUE(journal->settle(loaded, loaded));
+        EXPECT_EQ(files::readRegularFileIfExists(path), c.fileAfter);
+        EXPECT_EQ(allTold(), c.told.empty() ? "" : (c.landed ? "" : path.string()) + c.told + "\n");
+        EXPECT_TRUE(journal->notes().empty());
+        EXPECT_EQ(namesIn(keptFolder), std::set<std::string>{});
+    }
+}
+
+// What an atomic write of the note's file or of its kept text left when the process ended before the rename
+// goes with the settlement; nothing else that looks like it does: not another file's, not a link, a folder or
+// a FIFO, not one whose writer still holds it, and not a name of another pattern.
+TEST_F(SaveJournalTest, TheTemporaryFilesOfAWriteCutShortBeforeItsRenameGo) {
+    dir.write("shop/.env", original);
+    cutShort();
+    // Killed before the rename: the file still holds its old text, so the settlement writes nothing.
+    dir.write("shop/.env", original);
+    const std::string kept = *namesIn(keptFolder).begin();
+    const auto outside = dir.write("outside", "OUTSIDE=1\n");
+    const std::vector<std::string> gone = {".env.quorvel-tmp-Ab3dE9", ".env.quorvel-tmp-000000"};
+    for (const auto& name : gone)
+        dir.write("shop/" + name, "A=2\n");
+    dir.write("data/unfinished-saves/" + kept + ".quorvel-tmp-xYz123", original);
+    const std::set<std::string> stay = {".env",
+                                        "other.env.quorvel-tmp-Ab3dE9",
+                                        ".env.quorvel-tmp-Ab3dE",
+                                        ".env.quorvel-tmp-Ab3dE9.bak",
+                                        "x.env.quorvel-tmp-Ab3dE9",
+                                        ".env.quorvel-tmp-link00",
+                                        ".env.quorvel-tmp-folder",
+                                        ".env.quorvel-tmp-fifo00",
+                                        ".env.quorvel-tmp-inUse0"};
+    for (const auto& name : stay)
+        if (name != ".env" && name.find("link") == std::string::npos &&
+            name.find("folder") == std::string::npos && name.find("fifo") == std::string::npos)
+            dir.write("shop/" + name, "A=2\n");
+    fs::create_symlink(outside, dir / "shop" / ".env.quorvel-tmp-link00");
+    fs::create_directory(dir / "shop" / ".env.quorvel-tmp-folder");
+    ASSERT_EQ(::mkfifo((dir / "shop" / ".env.quorvel-tmp-fifo00").c_str(), 0600), 0);
+    const int inUse = ::open((dir / "shop" / ".env.quorvel-tmp-inUse0").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(inUse, 0);
+    ASSERT_EQ(::flock(inUse, LOCK_EX), 0);
+
+    journal->settle(item(), item());
+    ::close(inUse);
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_EQ(namesIn(dir / "shop"), stay);
+    EXPECT_EQ(namesIn(keptFolder), std::set<std::string>{});
+    EXPECT_EQ(readFile(outside), "OUTSIDE=1\n");
+    EXPECT_TRUE(journal->notes().empty());
+}
+
+// A note whose vault neither the item nor the state before knows may name any file: it undoes only a file its
+// save wrote into a folder it made. Any other such note is kept with its kept text, said once, and changes
+// nothing; one whose file still holds its old text has nothing to undo.
+TEST_F(SaveJournalTest, ANoteOfAnUnknownVaultTouchesOnlyWhatItsSaveMade) {
+    const auto victim = dir / "elsewhere" / ".env";
+    struct Case {
+        const char* name;
+        std::function<void(SaveNote::File&)> edit;
+        std::function<void(SaveJournalTest&)> meddle;
+        std::optional<std::string> fileAfter;
+        bool noteKept;
+    };
+    const auto none = [](SaveJournalTest&) {};
+    const auto claimMade = [&](SaveNote::File& f) {
+        f.existed = false;
+        f.kept.reset();
+        f.oldSha256.reset();
+        f.createdFolders = {f.folder};
+    };
+    const std::vector<Case> cases = {
+        {"its kept text over a file that holds what the note says the save wrote",
+         [](SaveNote::File& f) { f.oldSha256 = sha256Hex("STOLEN=1\n"); }, none, "V=1\n", true},
+        {"a file it claims to have made in a folder it did not make",
+         [](SaveNote::File& f) {
+             f.existed = false;
+             f.kept.reset();
+             f.oldSha256.reset();
+         },
+         none, "V=1\n", true},
+        {"a file it made in a folder it made", claimMade, none, std::nullopt, false},
+        {"a file it made in a folder it made, edited since", claimMade,
+         [&](SaveJournalTest&) { std::ofstream(victim, std::ios::app) << "U=9\n"; }, "V=1\nU=9\n", true},
+        {"a file that still holds its old text", [](SaveNote::File& f) { f.oldSha256 = sha256Hex("V=1\n"); },
+         none, "V=1\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "elsewhere");
+        fs::remove_all(keptFolder);
+        told.clear();
+        dir.write("elsewhere/.env", "V=1\n");
+        dir.write("shop/.env", original);
+        journal = freshJournal();
+        cutShort();
+        SaveNotes notes = journal->notes();
+        SaveNote::File& file = notes.notes.at(0).files.at(0);
+        file.vaultID = Uuid::random();
+        file.folder = (dir / "elsewhere").string();
+        file.newSha256 = sha256Hex("V=1\n");
+        c.edit(file);
+        dir.write("data/unfinished-saves/" + *namesIn(keptFolder).begin(), "STOLEN=1\n");
+        journal = freshJournal();
+        journal->take(notes);
+        c.meddle(*this);
+
+        journal->settle(item(), item());
+        journal->settle(item(), item());
+        EXPECT_EQ(files::readRegularFileIfExists(victim), c.fileAfter);
+        EXPECT_EQ(fs::exists(dir / "elsewhere"), c.fileAfter.has_value());
+        EXPECT_EQ(journal->notes().notes.size(), c.noteKept ? 1u : 0u);
+        if (c.noteKept) {
+            EXPECT_EQ(allTold(),
+                      "A save that did not finish had changed " + victim.string() +
+                          ", which no vault that Quorvel knows tracks; its note was kept, and the file "
+                          "was left as it is\n");
+            EXPECT_EQ(namesIn(keptFolder).size(), 1u) << "nothing in the program's folder goes either";
+        }
+    }
+}
+
+// A save fails in this process while the user edits the file. A key the vault does not hold gets the user's
+// own line back from the text before the save; a key whose line the user changed meanwhile keeps it; the
+// user's other lines stay, and the notice says what was done.
+TEST_F(SaveJournalInService, AFailedSaveMergesWithWhatTheUserDidWhileItWaited) {
+    struct Case {
+        const char* name;
+        std::string key;
+        std::function<std::string(std::string)> edit; // the file's text while the save waits
+        std::string after;
+        std::string told; // after the path and "; only its lines of "
+    };
+    const std::string rest = ", and every other line was left as it is";
+    const std::vector<Case> cases = {
+        {"a line added", "NODE_ENV", [](std::string text) { return text + "MINE=1\n"; },
+         "A=1\nNODE_ENV=development\nMINE=1\n",
+         "NODE_ENV were set back to what the file held before that save" + rest},
+        {"the key's own line changed", "NODE_ENV",
+         [](std::string text) { return text.replace(text.find("production"), 10, "staging") + "MINE=1\n"; },
+         "A=1\nNODE_ENV=staging\nMINE=1\n", ""},
+        {"a line added, a key the vault holds", "A", [](std::string text) { return text + "MINE=1\n"; },
+         "A=1\nNODE_ENV=development\nMINE=1\n", "A were set back to what the system keyring holds" + rest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "shop");
+        store = std::make_shared<MemoryStateStore>();
+        unlocked();
+        const EnvVault vault = addVault("shop");
+        service->importVariables({makeVariable("A", "1")}, vault.id);
+        const auto path = dir / "shop" / ".env";
+        files::writeAtomically(path, "A=1\nNODE_ENV=development\n");
+        service->takeNotice();
+        store->failSaveState = [&] {
+            const std::string edited = c.edit(readFile(path));
+            std::ofstream(path, std::ios::trunc) << edited;
+            return true;
+        };
+        EXPECT_THROW(service->setVariable(vault.id, c.key, "production", "project"), QuorvelError);
+        EXPECT_EQ(readFile(path), c.after);
+        EXPECT_EQ(service->takeNotice(),
+                  c.told.empty()
+                      ? std::nullopt
+                      : std::optional<std::string>(
+                            path.string() +
+                            " was changed while a save that did not finish waited; only its lines of " +
+                            c.told));
+    }
 }

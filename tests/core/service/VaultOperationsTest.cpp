@@ -2,6 +2,7 @@
 #include "core/support/FileSystem.hpp"
 #include "support/ScopedEnvironment.hpp"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 using namespace quorvel;
@@ -74,6 +75,69 @@ TEST_F(VaultOperations, CreateProjectRefusesWhatIsAlreadyThereAndNamesThatLeaveT
     EXPECT_FALSE(std::filesystem::exists(dir / "parent"));
     EXPECT_FALSE(std::filesystem::exists(dir / "escape"));
     EXPECT_TRUE(state().vaults.empty());
+}
+
+// A project that cannot be saved (no keyring collection, a full disk, a folder that cannot be written) leaves
+// nothing it made behind, so that the same name can be tried again; what was there before, or was put into
+// the new folder meanwhile, stays.
+TEST_F(VaultOperations, ACreateThatFailsRemovesWhatItMade) {
+    struct Case {
+        const char* name;
+        std::string parent; // below dir
+        std::function<void(VaultOperations&)> fail;
+        std::function<void(VaultOperations&)> meanwhile;
+        std::vector<std::string> left; // below dir, besides what was there before
+    };
+    const auto keyringFails = [](VaultOperations& t) { t.store->failSaveState = [] { return true; }; };
+    const auto writeFails = [](VaultOperations& t) { t.files->failWrite = [] { return true; }; };
+    const std::vector<Case> cases = {
+        {"the keyring fails", "code", keyringFails, [](auto&) {}, {}},
+        {"the keyring fails, parents made", "code/new/deeper", keyringFails, [](auto&) {}, {}},
+        {"the file cannot be written", "code/new", writeFails, [](auto&) {}, {}},
+        {"something was put into the folder meanwhile",
+         "code",
+         keyringFails,
+         [](VaultOperations& t) {
+             t.store->failSaveState = [&t] {
+                 t.dir.write("code/shop/notes.txt", "mine\n");
+                 return true;
+             };
+         },
+         {"code/shop", "code/shop/notes.txt"}},
+        {"the file was written to meanwhile",
+         "code",
+         keyringFails,
+         [](VaultOperations& t) {
+             t.store->failSaveState = [&t] {
+                 t.dir.write("code/shop/.env", "MINE=1\n");
+                 return true;
+             };
+         },
+         {"code/shop", "code/shop/.env"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "code");
+        dir.write("code/keep", "before\n");
+        unlocked();
+        c.fail(*this);
+        c.meanwhile(*this);
+        EXPECT_ANY_THROW(service->createProjectVault("shop", (dir / c.parent).string()));
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "code"))
+            if (entry.path() != dir / "code" / "keep")
+                left.push_back(entry.path().lexically_relative(dir.path()).string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(readFile(dir / "code" / "keep"), "before\n");
+
+        if (!c.left.empty())
+            continue;
+        store->failSaveState = [] { return false; };
+        files->failWrite = [] { return false; };
+        EXPECT_EQ(service->createProjectVault("shop", (dir / c.parent).string()).name, "shop");
+        EXPECT_EQ(readFile(dir / c.parent / "shop" / ".env"), "");
+    }
 }
 
 TEST_F(VaultOperations, CreateProjectExpandsTheHomeFolderAndReusesAVaultOfThatPath) {

@@ -145,6 +145,35 @@ TEST(AtomicWrite, StaleTemporaryFilesAreRemovedAtTheNextWriteAndNothingElse) {
     EXPECT_EQ(readFile(dir / ".env"), "A=1\n");
 }
 
+// Removing the temporary files of one target leaves those of every other target, and what only looks like
+// one. The hook before the rename sees the whole text in the temporary file and the old one at the target.
+TEST(AtomicWrite, TheTemporaryFilesOfOneTargetGoAndTheHookRunsBeforeTheRename) {
+    TemporaryDirectory dir;
+    const auto mine = dir.write(".env.quorvel-tmp-Ab3dE9", "SECRET=left behind\n");
+    const std::vector<std::filesystem::path> kept = {
+        dir.write("x.env.quorvel-tmp-Ab3dE9", "x"),
+        dir.write(".env.local.quorvel-tmp-Ab3dE9", "x"),
+        dir.write("env.quorvel-tmp-Ab3dE9", "x"),
+        dir.write(".env.quorvel-tmp-Ab3dE9.bak", "x"),
+    };
+    const auto folder = files::Directory::open(dir.path(), files::Directory::Links::refuse);
+    files::removeStaleTemporaryFilesOf(folder, ".env");
+    EXPECT_FALSE(std::filesystem::exists(mine));
+    for (const auto& path : kept)
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+
+    dir.write("out", "OLD\n");
+    std::vector<std::string> seen;
+    files::writeAtomicallyAt(folder, "out", "NEW\n", files::ModePolicy::privateFile, [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().filename().string().starts_with("out.quorvel-tmp-"))
+                seen.push_back(readFile(entry.path()));
+        seen.push_back(readFile(dir / "out"));
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"NEW\n", "OLD\n"}));
+    EXPECT_EQ(readFile(dir / "out"), "NEW\n");
+}
+
 TEST(AtomicWrite, AFailedWriteLeavesNoTemporaryFile) {
     TemporaryDirectory dir;
     std::filesystem::create_directories(dir / "target" / "inside"); // a folder that cannot be replaced

@@ -65,7 +65,8 @@ TEST_F(InterruptedKeyringSave, AKillAtAnyWriteOfASaveIsSettledAtTheNextStart) {
                     step, [&] { return store(); }, change, &report);
                 ASSERT_NE(end, ChildEnd::failed) << report;
                 finished = end == ChildEnd::finished;
-                EXPECT_EQ(strangersInProjects(dir.path()), "");
+                // A temporary file of a write cut short before its rename waits for the next start.
+                EXPECT_EQ(strangersInProjects(dir.path(), true), "");
                 if (handEdited)
                     addLineByHand(dir.path());
 
