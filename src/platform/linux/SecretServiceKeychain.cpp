@@ -28,6 +28,7 @@ constexpr const char* noObject = "/";
 // attachment). Items of earlier versions, "text/plain", read the same and take this type at their next save.
 constexpr const char* contentType = "application/octet-stream";
 constexpr int timeoutMs = static_cast<int>(SecretServiceKeychain::callTimeout.count());
+constexpr int sessionAttempts = 3;
 // How long a provider that holds a search open may take to answer another call, to tell it from a stopped or
 // a busy one.
 constexpr int pingMs = 1000;
@@ -43,6 +44,9 @@ enum class Cause {
     stale,
     // No answer, in time or at all; whatever was asked may still happen.
     timedOut,
+    // An answer this session's key does not open: now and then a provider derives another key from the same
+    // exchange (KWallet, seen about once in a few hundred sessions). A new session has a new key.
+    undecryptable,
 };
 
 // A failure inside one call; the public operations turn it into a result.
@@ -418,7 +422,7 @@ public:
         const VariantPtr encoded(g_variant_get_child_value(reply.get(), 0));
         const ValuePtr value(secret_service_decode_dbus_secret(service_.get(), encoded.get()));
         if (value == nullptr)
-            throw Failure{serviceFailed, "its answer could not be decrypted", Cause::stale};
+            throw Failure{serviceFailed, "its answer could not be decrypted", Cause::undecryptable};
         gsize length = 0;
         const gchar* bytes = secret_value_get(value.get(), &length);
         if (bytes == nullptr || length == 0) {
@@ -508,15 +512,23 @@ private:
         call(secretsPath, "org.freedesktop.DBus.Peer", "Ping", nullptr, "()", serviceUnavailable);
         owner_ = nameOwner();
 
-        // A proxy of our own rather than libsecret's shared one, so that its session is ours alone.
-        const auto opened =
-            runBounded(context_, [](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
-                secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable,
-                                    done, data);
-            });
-        service_.reset(secret_service_open_finish(opened.get(), &error));
-        if (service_ == nullptr)
-            fail(error, serviceUnavailable);
+        // A proxy of our own rather than libsecret's shared one, so that its session is ours alone. A
+        // provider that refuses the session's public key (KWallet, now and then, for a key whose first byte
+        // is zero) takes the next one: each attempt makes a new key.
+        for (int attempt = 1;; ++attempt) {
+            const auto opened =
+                runBounded(context_, [](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+                    secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION,
+                                        cancellable, done, data);
+                });
+            service_.reset(secret_service_open_finish(opened.get(), &error));
+            if (service_ != nullptr)
+                break;
+            if (attempt == sessionAttempts || quorvel::timedOut(error) || unreachable(error) ||
+                g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+                fail(error, serviceUnavailable);
+            g_clear_error(&error);
+        }
         g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service_.get()), timeoutMs);
         if (secret_service_get_session_dbus_path(service_.get()) == nullptr)
             throw Failure{serviceFailed, "no session could be opened"};
@@ -814,6 +826,7 @@ template <typename Result, typename Step> Result SecretServiceKeychain::withSess
         session = std::move(kept_);
     }
     bool reused = session != nullptr && session->usable();
+    bool rekeyed = false;
     if (!reused)
         session.reset();
     auto keep = [this](std::unique_ptr<Session>& done) {
@@ -836,6 +849,11 @@ template <typename Result, typename Step> Result SecretServiceKeychain::withSess
                 throw;
             }
             session.reset();
+            if (failure.cause == Cause::undecryptable && !rekeyed) {
+                rekeyed = true;
+                reused = false;
+                continue;
+            }
             if (!reused || (failure.cause != Cause::stale && failure.cause != Cause::gone))
                 throw;
             reused = false;

@@ -4,6 +4,7 @@
 #include "PromptWatch.hpp"
 #include "SecretServiceProbe.hpp"
 #include "SecretServiceTest.hpp"
+#include "core/model/QuorvelError.hpp"
 #include "core/storage/KeychainStore.hpp"
 #include "platform/linux/SecretServiceKeychain.hpp"
 #include "support/ScopedEnvironment.hpp"
@@ -97,4 +98,42 @@ TEST_F(KWalletTest, TheReadmesRemovalLeavesNoItem) {
 // still read.
 TEST_F(KWalletTest, VaultsOfEverySizeAreKeptAsBinaryContentByteForByte) {
     expectVaultsKeptByteForByte(bus.address(), dir.path(), true);
+}
+
+// Each new keychain opens a new encrypted session. Now and then KWallet's key for a session is not the one
+// libsecret derived from the same exchange, and the secret it sends cannot be opened: a read then takes a
+// new session rather than failing. Hundreds of sessions make such a key all but certain to come up.
+TEST_F(KWalletTest, EveryNewSessionReadsTheVault) {
+    const AppState state = stateWithVariables(2, "session-");
+    store.saveState(state);
+    for (int session = 0; session < 400; ++session) {
+        SCOPED_TRACE(session);
+        const KeychainReadResult read = std::make_shared<SecretServiceKeychain>()->copyMatching(
+            {keychainService, account}, {"Read", false});
+        ASSERT_EQ(read.status, keychainSuccess) << read.message.value_or("");
+        ASSERT_TRUE(read.data.has_value());
+    }
+}
+
+// The same for writes: a secret sent through a new session is kept as it was sent, whatever key that
+// session has, or the write fails; it is never stored as something else.
+TEST_F(KWalletTest, EveryNewSessionWritesTheVaultWholeOrNotAtAll) {
+    store.saveState(stateWithVariables(1, "first-"));
+    for (int session = 0; session < 400; ++session) {
+        SCOPED_TRACE(session);
+        const AppState state = stateWithVariables(1, "write-" + std::to_string(session) + "-");
+        bool saved = true;
+        try {
+            KeychainStore(std::make_shared<SecretServiceKeychain>(), keychainService, account, metadataPath)
+                .saveState(state);
+        } catch (const QuorvelError&) {
+            saved = false;
+        }
+        if (saved) {
+            ASSERT_EQ(KeychainStore(std::make_shared<SecretServiceKeychain>(), keychainService, account,
+                                    metadataPath)
+                          .loadState(),
+                      state);
+        }
+    }
 }
