@@ -73,7 +73,8 @@ std::optional<std::string> installNpmDotenv() {
         run({QUORVEL_TEST_SUPPORT_DIR "/install-npm-dotenv.sh", npmPrefix.string(), QUORVEL_NPM});
     if (finished.status != 0)
         return "npm could not install dotenv@16 into " + npmPrefix.string() +
-               " (no registry? its install.log says; remove the folder to try again)";
+               " from its copy in tests/support/npm (its install.log says why; remove the folder to try "
+               "again)";
     return std::nullopt;
 }
 
