@@ -77,8 +77,10 @@ if [ -z "$runs" ]; then
 fi
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-# The client reads until its input closes: this script holds the pipe open on fd 4.
+# The client reads until its input closes: this script holds the pipe open on fd 4. It prints "pass N" after
+# each whole walk, which a command may wait on.
 mkfifo "$work/hold"
+export QUORVEL_ACCESSIBILITY_CLIENT_OUTPUT="$work/client.out"
 "$(dirname "$0")/poll-accessible-tree.py" "${client_options[@]}" <"$work/hold" >"$work/client.out" 2>"$work/client.log" &
 client_pid=$!
 exec 4>"$work/hold"
