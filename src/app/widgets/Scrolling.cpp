@@ -21,9 +21,11 @@ void reveal(const QWidget& control) {
             continue;
         const QRect wanted(shown->mapTo(content, part.topLeft()), part.size());
         const QSize view = area->viewport()->size();
-        const int halfWidth = std::min(wanted.width(), view.width()) / 2;
-        const int halfHeight = std::min(wanted.height(), view.height()) / 2;
-        area->ensureVisible(wanted.left() + halfWidth, wanted.top() + halfHeight, halfWidth, halfHeight);
+        // The margins rounded up, or the last row or column of an odd size would stay out of view.
+        const int width = std::min(wanted.width(), view.width());
+        const int height = std::min(wanted.height(), view.height());
+        area->ensureVisible(wanted.left() + width / 2, wanted.top() + height / 2, (width + 1) / 2,
+                            (height + 1) / 2);
         // What this area shows of it is what the next one out has to show.
         const QRect inView(content->mapFrom(area->viewport(), QPoint()), view);
         const QRect visible = wanted.intersected(inView);

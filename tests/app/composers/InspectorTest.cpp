@@ -360,9 +360,11 @@ TEST_F(InspectorTest, Screenshot) {
 }
 
 // On a window too low for the whole inspector, "Edit Key" at the bottom edge opens the box below it: the
-// inspector scrolls so that the key field it hands the keyboard to is in view, on the keyboard's press as
-// on the mouse's.
+// inspector scrolls so that the whole box is in view, its title, its fields and Save with the key field it
+// hands the keyboard to, on the keyboard's press as on the mouse's.
 TEST_F(InspectorTest, EditKeyScrollsItsKeyFieldIntoView) {
+    // A desktop's metrics, and the same ones the screenshot is taken in.
+    useLegibleFont();
     // The history fills the activity panel above.
     for (int i = 0; i < 8; ++i)
         await(model->setVariable("HISTORY_" + std::to_string(i), "fake", "project"));
@@ -392,12 +394,13 @@ TEST_F(InspectorTest, EditKeyScrollsItsKeyFieldIntoView) {
             QTest::mouseClick(editKey, Qt::LeftButton);
         }
         settle();
-        auto* key = find<QWidget>("editKeyField");
-        EXPECT_EQ(window->focusWidget(), key);
-        const QRect keyShown(key->mapTo(inspector->viewport(), QPoint()), key->size());
-        EXPECT_TRUE(inspector->viewport()->rect().contains(keyShown))
-            << "the key field is at " << keyShown.y() << " in a view " << inspector->viewport()->height()
-            << " high";
+        EXPECT_EQ(window->focusWidget(), find<QWidget>("editKeyField"));
+        auto* box = find<QWidget>("editVariableBox");
+        ASSERT_LE(box->height(), inspector->viewport()->height()) << "the box alone does not fit";
+        const QRect boxShown(box->mapTo(inspector->viewport(), QPoint()), box->size());
+        EXPECT_TRUE(inspector->viewport()->rect().contains(boxShown))
+            << "the box is at " << boxShown.top() << ".." << boxShown.bottom() << " in a view "
+            << inspector->viewport()->height() << " high";
     }
     saveScreenshot(*window, "edit-key-low-window");
 }

@@ -3,6 +3,7 @@
 #include "app/viewmodel/AppModel.hpp"
 #include "app/viewmodel/GuiContinuation.hpp"
 #include "app/widgets/ParentOwned.hpp"
+#include "app/widgets/Scrolling.hpp"
 #include "app/widgets/SheetChrome.hpp"
 #include "app/window/PaneContext.hpp"
 #include "app/window/WindowState.hpp"
@@ -89,6 +90,9 @@ void EditVariableBox::render() {
 }
 
 void EditVariableBox::focusFirstField() {
+    // The box just opened comes into view as a whole (its top part when the view is lower), not just the
+    // field: its title, fields and Save belong together.
+    scrolling::reveal(*this);
     key_->setFocus(Qt::OtherFocusReason);
 }
 

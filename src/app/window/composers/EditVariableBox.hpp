@@ -26,7 +26,7 @@ public:
     ~EditVariableBox() override;
 
     void render();
-    // The key field takes the keyboard.
+    // The box comes into view and its key field takes the keyboard.
     void focusFirstField();
     void reset();
     void remove();
