@@ -6,10 +6,10 @@
 #include "app/widgets/ElidedLabel.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
+#include "app/widgets/SegmentedPicker.hpp"
 #include "app/widgets/SheetChrome.hpp"
 #include "app/widgets/Style.hpp"
 
-#include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -148,11 +148,6 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     picker->setObjectName("detectedViewPicker");
     picker->setAccessibleName(tr("Detected view"));
     picker->setFixedWidth(230);
-    auto* pickerLayout = makeOwned<QHBoxLayout>(picker);
-    pickerLayout->setContentsMargins(0, 0, 0, 0);
-    pickerLayout->setSpacing(0);
-    auto* modes = makeOwned<QButtonGroup>(static_cast<QObject*>(picker));
-    modes->setExclusive(true);
     projectsMode_ = makeOwned<QToolButton>(picker);
     projectsMode_->setObjectName("projectsModeButton");
     allNamesMode_ = makeOwned<QToolButton>(picker);
@@ -160,15 +155,12 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
     const std::pair<QToolButton*, std::pair<QString, std::string_view>> segments[] = {
         {projectsMode_, {tr("Projects"), "folder"}}, {allNamesMode_, {tr("All Names"), "textformat"}}};
     for (const auto& [button, look] : segments) {
-        button->setCheckable(true);
         button->setText(look.first);
         button->setIcon(style::symbol(look.second));
         style::setSymbol(button, look.second);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        modes->addButton(button);
-        pickerLayout->addWidget(button);
     }
+    segmentedPicker::join(styles(), *picker, {projectsMode_, allNamesMode_});
     projectsMode_->setChecked(true);
     toolbar->addWidget(picker);
     // As high as the sheet leaves it: with a cap, a few found names would already need paging.

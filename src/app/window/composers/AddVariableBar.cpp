@@ -6,6 +6,7 @@
 #include "app/widgets/PaneRestyler.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
+#include "app/widgets/SegmentedPicker.hpp"
 #include "app/widgets/SheetChrome.hpp"
 #include "app/window/PaneContext.hpp"
 #include "app/window/WindowState.hpp"
@@ -23,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 namespace quorvel {
 
@@ -47,36 +49,14 @@ AddVariableBar::AddVariableBar(PaneContext& window, ComposerState& state, QWidge
     // 220 wide, unless the style's segments need more.
     picker->setMinimumWidth(220);
     picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* pickerLayout = makeOwned<QHBoxLayout>(picker);
-    pickerLayout->setContentsMargins(0, 0, 0, 0);
-    pickerLayout->setSpacing(0);
-    modes_ = makeOwned<QButtonGroup>(this);
-    modes_->setExclusive(true);
+    std::vector<QToolButton*> segments;
     for (std::size_t i = 0; i < allAddVariableModes.size(); ++i) {
-        const std::string_view raw = rawValue(allAddVariableModes[i]);
         auto* segment = makeOwned<QToolButton>(picker);
         segment->setObjectName(i == 0 ? "singleModeSegment" : "pasteModeSegment");
-        segment->setText(qtText::toQString(raw));
-        segment->setCheckable(true);
-        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        modes_->addButton(segment, int(i));
-        pickerLayout->addWidget(segment);
+        segment->setText(qtText::toQString(rawValue(allAddVariableModes[i])));
+        segments.push_back(segment);
     }
-    // One control of two joined segments; the chosen one in the accent's soft fill.
-    styles_.sheet(picker, [] {
-        using style::color;
-        using style::css;
-        return QStringLiteral(
-                   "QWidget#addModePicker QToolButton { background: %1; color: %2; border: 1px solid %3; "
-                   "padding: 3px 8px; }"
-                   "QWidget#addModePicker QToolButton#singleModeSegment { border-top-left-radius: 6px; "
-                   "border-bottom-left-radius: 6px; }"
-                   "QWidget#addModePicker QToolButton#pasteModeSegment { border-left: none; "
-                   "border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
-                   "QWidget#addModePicker QToolButton:checked { background: %4; color: %5; }")
-            .arg(css(color(EnvColor::panel)), css(color(EnvColor::ink)), css(color(EnvColor::separator)),
-                 css(color(EnvColor::accentSoft)), css(color(EnvColor::accent)));
-    });
+    modes_ = &segmentedPicker::join(styles_, *picker, segments);
     modeGroup_->addWidget(picker);
     modeGroup_->addStretch(1);
 
