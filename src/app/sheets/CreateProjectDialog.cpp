@@ -23,11 +23,11 @@ CreateProjectDialog::CreateProjectDialog(QWidget* parent) : SheetDialog(parent, 
 
     auto* fields = addNestedLayout<QVBoxLayout>(layout);
     fields->setSpacing(14);
-    name_ = sheetChrome::lineField(this, "projectNameField", tr("Project name"));
+    name_ = sheetChrome::lineField(styles(), this, "projectNameField", tr("Project name"));
     sheetChrome::captionedRow(styles(), this, fields, tr("Name"))->addWidget(name_, 1);
 
     auto* parentRow = sheetChrome::captionedRow(styles(), this, fields, tr("Parent folder"));
-    parent_ = sheetChrome::lineField(this, "parentFolderField", tr("Parent folder"));
+    parent_ = sheetChrome::lineField(styles(), this, "parentFolderField", tr("Parent folder"));
     parentRow->addWidget(parent_, 1);
     auto* choose = sheetChrome::plainButton(this, tr("Choose"), "folder");
     choose->setObjectName("chooseFolderButton");

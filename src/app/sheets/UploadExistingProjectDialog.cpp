@@ -46,10 +46,10 @@ UploadExistingProjectDialog::UploadExistingProjectDialog(QWidget* parent) : Shee
 
     auto* form = addNestedLayout<QVBoxLayout>(layout);
     form->setSpacing(14);
-    name_ = sheetChrome::lineField(this, "projectNameField", tr("Project name"));
+    name_ = sheetChrome::lineField(styles(), this, "projectNameField", tr("Project name"));
     sheetChrome::captionedRow(styles(), this, form, tr("Name"))->addWidget(name_, 1);
     auto* folderRow = sheetChrome::captionedRow(styles(), this, form, tr("Folder"));
-    path_ = sheetChrome::lineField(this, "projectFolderField", tr("Existing project folder"));
+    path_ = sheetChrome::lineField(styles(), this, "projectFolderField", tr("Existing project folder"));
     folderRow->addWidget(path_, 1);
     auto* choose = sheetChrome::plainButton(this, tr("Choose"), "folder");
     choose->setObjectName("chooseFolderButton");

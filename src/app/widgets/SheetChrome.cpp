@@ -1,6 +1,7 @@
 #include "app/widgets/SheetChrome.hpp"
 
 #include "app/theme/SymbolView.hpp"
+#include "app/widgets/PaneRestyler.hpp"
 #include "app/widgets/ParentOwned.hpp"
 #include "app/widgets/QtText.hpp"
 #include "app/widgets/Style.hpp"
@@ -80,9 +81,11 @@ QHBoxLayout* captionedRow(ThemedStyles& styles, QWidget* owner, QBoxLayout* pare
     return row;
 }
 
-QLineEdit* lineField(QWidget* owner, const char* objectName, const QString& placeholder) {
+QLineEdit* lineField(ThemedStyles& styles, QWidget* owner, const char* objectName,
+                     const QString& placeholder) {
     auto* field = makeOwned<QLineEdit>(owner);
     field->setObjectName(objectName);
+    styles.sheet(field, [] { return textFieldSheet(QStringLiteral("QLineEdit")); });
     field->setPlaceholderText(placeholder);
     // The caption above is no buddy of the field: a screen reader hears the placeholder's words.
     field->setAccessibleName(placeholder);

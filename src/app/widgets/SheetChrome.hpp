@@ -39,8 +39,9 @@ QWidget* titleRow(ThemedStyles& styles, QWidget* parent, const QString& title, s
 QLabel* caption(ThemedStyles& styles, QWidget* parent, const QString& text = {});
 // A caption above a row of fields: the group goes into `parent`, and the row is returned for the fields.
 QHBoxLayout* captionedRow(ThemedStyles& styles, QWidget* owner, QBoxLayout* parent, const QString& caption);
-// A one-line text field with its placeholder.
-QLineEdit* lineField(QWidget* owner, const char* objectName, const QString& placeholder);
+// A one-line text field with its placeholder, framed in theme colours so that it shows on a dark sheet.
+QLineEdit* lineField(ThemedStyles& styles, QWidget* owner, const char* objectName,
+                     const QString& placeholder);
 // A label showing data, never interpreted as markup.
 QLabel* plainLabel(QWidget* parent, const QString& text = {});
 

@@ -1,6 +1,8 @@
 #include "SheetsFixture.hpp"
 #include "app/sheets/CreateProjectDialog.hpp"
+#include "app/support/Screenshots.hpp"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -101,6 +103,28 @@ TEST_F(CreateProject, ChooseStartsInTheExpandedFolderAndOnlyOkChangesIt) {
     click(sheet, "cancelButton");
     EXPECT_EQ(presenter().createProjectSheet(), nullptr);
     EXPECT_TRUE(model->state().vaults.empty());
+}
+
+// Each field's frame stands out from the sheet behind it, also once the appearance changes under an open
+// sheet: Fusion's own outline is darker than the window, and on a dark sheet no field could be seen.
+TEST_F(CreateProject, TheFieldsShowInEitherAppearance) {
+    auto* sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    for (const Appearance appearance : {Appearance::dark, Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        const ScopedAppearance forced(appearance);
+        settle();
+        QImage image(sheet->size(), QImage::Format_ARGB32);
+        sheet->render(&image);
+        for (const char* name : {"projectNameField", "parentFolderField"}) {
+            const auto* field = find<QLineEdit>(sheet, name);
+            const QPoint edge = field->mapTo(sheet, QPoint(0, field->height() / 2));
+            const QColor frame = image.pixelColor(edge);
+            const QColor behind = image.pixelColor(edge - QPoint(3, 0));
+            EXPECT_GE(colorDistance(frame, behind), 60)
+                << name << ": frame " << frame.name().toStdString() << " on " << behind.name().toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QWidget>
+#include <cstdlib>
 
 namespace quorvel {
 
@@ -95,6 +96,10 @@ std::optional<QString> saveWindowScreenshots(QWidget& window, const QString& nam
     window.resize(kept);
     QApplication::processEvents();
     return folder;
+}
+
+int colorDistance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
 
 } // namespace quorvel

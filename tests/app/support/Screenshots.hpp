@@ -2,6 +2,7 @@
 
 #include "app/theme/EnvTheme.hpp"
 
+#include <QColor>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -40,5 +41,8 @@ std::optional<QString> saveScreenshot(QWidget& widget, const QString& name);
 // size with twice the pixels: <name>-smallest-light.png, <name>-default-dark.png, <name>-default-2x-light.png
 // and so on. Puts the window's size back; does nothing outside the test build, like saveScreenshot().
 std::optional<QString> saveWindowScreenshots(QWidget& window, const QString& name);
+
+// A colour's distance from another, summed over its channels: how far apart two pixels of a screen look.
+int colorDistance(const QColor& a, const QColor& b);
 
 } // namespace quorvel

@@ -16,11 +16,6 @@
 namespace quorvel {
 namespace {
 
-// A colour's distance from another, summed over its channels.
-int distance(const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
-
 // The chosen segment stands out from the others in either appearance, however the style draws a checked
 // button: a picker whose choice cannot be seen is a picker that cannot be read.
 TEST(SegmentedPicker, TheChosenSegmentStandsOutInEitherAppearanceAndOnlyOneIsChosen) {
@@ -52,7 +47,7 @@ TEST(SegmentedPicker, TheChosenSegmentStandsOutInEitherAppearanceAndOnlyOneIsCho
         const auto fill = [&](const QToolButton* segment) {
             return image.pixelColor(segment->geometry().center().x(), segment->geometry().top() + 3);
         };
-        EXPECT_GE(distance(fill(second), fill(first)), 24)
+        EXPECT_GE(colorDistance(fill(second), fill(first)), 24)
             << "chosen " << fill(second).name().toStdString() << ", not chosen "
             << fill(first).name().toStdString();
         EXPECT_EQ(fill(first), fill(third));
