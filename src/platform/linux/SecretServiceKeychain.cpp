@@ -44,8 +44,9 @@ enum class Cause {
     stale,
     // No answer, in time or at all; whatever was asked may still happen.
     timedOut,
-    // An answer this session's key does not open: now and then a provider derives another key from the same
-    // exchange (KWallet, seen about once in a few hundred sessions). A new session has a new key.
+    // A secret this session's key does not open, on either side: now and then a provider derives another
+    // key from the same exchange (KWallet, seen about once in a few hundred sessions; it then answers a write
+    // with "Can't find session"). A new session has a new key.
     undecryptable,
 };
 
@@ -563,8 +564,21 @@ private:
     VariantPtr call(const std::string& path, const char* interface, const char* method, GVariant* parameters,
                     const char* replyType, KeychainStatus status = serviceFailed, int waitMs = timeoutMs,
                     std::size_t carried = 0) {
-        return callOn(busName_.c_str(), path, interface, method, parameters, replyType, status, waitMs,
-                      carried);
+        try {
+            return callOn(busName_.c_str(), path, interface, method, parameters, replyType, status, waitMs,
+                          carried);
+        } catch (Failure& failure) {
+            // KWallet answers "Can't find session <path>" both for a session it has lost and for a secret it
+            // cannot open under the key it derived for this one: a new session has a new key.
+            if (failure.cause == Cause::gone && namesThisSession(failure.detail))
+                failure.cause = Cause::undecryptable;
+            throw;
+        }
+    }
+
+    bool namesThisSession(const std::string& text) const {
+        const gchar* session = service_ ? secret_service_get_session_dbus_path(service_.get()) : nullptr;
+        return session != nullptr && text.find(session) != std::string::npos;
     }
 
     VariantPtr callOn(const char* destination, const std::string& path, const char* interface,
@@ -826,7 +840,7 @@ template <typename Result, typename Step> Result SecretServiceKeychain::withSess
         session = std::move(kept_);
     }
     bool reused = session != nullptr && session->usable();
-    bool rekeyed = false;
+    int rekeys = 0;
     if (!reused)
         session.reset();
     auto keep = [this](std::unique_ptr<Session>& done) {
@@ -849,8 +863,7 @@ template <typename Result, typename Step> Result SecretServiceKeychain::withSess
                 throw;
             }
             session.reset();
-            if (failure.cause == Cause::undecryptable && !rekeyed) {
-                rekeyed = true;
+            if (failure.cause == Cause::undecryptable && ++rekeys < sessionAttempts) {
                 reused = false;
                 continue;
             }

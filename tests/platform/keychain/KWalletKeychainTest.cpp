@@ -115,25 +115,19 @@ TEST_F(KWalletTest, EveryNewSessionReadsTheVault) {
     }
 }
 
-// The same for writes: a secret sent through a new session is kept as it was sent, whatever key that
-// session has, or the write fails; it is never stored as something else.
-TEST_F(KWalletTest, EveryNewSessionWritesTheVaultWholeOrNotAtAll) {
+// The same for writes. KWallet cannot open a secret sent under such a key and answers "Can't find session",
+// as it does for a session it has lost: the write then takes a new session and is kept as it was sent.
+TEST_F(KWalletTest, EveryNewSessionWritesTheVault) {
     store.saveState(stateWithVariables(1, "first-"));
     for (int session = 0; session < 400; ++session) {
         SCOPED_TRACE(session);
         const AppState state = stateWithVariables(1, "write-" + std::to_string(session) + "-");
-        bool saved = true;
-        try {
+        ASSERT_NO_THROW(
             KeychainStore(std::make_shared<SecretServiceKeychain>(), keychainService, account, metadataPath)
-                .saveState(state);
-        } catch (const QuorvelError&) {
-            saved = false;
-        }
-        if (saved) {
-            ASSERT_EQ(KeychainStore(std::make_shared<SecretServiceKeychain>(), keychainService, account,
-                                    metadataPath)
-                          .loadState(),
-                      state);
-        }
+                .saveState(state));
+        ASSERT_EQ(
+            KeychainStore(std::make_shared<SecretServiceKeychain>(), keychainService, account, metadataPath)
+                .loadState(),
+            state);
     }
 }
