@@ -167,7 +167,8 @@ QLabel* sectionHeader(style::ThemedStyles& styles, QWidget* parent, const char* 
     return header;
 }
 
-QListView* listView(QWidget* parent, const char* objectName, VaultListModel* model, bool hits) {
+QListView* listView(style::ThemedStyles& styles, QWidget* parent, const char* objectName,
+                    VaultListModel* model, bool hits) {
     auto* view = makeOwned<QListView>(parent);
     view->setObjectName(objectName);
     view->setModel(model);
@@ -179,7 +180,9 @@ QListView* listView(QWidget* parent, const char* objectName, VaultListModel* mod
     view->setFrameShape(QFrame::NoFrame);
     view->setMouseTracking(true);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // Set again on every appearance change, though it names no colour: a style sheet keeps the view's
+    // scroll bars in the palette they had when it was set.
+    styles.sheet(view, [] { return QStringLiteral("QListView { background: transparent; }"); });
     return view;
 }
 
@@ -266,7 +269,7 @@ VaultSidebar::VaultSidebar(FocusState& focus, QWidget* parent) : QWidget(parent)
     panel->addWidget(noResults_);
 
     resultModel_ = makeOwned<VaultListModel>(static_cast<QObject*>(this));
-    results_ = listView(section, "allVariableResultsList", resultModel_, true);
+    results_ = listView(styles_, section, "allVariableResultsList", resultModel_, true);
     results_->setAccessibleName(tr("Variable search results"));
     results_->setMaximumHeight(210);
     results_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -279,7 +282,7 @@ VaultSidebar::VaultSidebar(FocusState& focus, QWidget* parent) : QWidget(parent)
     // The vault list.
     layout->addWidget(sectionHeader(styles_, this, "vaultsHeader", tr("Vaults")));
     vaultModel_ = makeOwned<VaultListModel>(static_cast<QObject*>(this));
-    vaults_ = listView(this, "vaultListView", vaultModel_, false);
+    vaults_ = listView(styles_, this, "vaultListView", vaultModel_, false);
     vaults_->setAccessibleName(tr("Vaults"));
     vaults_->setContextMenuPolicy(Qt::CustomContextMenu);
     vaults_->setContentsMargins(6, 0, 6, 0);

@@ -153,6 +153,30 @@ TEST_F(MainWindowTest, TheBlurredSplitViewKeepsItsShadeUpToEveryEdge) {
     }
 }
 
+TEST_F(MainWindowTest, EveryScrollBarTakesTheColoursOfAnAppearanceChange) {
+    seed();
+    open();
+    ASSERT_TRUE(waitUntilUnlocked());
+    // The all-variable search shows its own result list beside the vault list.
+    model->requestSearchFocus(SearchFocusField::allVariableSearch);
+    settle();
+    for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        const ScopedAppearance forced(appearance);
+        settle();
+        const auto colour = [](const QPalette& palette, QPalette::ColorRole role) {
+            return palette.color(role).name(QColor::HexArgb).toStdString();
+        };
+        const QPalette now = QApplication::palette();
+        for (const QScrollBar* bar : window->findChildren<QScrollBar*>()) {
+            // The bar sits in its scroll area's container.
+            SCOPED_TRACE(bar->parentWidget()->parentWidget()->objectName().toStdString());
+            for (const QPalette::ColorRole role : {QPalette::Button, QPalette::Window})
+                EXPECT_EQ(colour(bar->palette(), role), colour(now, role));
+        }
+    }
+}
+
 TEST_F(MainWindowTest, ARefusedUnlockShowsTheAlertAndLeavesTheGateReadyForAnotherTry) {
     seed();
     prompt->refuseWith(std::make_exception_ptr(DeviceAuthError(DeviceAuthError::Code::userCancel)));
