@@ -45,8 +45,8 @@ enum class Cause {
     // No answer, in time or at all; whatever was asked may still happen.
     timedOut,
     // A secret this session's key does not open, on either side: now and then a provider derives another
-    // key from the same exchange (KWallet, seen about once in a few hundred sessions; it then answers a write
-    // with "Can't find session"). A new session has a new key.
+    // key from the same exchange (KWallet, seen a few times in a few hundred sessions; it then answers a
+    // write with "Can't find session"). A new session has a new key.
     undecryptable,
 };
 

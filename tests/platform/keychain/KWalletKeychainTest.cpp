@@ -4,7 +4,6 @@
 #include "PromptWatch.hpp"
 #include "SecretServiceProbe.hpp"
 #include "SecretServiceTest.hpp"
-#include "core/model/QuorvelError.hpp"
 #include "core/storage/KeychainStore.hpp"
 #include "platform/linux/SecretServiceKeychain.hpp"
 #include "support/ScopedEnvironment.hpp"
@@ -49,6 +48,11 @@ protected:
     std::optional<KWallet> kwallet;
     std::shared_ptr<SecretServiceKeychain> keychain = std::make_shared<SecretServiceKeychain>();
     KeychainStore store{keychain, keychainService, account, metadataPath};
+
+    // A store on a keychain of its own, which opens a new session.
+    KeychainStore storeWithNewSession() const {
+        return {std::make_shared<SecretServiceKeychain>(), keychainService, account, metadataPath};
+    }
 };
 
 } // namespace
@@ -122,12 +126,7 @@ TEST_F(KWalletTest, EveryNewSessionWritesTheVault) {
     for (int session = 0; session < 400; ++session) {
         SCOPED_TRACE(session);
         const AppState state = stateWithVariables(1, "write-" + std::to_string(session) + "-");
-        ASSERT_NO_THROW(
-            KeychainStore(std::make_shared<SecretServiceKeychain>(), keychainService, account, metadataPath)
-                .saveState(state));
-        ASSERT_EQ(
-            KeychainStore(std::make_shared<SecretServiceKeychain>(), keychainService, account, metadataPath)
-                .loadState(),
-            state);
+        ASSERT_NO_THROW(storeWithNewSession().saveState(state));
+        ASSERT_EQ(storeWithNewSession().loadState(), state);
     }
 }
