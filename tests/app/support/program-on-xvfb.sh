@@ -25,6 +25,18 @@ trap cleanup EXIT
 
 fail() {
     echo "$(basename "$0"): $1" >&2
+    # Whether the program still ran, and which windows it showed, tells a crash from a window that never
+    # came or came under another title.
+    if [ -n "$app_pid" ]; then
+        if app_ended; then
+            local app_status=0
+            wait "$app_pid" || app_status=$?
+            app_pid=""
+            echo "the program had ended with status $app_status" >&2
+        else
+            echo "the program runs; its visible windows: $(shown_windows)" >&2
+        fi
+    fi
     # Whether the display was still there tells a program fault from a lost X server.
     if [ -n "$xvfb_pid" ]; then
         if kill -0 "$xvfb_pid" 2>/dev/null; then
@@ -84,6 +96,15 @@ titled() {
     for window in $(xdotool search --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null); do
         if [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; then echo "$window"; fi
     done
+}
+# The titles of the program's visible windows, quoted, for a failure's report.
+shown_windows() {
+    local window titles=""
+    for window in $(xdotool search --onlyvisible --pid "$app_pid" . 2>/dev/null); do
+        titles+="\"$(xdotool getwindowname "$window" 2>/dev/null)\" "
+    done
+    titles=${titles% }
+    echo "${titles:-none}"
 }
 # The prompt is the program's window titled "Quorvel"; the main window is titled by its vault.
 prompt_window() { titled Quorvel | tail -n 1; }
