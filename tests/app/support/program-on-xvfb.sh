@@ -3,7 +3,10 @@
 # are ended. The sourcing script sets `binary` and may set `on_cleanup` (a command run first at exit).
 
 readonly limit=30
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ "${PAM_WRAPPER:-}" != 1 ]; then
+# The program writes its keyring items, which these tests clear: only ever on the private bus of
+# with-test-services.sh, never on a real keyring.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ "${DBUS_SESSION_BUS_ADDRESS}" != "${QUORVEL_TEST_BUS_ADDRESS:-}" ] ||
+    [ "${PAM_WRAPPER:-}" != 1 ]; then
     echo "[  SKIPPED ] needs the private Secret Service and pam_wrapper: run through ./test"
     exit 0
 fi
@@ -16,9 +19,26 @@ xvfb_pid=""
 app_pid=""
 on_cleanup=${on_cleanup:-true}
 source "$(dirname "${BASH_SOURCE[0]}")/stop-processes.sh"
+
+# The program's two items are the same for every test on the run's one private keyring: each test starts
+# with none and leaves none behind, so that no vault another test left is found at a start.
+clear_program_items() {
+    local account errors status
+    for account in vault-state authorization-grants; do
+        status=0
+        errors=$(timeout "$limit" secret-tool clear service org.quorvel.Quorvel account "$account" 2>&1) ||
+            status=$?
+        # secret-tool ends with 1, saying nothing, when there was no such item.
+        if [ "$status" -ne 0 ] && { [ "$status" -ne 1 ] || [ -n "$errors" ]; }; then
+            echo "secret-tool: status $status${errors:+: $errors}" >&2
+            return 1
+        fi
+    done
+}
 cleanup() {
     $on_cleanup
     stop_processes "$app_pid" "$xvfb_pid"
+    clear_program_items || echo "$(basename "$0"): the program's keyring items could not be cleared" >&2
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -53,6 +73,8 @@ fail() {
     done
     exit 1
 }
+
+clear_program_items || fail "the keyring items of an earlier run could not be cleared"
 
 # Runs the command until it succeeds, for at most `limit` seconds.
 wait_for() {
